@@ -1,0 +1,16 @@
+# Third-party libraries: Debian's -dev packages in the native build, static
+# MinGW builds in the prefix QMV_WIN_DEPS in the Windows build.
+find_package(PkgConfig REQUIRED)
+if(WIN32)
+  set(ENV{PKG_CONFIG_LIBDIR} "${QMV_WIN_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+  pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET GLOBAL libopenjp2)
+  pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+  add_library(qmv::openjp2 INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(qmv::openjp2 INTERFACE PkgConfig::OPENJP2)
+  target_compile_definitions(qmv::openjp2 INTERFACE OPJ_STATIC)
+else()
+  pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET GLOBAL libopenjp2)
+  pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+  add_library(qmv::openjp2 ALIAS PkgConfig::OPENJP2)
+endif()

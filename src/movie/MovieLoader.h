@@ -1,0 +1,37 @@
+// Loading a movie: the header of the loaded movie and the index of its
+// frames, process-wide and replaced by every load.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "movie/MovieFormat.h"
+
+// Where each frame's payload lies, how long it is and when it was taken.
+// The arrays grow when a movie has more frames than any before and are
+// never shrunk; they are owned here for the whole run.
+struct FrameIndexArrays {
+    std::unique_ptr<uint64_t[]> Offsets;  // file offset of each payload
+    std::unique_ptr<uint32_t[]> Sizes;    // payload length in bytes
+    std::unique_ptr<double[]> Times;      // frame time in seconds
+    uint32_t Capacity = 0;                // entries allocated in each array
+};
+
+extern QmvHeader MovieHeader;       // header of the loaded (or last tried) movie
+extern FrameIndexArrays FrameIndex;
+extern uint32_t FrameBytes;         // bytes of one raw frame in memory
+extern double MinInterval;          // smallest step between frame times
+extern int32_t ShotNumber;          // shot of the loaded movie, 0 when none
+
+inline constexpr double kNoInterval = 1e10;
+
+// Opens `path`, checks and keeps its header and indexes its frames. Returns
+// the number of frames indexed; 0 when the movie was not loaded. Failures
+// are reported through ReportMessage.
+uint32_t LoadMovie(const char* path);
+
+// Bytes of one raw frame of the given geometry (one byte per sample up to
+// 8 bits, two above), computed wide.
+inline uint64_t RawFrameBytes(uint16_t width, uint16_t height, uint16_t depth) {
+    return uint64_t{(depth + 7u) / 8u} * height * width;
+}

@@ -1,0 +1,11 @@
+// The movie path given on the command line.
+#pragma once
+
+#include "shell/Settings.h"
+
+// Takes the movie path from the command-line text: double quotes are
+// dropped and protect the white space between them; scanning ends at the
+// end of the text, at white space outside quotes or at a control character.
+// Characters of code 0x80 and above belong to the path. At most 256
+// characters are examined and at most 255 kept.
+void ParseCommandLineFile(const char* text, char (&name)[kTextBytes]);

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "TestSupport.h"
+#include "movie/MovieLoader.h"
+
+namespace {
+
+using qmvwriter::Bytes;
+using qmvwriter::BuildMovie;
+using qmvwriter::Frame;
+using qmvwriter::MakeHeader;
+using testsupport::Messages;
+
+class Loader : public testsupport::MovieTest {
+protected:
+    // A movie with the given frame times (a raw 8-bit one of 4 x 2 pixels
+    // unless told otherwise); payloads are 8 bytes whatever the geometry.
+    static Bytes Movie(const std::vector<double>& times, QmvHeader h = MakeHeader(4, 2, 8)) {
+        std::vector<Frame> frames;
+        for (size_t i = 0; i < times.size(); ++i) frames.push_back({times[i], Bytes(8, uint8_t(i))});
+        return BuildMovie(h, frames);
+    }
+    static void Put32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+};
+
+TEST_F(Loader, IndexesRecordsAndKeepsHeader) {
+    QmvHeader h = MakeHeader(640, 480, 12);
+    h.Shot = -42;
+    std::vector<Frame> frames = {{0.0, Bytes(100)}, {0.001, Bytes(7)}, {0.003, Bytes(0)}};
+    const std::string path = Write("m.qmv", BuildMovie(h, frames));
+    ViewerSettings.PixelMax = 255;
+    ViewerSettings.ImageMax = 255;
+    ViewerSettings.ImageMin = 100;
+
+    ASSERT_EQ(LoadMovie(path.c_str()), 3u);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(MovieHeader.NumFrames, 3u);
+    EXPECT_EQ(MovieHeader.Width, 640);
+    EXPECT_EQ(ShotNumber, -42);
+    EXPECT_EQ(FrameBytes, 614400u);
+    EXPECT_EQ(FrameIndex.Offsets[0], 286u + 12);
+    EXPECT_EQ(FrameIndex.Offsets[1], 286u + 12 + 100 + 12);
+    EXPECT_EQ(FrameIndex.Offsets[2], 286u + 2 * 12 + 107 + 12);
+    EXPECT_EQ(FrameIndex.Sizes[0], 100u);
+    EXPECT_EQ(FrameIndex.Sizes[1], 7u);
+    EXPECT_EQ(FrameIndex.Sizes[2], 0u);
+    EXPECT_EQ(FrameIndex.Times[2], 0.003);
+    EXPECT_DOUBLE_EQ(MinInterval, 0.001);
+    // The intensity window follows the movie's depth.
+    EXPECT_EQ(ViewerSettings.PixelMax, 4095);
+    EXPECT_EQ(ViewerSettings.ImageMax, 4095);
+    EXPECT_EQ(ViewerSettings.ImageMin, 1605);
+}
+
+TEST_F(Loader, FrameBytesByDepth) {
+    struct Case {
+        uint16_t depth;
+        uint32_t bytes;
+    } cases[] = {{1, 307200}, {8, 307200}, {9, 614400}, {12, 614400}, {16, 614400}};
+    for (const Case& c : cases) {
+        const std::string path = Write("d.qmv", Movie({0}, MakeHeader(640, 480, c.depth)));
+        ASSERT_EQ(LoadMovie(path.c_str()), 1u);
+        EXPECT_EQ(FrameBytes, c.bytes) << "depth " << c.depth;
+    }
+}
+
+TEST_F(Loader, MinInterval) {
+    struct Case {
+        std::vector<double> times;
+        double expected;
+    } cases[] = {
+        {{0.0, 0.001, 0.003}, 0.001},
+        {{0.0, 0.002, 0.001}, -0.001},
+        {{0.0}, 1e10},
+        {{0.0, NAN, 0.5}, NAN},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("t.qmv", Movie(c.times));
+        ASSERT_EQ(LoadMovie(path.c_str()), c.times.size());
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(MinInterval));
+        else
+            EXPECT_DOUBLE_EQ(MinInterval, c.expected);
+    }
+}
+
+// Every refusal, with the exact message (or none) the user sees.
+TEST_F(Loader, Refusals) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string message;  // %s stands for the path
+    };
+    const Bytes good = Movie({0, 0.1});
+    auto withCodec = [&](const char* codec) {
+        QmvHeader h = MakeHeader(4, 2, 8);
+        qmvwriter::SetField(h.Codec, codec);
+        return Movie({0}, h);
+    };
+    auto patched = [&](size_t at, uint32_t v, Bytes b) {
+        Put32(b, at, v);
+        return b;
+    };
+    QmvHeader noFrames = MakeHeader(4, 2, 8);
+    std::vector<Case> cases = {
+        {"short id", Bytes(good.begin(), good.begin() + 11), "Can't read file id of '%s'"},
+        {"empty file", Bytes(), "Can't read file id of '%s'"},
+        {"bad magic", patched(0, 0x00574D51 /* "QMW" */, good), "'%s' is not an QMV file"},
+        {"lower-case magic", [&] { Bytes b = good; b[0] = 'q'; return b; }(), "'%s' is not an QMV file"},
+        {"short header", Bytes(good.begin(), good.begin() + 200), "Can't read file header of '%s'"},
+        {"header size below 12", patched(8, 11, good), "Can't read file header of '%s'"},
+        {"header size past the end", patched(8, 100000, good), "Can't read file header of '%s'"},
+        {"lower-case jp2", withCodec("jp2"), "Can't read QMV file with (jp2) codec"},
+        {"long codec", withCodec("MJPEG2000"), "Can't read QMV file with (MJPEG200) codec"},
+        {"no frames", BuildMovie(noFrames, {}), ""},
+        {"depth 0", Movie({0}, MakeHeader(4, 2, 0)), "Can't read '%s': pixel depth 0 is not 1 to 16"},
+        {"depth 17", Movie({0}, MakeHeader(4, 2, 17)), "Can't read '%s': pixel depth 17 is not 1 to 16"},
+        {"frame too large", Movie({0}, MakeHeader(65535, 65535, 16)),
+         "Can't read '%s': frames of 65535 x 65535 pixels cannot be shown"},
+        {"empty frame", Movie({0}, MakeHeader(0, 5, 8)), "Can't read '%s': frames of 0 x 5 pixels cannot be shown"},
+        {"first record missing", Bytes(good.begin(), good.begin() + 286 + 11), "Can't read record 0 header of (%s)"},
+        {"first record shorter than its header", patched(286, 11, good), "Can't read record 0 header of (%s)"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Messages().clear();
+        const std::string path = Write("r.qmv", c.bytes);
+        EXPECT_EQ(LoadMovie(path.c_str()), 0u);
+        if (c.message.empty()) {
+            EXPECT_TRUE(Messages().empty());
+        } else {
+            std::string expected = c.message;
+            if (auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
+            ASSERT_EQ(Messages().size(), 1u);
+            EXPECT_EQ(Messages()[0], expected);
+        }
+    }
+    Messages().clear();
+    EXPECT_EQ(LoadMovie(Path("missing.qmv").c_str()), 0u);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Can't open file (" + Path("missing.qmv") + ")");
+}
+
+TEST_F(Loader, CodecRule) {
+    struct Case {
+        std::string codec;
+        bool accepted;
+    } cases[] = {
+        {std::string("\0JP2", 4), true}, {" x", true},  {"\x1f", true}, {"\x80zz", true},
+        {"\xff", true},                  {"JP2", true}, {"JPC", true},  {"JP2000", true},
+        {"JPX", false},                  {"!", false},  {"raw", false}, {"jpc", false},
+    };
+    for (const Case& c : cases) {
+        QmvHeader h = MakeHeader(4, 2, 8);
+        std::memset(h.Codec, 0, sizeof h.Codec);
+        std::memcpy(h.Codec, c.codec.data(), c.codec.size());
+        const std::string path = Write("c.qmv", Movie({0}, h));
+        EXPECT_EQ(LoadMovie(path.c_str()), c.accepted ? 1u : 0u) << "codec " << c.codec;
+    }
+}
+
+TEST_F(Loader, TruncatedWalkKeepsEarlierFrames) {
+    Bytes movie = Movie({0, 0.5, 1.0});
+    const size_t second = qmvwriter::RecordOffset(movie, 1);
+    movie.resize(second + 5);  // the second record header lies past the end
+    const std::string path = Write("t.qmv", movie);
+    EXPECT_EQ(LoadMovie(path.c_str()), 1u);
+    EXPECT_EQ(MovieHeader.NumFrames, 1u);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Can't read record 1 header of (" + path + ")");
+}
+
+TEST_F(Loader, HeaderSizes) {
+    // A header of exactly 12 bytes: everything after the id reads as zero,
+    // so there are no frames and nothing is said.
+    QmvHeader h = MakeHeader(4, 2, 8);
+    h.HeaderSize = 12;
+    const std::string tiny = Write("tiny.qmv", BuildMovie(h, {{0, Bytes(8)}}, false));
+    EXPECT_EQ(LoadMovie(tiny.c_str()), 0u);
+    EXPECT_TRUE(Messages().empty());
+
+    // A longer header: the record keeps 286 bytes, the records start later.
+    h = MakeHeader(4, 2, 8);
+    h.HeaderSize = 400;
+    qmvwriter::SetField(h.Camera, "long header");
+    const std::string longer = Write("long.qmv", BuildMovie(h, {{0.25, Bytes(8, 9)}}));
+    ASSERT_EQ(LoadMovie(longer.c_str()), 1u);
+    EXPECT_EQ(FrameIndex.Offsets[0], 412u);
+    EXPECT_EQ(FrameIndex.Times[0], 0.25);
+    EXPECT_STREQ(MovieHeader.Camera, "long header");
+}
+
+TEST_F(Loader, DamagedFrameCountCannotExhaustMemory) {
+    // A header claiming four billion frames over a file with three records:
+    // the index is sized by what the file can hold.
+    Bytes movie = Movie({0, 1, 2});
+    Put32(movie, offsetof(QmvHeader, NumFrames), 0xFFFFFFFFu);
+    const std::string path = Write("huge.qmv", movie);
+    EXPECT_EQ(LoadMovie(path.c_str()), 3u);
+    EXPECT_LE(FrameIndex.Capacity, (movie.size() - 286) / 12);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Can't read record 3 header of (" + path + ")");
+}
+
+TEST_F(Loader, RecordOfZeroSizeEndsTheWalk) {
+    // A record size of 0 would index the same record forever.
+    Bytes movie = Movie({0, 1, 2});
+    Put32(movie, qmvwriter::RecordOffset(movie, 1), 0);
+    const std::string path = Write("zero.qmv", movie);
+    EXPECT_EQ(LoadMovie(path.c_str()), 1u);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Can't read record 1 header of (" + path + ")");
+}
+
+TEST_F(Loader, ArraysGrowButNeverShrink) {
+    const std::string big = Write("big.qmv", Movie(std::vector<double>(40, 0.0)));
+    const std::string small = Write("small.qmv", Movie({0, 1}));
+    const std::string bigger = Write("bigger.qmv", Movie(std::vector<double>(41, 0.0)));
+    ASSERT_EQ(LoadMovie(big.c_str()), 40u);
+    const uint32_t capacity = FrameIndex.Capacity;
+    const uint64_t* offsets = FrameIndex.Offsets.get();
+    EXPECT_GE(capacity, 40u);
+    ASSERT_EQ(LoadMovie(small.c_str()), 2u);
+    EXPECT_EQ(FrameIndex.Capacity, capacity);
+    EXPECT_EQ(FrameIndex.Offsets.get(), offsets);
+    ASSERT_EQ(LoadMovie(bigger.c_str()), 41u);
+    EXPECT_GE(FrameIndex.Capacity, 41u);
+}
+
+TEST_F(Loader, OffsetsCarryPast4GiB) {
+    // Frame 1's record starts at 0xFFFFFFF8; the file is sparse.
+    const std::string path = Path("sparse.qmv");
+    QmvHeader h = MakeHeader(4, 2, 8);
+    h.NumFrames = 2;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(&h, sizeof h, 1, f);
+    QmvRecordHeader r0{static_cast<uint32_t>(0xFFFFFFF8u - 286u), 0.0};
+    std::fwrite(&r0, sizeof r0, 1, f);
+    ASSERT_EQ(fseeko(f, 0xFFFFFFF8LL, SEEK_SET), 0);
+    QmvRecordHeader r1{12 + 8, 0.002};
+    std::fwrite(&r1, sizeof r1, 1, f);
+    const uint8_t pixels[8] = {};
+    std::fwrite(pixels, 1, sizeof pixels, f);
+    ASSERT_EQ(std::fclose(f), 0);
+
+    ASSERT_EQ(LoadMovie(path.c_str()), 2u);
+    EXPECT_EQ(FrameIndex.Offsets[1], 0x100000004ull);
+    EXPECT_EQ(FrameIndex.Sizes[1], 8u);
+    EXPECT_DOUBLE_EQ(MinInterval, 0.002);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Loads `path` with 1 GiB of address space, prints the message and exits 0
+// when the load was refused with an empty index.
+[[noreturn]] void LoadUnderMemoryLimit(const std::string& path) {
+    rlimit limit{1u << 30, 1u << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    const uint32_t n = LoadMovie(path.c_str());
+    std::fprintf(stderr, "%s", Messages().empty() ? "" : Messages()[0].c_str());
+    std::exit(n == 0 && FrameIndex.Capacity == 0 ? 0 : 1);
+}
+
+// An index that cannot be allocated is refused with a message. The child
+// process runs under a 1 GiB address-space limit; the file, a sparse 2 GiB,
+// could hold 178 million records.
+TEST_F(Loader, AllocationFailureIsReported) {
+    const std::string path = Path("alloc.qmv");
+    QmvHeader h = MakeHeader(4, 2, 8);
+    h.NumFrames = 0xFFFFFFFFu;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(&h, sizeof h, 1, f);
+    std::fclose(f);
+    ASSERT_EQ(truncate(path.c_str(), 2LL << 30), 0);
+    EXPECT_EXIT(LoadUnderMemoryLimit(path), testing::ExitedWithCode(0),
+                "Can't allocate the index of 178956946 frames of '.*alloc.qmv'");
+}
+#endif
+
+}  // namespace

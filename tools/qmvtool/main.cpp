@@ -1,0 +1,98 @@
+// qmvtool: the viewer's command-line companion for scripts and batch work.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "movie/HeaderListing.h"
+#include "movie/MovieLoader.h"
+#include "qmvwriter/QmvWriter.h"
+#include "shell/Settings.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qmvtool COMMAND [ARGS]\n"
+    "\n"
+    "Commands:\n"
+    "  info MOVIE      list the header of a QMV movie\n"
+    "  demo OUT.qmv    write a demonstration movie (12-bit JPEG-2000 frames)\n"
+    "\n"
+    "Run 'qmvtool COMMAND --help' for a command's details.\n";
+
+constexpr const char* kInfoUsage =
+    "usage: qmvtool info MOVIE\n"
+    "\n"
+    "Loads MOVIE as the viewer does and prints its header listing: date,\n"
+    "trigger, frame count, compression, camera set-up, geometry, gains,\n"
+    "frame rate, exposure and temperatures. A movie the viewer would refuse\n"
+    "prints the viewer's message on stderr and exits with status 1.\n";
+
+constexpr const char* kDemoUsage =
+    "usage: qmvtool demo OUT.qmv\n"
+    "\n"
+    "Writes a demonstration movie of 120 frames of 256 x 192 pixels, 12-bit\n"
+    "JPEG-2000, recorded at 2 kHz, to OUT.qmv.\n";
+
+bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+
+int Usage(const char* text, const char* problem) {
+    if (problem) std::fprintf(stderr, "qmvtool: %s\n\n", problem);
+    std::fputs(text, stderr);
+    return 2;
+}
+
+// Accepts exactly one operand that is not an option; --help prints `usage`.
+// Returns -1 when the caller should go on with *operand.
+int OneOperand(int argc, char** argv, const char* usage, const char** operand) {
+    *operand = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            const std::string problem = std::string("unknown option '") + argv[i] + "'";
+            return Usage(usage, problem.c_str());
+        }
+        if (*operand) return Usage(usage, "too many arguments");
+        *operand = argv[i];
+    }
+    if (!*operand) return Usage(usage, "missing argument");
+    return -1;
+}
+
+int Info(int argc, char** argv) {
+    const char* path;
+    if (int rc = OneOperand(argc, argv, kInfoUsage, &path); rc >= 0) return rc;
+    ShotNumber = 0;
+    if (LoadMovie(path) == 0) return 1;
+    const std::string text = FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\n");
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int Demo(int argc, char** argv) {
+    const char* path;
+    if (int rc = OneOperand(argc, argv, kDemoUsage, &path); rc >= 0) return rc;
+    const qmvwriter::Bytes movie = qmvwriter::DemoMovie();
+    if (movie.empty() || !qmvwriter::WriteFile(path, movie)) {
+        std::fprintf(stderr, "qmvtool: can't write '%s'\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(kUsage, "missing command");
+    const char* command = argv[1];
+    if (IsHelp(command)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "info") == 0) return Info(argc - 2, argv + 2);
+    if (std::strcmp(command, "demo") == 0) return Demo(argc - 2, argv + 2);
+    const std::string problem = std::string("unknown command '") + command + "'";
+    return Usage(kUsage, problem.c_str());
+}

@@ -1,0 +1,179 @@
+# shellcheck shell=bash
+# Helpers to run the Windows build under Wine inside Xvfb. Source this file:
+#
+#   source tools/wine-env.sh
+#   qmv_start_xvfb                       # only if DISPLAY is unset or CI=true
+#   qmv_wine_prefix "$PWD/build/wineprefix"
+#   qmv_wine_run build/win/foo.exe --flag; rc=$?
+#   qmv_screenshot /tmp/shot.png
+#   qmv_stop_wine
+#
+# Xvfb (if started here) and the prefix's wineserver are stopped by an EXIT
+# trap; a caller that later sets its own EXIT trap should call qmv_cleanup
+# from it. Nothing runs Wine before qmv_wine_prefix has set WINEPREFIX, so
+# ~/.wine is never touched.
+
+QMV_WINE=${QMV_WINE:-wine}   # Debian 12: /usr/bin/wine picks the 64-bit loader
+QMV_XVFB_PID=${QMV_XVFB_PID:-}
+QMV_XVFB_LOG=${QMV_XVFB_LOG:-}
+
+qmv__err() { echo "wine-env.sh: $*" >&2; }
+
+qmv__need_prefix() {
+  if [[ -z ${WINEPREFIX:-} ]]; then
+    qmv__err "WINEPREFIX is not set; call qmv_wine_prefix DIR first"
+    return 1
+  fi
+}
+
+# Prepends qmv_cleanup to the EXIT trap (keeping any existing one), once.
+qmv__install_trap() {
+  [[ -n ${QMV__TRAP_SET:-} ]] && return 0
+  local prev=""
+  local cur
+  cur=$(trap -p EXIT)
+  if [[ -n $cur ]]; then
+    eval "set -- $cur"   # trap -- 'command' EXIT
+    prev=$3
+  fi
+  # shellcheck disable=SC2064
+  trap "qmv_cleanup${prev:+; $prev}" EXIT
+  QMV__TRAP_SET=1
+}
+
+qmv_cleanup() {
+  if [[ -n ${WINEPREFIX:-} && -n ${QMV__PREFIX_SET:-} ]]; then
+    qmv_stop_wine
+  fi
+  if [[ -n $QMV_XVFB_PID ]]; then
+    kill "$QMV_XVFB_PID" 2>/dev/null || true
+    wait "$QMV_XVFB_PID" 2>/dev/null || true
+    QMV_XVFB_PID=""
+  fi
+  if [[ -n $QMV_XVFB_LOG ]]; then
+    rm -f "$QMV_XVFB_LOG"
+    QMV_XVFB_LOG=""
+  fi
+  return 0
+}
+
+qmv__display_ready() { # N
+  if command -v xdpyinfo >/dev/null 2>&1; then
+    xdpyinfo -display ":$1" >/dev/null 2>&1
+  else
+    [[ -S /tmp/.X11-unix/X$1 ]]
+  fi
+}
+
+# Starts Xvfb on the first free display from :90 when DISPLAY is unset or
+# CI=true; exports DISPLAY and QMV_XVFB_PID.
+qmv_start_xvfb() {
+  if [[ -n ${DISPLAY:-} && ${CI:-} != true ]]; then
+    return 0
+  fi
+  if [[ -n $QMV_XVFB_PID ]] && kill -0 "$QMV_XVFB_PID" 2>/dev/null; then
+    return 0
+  fi
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    qmv__err "Xvfb not found; run tools/setup.sh"
+    return 1
+  fi
+  qmv__install_trap
+  QMV_XVFB_LOG=$(mktemp "${TMPDIR:-/tmp}/qmv-xvfb.XXXXXX.log")
+  local n pid i
+  for ((n = 90; n < 190; n++)); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset \
+      </dev/null >"$QMV_XVFB_LOG" 2>&1 &
+    pid=$!
+    for ((i = 0; i < 100; i++)); do  # up to 10 s
+      if ! kill -0 "$pid" 2>/dev/null; then
+        break  # died, e.g. display taken meanwhile: try the next one
+      fi
+      if qmv__display_ready "$n"; then
+        QMV_XVFB_PID=$pid
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  qmv__err "could not start Xvfb; last log:"
+  cat "$QMV_XVFB_LOG" >&2
+  return 1
+}
+
+# Exports the Wine environment for prefix DIR and creates the prefix if it
+# has not been initialised yet.
+qmv_wine_prefix() {
+  if [[ $# -ne 1 || -z $1 ]]; then
+    qmv__err "usage: qmv_wine_prefix DIR"
+    return 2
+  fi
+  local dir
+  dir=$(realpath -m -- "$1")
+  export WINEPREFIX=$dir
+  export WINEARCH=win64
+  export WINEDEBUG=${QMV_WINEDEBUG:--all}
+  # No Mono/Gecko install prompts, no menu/desktop entries in $HOME.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  QMV__PREFIX_SET=1
+  qmv__install_trap
+  if [[ -f $dir/.qmv-initialised ]]; then
+    return 0
+  fi
+  mkdir -p -- "$dir"
+  local log
+  log=$(mktemp "${TMPDIR:-/tmp}/qmv-wineboot.XXXXXX.log")
+  if ! { "$QMV_WINE" wineboot -i && wineserver -w; } </dev/null >"$log" 2>&1; then
+    qmv__err "wineboot failed for $dir:"
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+  touch "$dir/.qmv-initialised"
+}
+
+# Runs a Windows program; returns its exit code (Wine passes the low 8 bits
+# of the Windows exit code, as any Unix process).
+qmv_wine_run() {
+  if [[ $# -lt 1 ]]; then
+    qmv__err "usage: qmv_wine_run EXE [ARGS...]"
+    return 2
+  fi
+  qmv__need_prefix || return 1
+  local rc=0
+  "$QMV_WINE" "$@" || rc=$?
+  return "$rc"
+}
+
+# Prints the Windows path (Z: drive) of a Unix path, for program arguments.
+qmv_winpath() {
+  local p
+  p=$(realpath -m -- "$1")
+  printf 'Z:%s\n' "${p//\//\\}"
+}
+
+# Captures the whole X display into a PNG.
+qmv_screenshot() {
+  if [[ $# -ne 1 || -z $1 ]]; then
+    qmv__err "usage: qmv_screenshot OUT.png"
+    return 2
+  fi
+  if [[ -z ${DISPLAY:-} ]]; then
+    qmv__err "DISPLAY is not set"
+    return 1
+  fi
+  import -display "$DISPLAY" -window root "png:$1"
+}
+
+# Kills every process of the current prefix and its wineserver.
+qmv_stop_wine() {
+  qmv__need_prefix || return 1
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  return 0
+}
