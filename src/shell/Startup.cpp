@@ -1,0 +1,28 @@
+#include "shell/Startup.h"
+
+#include <cstring>
+
+#include "movie/MovieLoader.h"
+
+int FileLoaded = 0;
+char CommandLineFile[kTextBytes] = {};
+
+std::string MainWindowTitle(const char* path) {
+    if (!path) return kTitleNoMovie;
+    return std::string("DAZuzer - ") + std::string(path, strnlen(path, kTextBytes - 1));
+}
+
+int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings) {
+    FileLoaded = 0;
+    ShotNumber = 0;
+    if (commandLineFile[0] != '\0') {
+        if (LoadMovie(commandLineFile) > 0) {
+            FileLoaded = 1;
+            CopyText(settings.ImageFile, commandLineFile);
+        }
+    } else if (settings.ImageFile[0] != '\0') {
+        if (LoadMovie(settings.ImageFile) > 0) FileLoaded = 1;
+    }
+    if (!FileLoaded) std::memset(settings.ImageFile, 0, sizeof settings.ImageFile);
+    return FileLoaded;
+}

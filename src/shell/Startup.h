@@ -1,0 +1,24 @@
+// Start-up state of the application shell and the start-up load.
+#pragma once
+
+#include <string>
+
+#include "shell/Settings.h"
+
+// 1 while a movie is loaded.
+extern int FileLoaded;
+
+// Movie path from the command line; empty when none.
+extern char CommandLineFile[kTextBytes];
+
+inline constexpr const char* kTitleNoMovie = "QMV file viewer";
+
+// The main window's title: "DAZuzer - " and at most 255 characters of the
+// movie's path, or the plain title when `path` is null.
+std::string MainWindowTitle(const char* path);
+
+// Opens the command-line movie or, without one, the movie remembered in
+// ImageFile. On success FileLoaded is 1 and ImageFile names the movie; on
+// failure ImageFile is cleared so that a broken movie is not tried again.
+// Returns FileLoaded.
+int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings);

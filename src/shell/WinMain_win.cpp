@@ -1,0 +1,36 @@
+// The program's entry point: settings, window classes, the main window and
+// the message loop.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "movie/UserMessage.h"
+#include "shell/CommandLine.h"
+#include "shell/MainWindow_win.h"
+#include "shell/RegistryStore_win.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+    AppInstance = instance;
+    ParseCommandLineFile(commandLine ? commandLine : "", CommandLineFile);
+    SetMessageSink(ShowErrorBox);
+
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    RegistryStore store;
+    LoadSettings(ViewerSettings, store);
+    if (!RegisterWindowClasses(instance)) return 0;
+
+    MainWindow = CreateMainWindow();
+    if (!MainWindow) return 1;
+    ShowWindow(MainWindow, (ViewMode & kViewMaximised) ? SW_SHOWMAXIMIZED : showCommand);
+    UpdateWindow(MainWindow);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}

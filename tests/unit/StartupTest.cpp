@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "shell/Startup.h"
+
+namespace {
+
+using qmvwriter::Bytes;
+using testsupport::Messages;
+
+class Startup : public testsupport::MovieTest {
+protected:
+    std::string Movie(const char* name, uint32_t frames) {
+        std::vector<qmvwriter::Frame> records(frames, {0.0, Bytes(6)});
+        return Write(name, qmvwriter::BuildMovie(qmvwriter::MakeHeader(3, 2, 8), records));
+    }
+};
+
+TEST_F(Startup, CommandLineMovieWinsOverRememberedOne) {
+    const std::string given = Movie("given.qmv", 2);
+    const std::string remembered = Movie("remembered.qmv", 5);
+    ViewerSettingsRecord s;
+    CopyText(s.ImageFile, remembered.c_str());
+    EXPECT_EQ(OpenStartupMovie(given.c_str(), s), 1);
+    EXPECT_EQ(FileLoaded, 1);
+    EXPECT_EQ(MovieHeader.NumFrames, 2u);
+    EXPECT_EQ(std::string(s.ImageFile), given);
+}
+
+TEST_F(Startup, RememberedMovieWithoutCommandLine) {
+    const std::string remembered = Movie("remembered.qmv", 5);
+    ViewerSettingsRecord s;
+    CopyText(s.ImageFile, remembered.c_str());
+    EXPECT_EQ(OpenStartupMovie("", s), 1);
+    EXPECT_EQ(MovieHeader.NumFrames, 5u);
+    EXPECT_EQ(std::string(s.ImageFile), remembered);
+}
+
+TEST_F(Startup, FailedLoadForgetsTheRememberedMovie) {
+    const std::string remembered = Movie("remembered.qmv", 5);
+    for (bool fromCommandLine : {true, false}) {
+        ViewerSettingsRecord s;
+        CopyText(s.ImageFile, fromCommandLine ? remembered.c_str() : Path("gone.qmv").c_str());
+        const std::string missing = Path("missing.qmv");
+        Messages().clear();
+        EXPECT_EQ(OpenStartupMovie(fromCommandLine ? missing.c_str() : "", s), 0);
+        EXPECT_EQ(FileLoaded, 0);
+        EXPECT_STREQ(s.ImageFile, "");
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind("Can't open file (", 0), 0u);
+    }
+}
+
+TEST_F(Startup, NothingToOpen) {
+    ViewerSettingsRecord s;
+    EXPECT_EQ(OpenStartupMovie("", s), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST(MainWindowTitle, Texts) {
+    EXPECT_EQ(MainWindowTitle(nullptr), "QMV file viewer");
+    EXPECT_EQ(MainWindowTitle("C:\\a.qmv"), "DAZuzer - C:\\a.qmv");
+    const std::string longPath(300, 'p');
+    EXPECT_EQ(MainWindowTitle(longPath.c_str()), "DAZuzer - " + std::string(255, 'p'));
+}
+
+}  // namespace

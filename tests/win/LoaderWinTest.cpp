@@ -1,0 +1,82 @@
+// The loader through the Win32 file functions.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "WinTestSupport.h"
+#include "movie/MovieLoader.h"
+#include "movie/UserMessage.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+void Collect(const char* text) { g_messages.push_back(text); }
+
+class LoaderWin : public wintest::ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        g_messages.clear();
+        previous_ = SetMessageSink(Collect);
+    }
+    void TearDown() override {
+        SetMessageSink(previous_);
+        ScratchTest::TearDown();
+    }
+    MessageSink previous_ = nullptr;
+};
+
+TEST_F(LoaderWin, IndexesFramesAndReportsTruncation) {
+    const std::string movie = SmallMovie("m.qmv", 4);
+    ASSERT_EQ(LoadMovie(movie.c_str()), 4u);
+    EXPECT_EQ(FrameIndex.Offsets[1], 286u + 12 + 48 + 12);
+    EXPECT_EQ(FrameIndex.Sizes[3], 48u);
+    EXPECT_DOUBLE_EQ(FrameIndex.Times[3], 0.003);
+    EXPECT_TRUE(g_messages.empty());
+
+    HANDLE h = CreateFileA(movie.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // Cut inside the third record header.
+    LARGE_INTEGER at;
+    at.QuadPart = 286 + 2 * 60 + 5;
+    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    // While another handle holds the file without sharing, it cannot be opened.
+    ASSERT_EQ(LoadMovie(movie.c_str()), 0u);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "Can't open file (" + movie + ")");
+    CloseHandle(h);
+
+    g_messages.clear();
+    ASSERT_EQ(LoadMovie(movie.c_str()), 2u);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "Can't read record 2 header of (" + movie + ")");
+}
+
+TEST_F(LoaderWin, OffsetsCarryPast4GiB) {
+    const std::string path = dir_ + "sparse.qmv";
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &done, nullptr);
+    QmvHeader header = qmvwriter::MakeHeader(4, 2, 8);
+    header.NumFrames = 2;
+    WriteFile(h, &header, sizeof header, &done, nullptr);
+    QmvRecordHeader first{static_cast<uint32_t>(0xFFFFFFF8u - 286u), 0.0};
+    WriteFile(h, &first, sizeof first, &done, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = 0xFFFFFFF8LL;
+    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+    QmvRecordHeader second{12 + 8, 0.004};
+    WriteFile(h, &second, sizeof second, &done, nullptr);
+    const char pixels[8] = {};
+    ASSERT_TRUE(WriteFile(h, pixels, sizeof pixels, &done, nullptr));
+    CloseHandle(h);
+
+    ASSERT_EQ(LoadMovie(path.c_str()), 2u);
+    EXPECT_EQ(FrameIndex.Offsets[1], 0x100000004ull);
+    EXPECT_EQ(FrameIndex.Sizes[1], 8u);
+    EXPECT_DOUBLE_EQ(MinInterval, 0.004);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Runs qmvview.exe as its own process, as a user starts it, and checks its
+// windows and what it leaves in the registry.
+#include <cstring>
+
+#include "WinTestSupport.h"
+#include "shell/Settings.h"
+
+namespace {
+
+using wintest::ReadNumber;
+using wintest::ReadText;
+
+struct Found {
+    DWORD process;
+    const char* className;
+    HWND window;
+};
+
+BOOL CALLBACK FindTopWindow(HWND window, LPARAM param) {
+    auto* f = reinterpret_cast<Found*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (pid == f->process && strcmp(name, f->className) == 0 && IsWindowVisible(window)) {
+        f->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string WindowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// The viewer beside this test program.
+std::string ViewerPath() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1) + "qmvview.exe";
+}
+
+class ViewerProcess : public wintest::ScratchTest {
+protected:
+    void TearDown() override {
+        if (process_.hProcess) {
+            TerminateProcess(process_.hProcess, 99);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        ScratchTest::TearDown();
+    }
+
+    void Start(const std::string& arguments) {
+        std::string command = "\"" + ViewerPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process_))
+            << command;
+    }
+
+    // Waits up to 20 s for a visible top-level window of the viewer.
+    HWND WaitForWindow(const char* className) {
+        for (int i = 0; i < 400; ++i) {
+            Found f{process_.dwProcessId, className, nullptr};
+            EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&f));
+            if (f.window) return f.window;
+            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+        }
+        return nullptr;
+    }
+
+    // The text of a message box: its static control.
+    static std::string BoxText(HWND box) {
+        char text[1024] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        return text;
+    }
+
+    DWORD CloseAndWait(HWND main) {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
+        DWORD code = 12345;
+        GetExitCodeProcess(process_.hProcess, &code);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+        process_ = {};
+        return code;
+    }
+
+    PROCESS_INFORMATION process_ = {};
+};
+
+TEST_F(ViewerProcess, OpensCommandLineMovieAndSavesSettings) {
+    const std::string movie = SmallMovie("first.qmv");
+    const int32_t rate = 250;
+    wintest::WriteValue(HKEY_CURRENT_USER, "Rate", REG_BINARY, &rate, 4);
+
+    Start("\"" + movie + "\"");
+    HWND main = WaitForWindow("DAZUzer");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(main), "DAZuzer - " + movie);
+    EXPECT_EQ(CloseAndWait(main), 0u);
+
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "ImageFile"), movie);
+    EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Rate"), 250);
+    EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "PixelMax"), 4095);  // rescaled to the 12-bit movie
+    EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "ImageMax"), 4095);
+    EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 7);
+    DWORD type;
+    std::vector<uint8_t> window;
+    ASSERT_TRUE(wintest::ReadValue(HKEY_CURRENT_USER, "Window", type, window));
+    EXPECT_EQ(window.size(), 16u);
+
+    // The next start without an argument opens the remembered movie.
+    Start("");
+    main = WaitForWindow("DAZUzer");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(main), "DAZuzer - " + movie);
+    EXPECT_EQ(CloseAndWait(main), 0u);
+}
+
+TEST_F(ViewerProcess, QuotedPathKeepsItsSpaces) {
+    const std::string folder = dir_ + "my data\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<qmvwriter::Frame> records = {{0.0, qmvwriter::Bytes(4)}};
+    const std::string movie = folder + "shot 7.qmv";
+    ASSERT_TRUE(qmvwriter::WriteFile(movie, qmvwriter::BuildMovie(qmvwriter::MakeHeader(2, 2, 8), records)));
+
+    Start("\"" + movie + "\"");
+    HWND main = WaitForWindow("DAZUzer");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(main), "DAZuzer - " + movie);
+    EXPECT_EQ(CloseAndWait(main), 0u);
+    DeleteFileA(movie.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(ViewerProcess, FailedStartupLoadShowsMessageAndForgetsMovie) {
+    const std::string remembered = SmallMovie("remembered.qmv");
+    wintest::WriteValue(HKEY_CURRENT_USER, "ImageFile", REG_SZ, remembered.c_str(),
+                        static_cast<DWORD>(remembered.size() + 1));
+    const std::string broken = Write("broken.qmv", qmvwriter::Bytes{'Q', 'M', 'X', 0, 0, 0, 0, 0, 12, 0, 0, 0});
+
+    Start("\"" + broken + "\"");
+    HWND box = WaitForWindow("#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), "'" + broken + "' is not an QMV file");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+    HWND main = WaitForWindow("DAZUzer");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(WindowText(main), "QMV file viewer");
+    EXPECT_EQ(CloseAndWait(main), 0u);
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "ImageFile"), "");
+}
+
+}  // namespace

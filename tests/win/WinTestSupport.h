@@ -1,0 +1,100 @@
+// Helpers of the Windows tests: a scratch folder, the settings keys, and
+// running the viewer as a separate process.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qmvwriter/QmvWriter.h"
+#include "shell/RegistryStore_win.h"
+
+namespace wintest {
+
+// Removes the settings key under both roots.
+inline void ClearSettingsKeys() {
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSettingsKey);
+}
+
+// Raw access to a registry value: its type and bytes; false when missing.
+inline bool ReadValue(HKEY root, const char* name, DWORD& type, std::vector<uint8_t>& data) {
+    HKEY key;
+    if (RegOpenKeyExA(root, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    bool ok = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    data.resize(size);
+    ok = ok && RegQueryValueExA(key, name, nullptr, &type, data.data(), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+inline void WriteValue(HKEY root, const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(root, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+
+inline int32_t ReadNumber(HKEY root, const char* name) {
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (!ReadValue(root, name, type, data) || data.size() != 4) return INT32_MIN;
+    int32_t v;
+    memcpy(&v, data.data(), 4);
+    return v;
+}
+
+inline std::string ReadText(HKEY root, const char* name) {
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (!ReadValue(root, name, type, data)) return "<missing>";
+    return std::string(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+// A scratch folder under the temporary folder, removed after the test.
+class ScratchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::string(temp) + "qmvwin_" + info->test_suite_name() + "_" + info->name() + "\\";
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        ClearSettingsKeys();
+    }
+    void TearDown() override {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((dir_ + "*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileA((dir_ + found.cFileName).c_str());
+            } while (FindNextFileA(h, &found));
+            FindClose(h);
+        }
+        RemoveDirectoryA(dir_.c_str());
+        ClearSettingsKeys();
+    }
+
+    std::string Write(const std::string& name, const qmvwriter::Bytes& bytes) {
+        const std::string path = dir_ + name;
+        EXPECT_TRUE(qmvwriter::WriteFile(path, bytes));
+        return path;
+    }
+
+    // A 12-bit raw movie of `frames` frames of 6 x 4 pixels.
+    std::string SmallMovie(const std::string& name, uint32_t frames = 3) {
+        std::vector<qmvwriter::Frame> records;
+        for (uint32_t i = 0; i < frames; ++i)
+            records.push_back({i * 0.001, qmvwriter::RawPayload(std::vector<uint16_t>(24, uint16_t(100 * i)), 12)});
+        return Write(name, qmvwriter::BuildMovie(qmvwriter::MakeHeader(6, 4, 12), records));
+    }
+
+    std::string dir_;
+};
+
+}  // namespace wintest
