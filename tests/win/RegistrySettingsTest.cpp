@@ -49,7 +49,7 @@ TEST_F(RegistrySettings, SaveWritesTheLayoutUnderTheCurrentUser) {
 
 TEST_F(RegistrySettings, RoundTripKeeps255CharacterPath) {
     ViewerSettingsRecord out;
-    const std::string path = "C:\\" + std::string(240, 'd') + "\\shot1.qmv1";  // 255 characters
+    const std::string path = "C:\\" + std::string(241, 'd') + "\\shot1.qmv1";  // 255 characters
     ASSERT_EQ(path.size(), 255u);
     CopyText(out.ImageFile, path.c_str());
     CopyText(out.OutputDir, "C:\\exports\\");

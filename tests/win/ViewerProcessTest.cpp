@@ -55,7 +55,8 @@ protected:
     }
 
     void Start(const std::string& arguments) {
-        std::string command = "\"" + ViewerPath() + "\"" + (arguments.empty() ? "" : " " + arguments);
+        std::string command = "\"";
+        command.append(ViewerPath()).append("\" ").append(arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
