@@ -16,6 +16,7 @@
 QMV_WINE=${QMV_WINE:-wine}   # Debian 12: /usr/bin/wine picks the 64-bit loader
 QMV_XVFB_PID=${QMV_XVFB_PID:-}
 QMV_XVFB_LOG=${QMV_XVFB_LOG:-}
+QMV__PREFIX_RECIPE="qmv-wine-prefix 1"   # bump when qmv_wine_prefix's settings change
 
 qmv__err() { echo "wine-env.sh: $*" >&2; }
 
@@ -121,20 +122,27 @@ qmv_wine_prefix() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   QMV__PREFIX_SET=1
   qmv__install_trap
-  if [[ -f $dir/.qmv-initialised ]]; then
+  local marker=$dir/.qmv-initialised
+  if [[ -f $marker && $(<"$marker") == "$QMV__PREFIX_RECIPE" ]]; then
     return 0
   fi
   mkdir -p -- "$dir"
   local log
   log=$(mktemp "${TMPDIR:-/tmp}/qmv-wineboot.XXXXXX.log")
-  if ! { "$QMV_WINE" wineboot -i && wineserver -w; } </dev/null >"$log" 2>&1; then
-    qmv__err "wineboot failed for $dir:"
+  # A crashing program must not wait on winedbg's crash dialog: with
+  # ShowCrashDialog=0 winedbg prints a backtrace to stderr and the program
+  # ends (exit code 0xC0000005 & 0xff = 5 for an access violation).
+  if ! { "$QMV_WINE" wineboot -i &&
+         "$QMV_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+           /t REG_DWORD /d 0 /f &&
+         wineserver -w; } </dev/null >"$log" 2>&1; then
+    qmv__err "initialising Wine prefix $dir failed:"
     cat "$log" >&2
     rm -f "$log"
     return 1
   fi
   rm -f "$log"
-  touch "$dir/.qmv-initialised"
+  echo "$QMV__PREFIX_RECIPE" >"$marker"
 }
 
 # Runs a Windows program; returns its exit code (Wine passes the low 8 bits
