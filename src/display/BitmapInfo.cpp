@@ -1,6 +1,7 @@
 #include "display/BitmapInfo.h"
 
 #include <cstring>
+#include <initializer_list>
 
 BitmapInfo MappedInfo;
 BitmapInfo RgbInfo;

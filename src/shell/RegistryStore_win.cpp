@@ -1,5 +1,7 @@
 #include "shell/RegistryStore_win.h"
 
+#include <initializer_list>
+
 bool RegistryStore::OpenRead() {
     Close();
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
