@@ -31,8 +31,12 @@ static_assert(sizeof(BitmapInfoHeader) == 40);
 static_assert(sizeof(BitmapInfo) == 40 + 1024);
 
 // Bytes per row of the 8-bit and the 24-bit display image: padded to 4.
-inline uint32_t MappedStrideFor(uint32_t width) { return (width + 3u) & ~3u; }
-inline uint32_t RgbStrideFor(uint32_t width) { return (3u * width + 3u) & ~3u; }
+inline uint32_t MappedStrideFor(uint32_t width) {
+    return (width + 3u) & ~3u;
+}
+inline uint32_t RgbStrideFor(uint32_t width) {
+    return (3u * width + 3u) & ~3u;
+}
 
 // The 8-bit (palette) and 24-bit (colour) image descriptions of the process.
 extern BitmapInfo MappedInfo;

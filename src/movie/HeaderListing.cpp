@@ -40,8 +40,7 @@ int TruncateToInt(double v) {
 
 }  // namespace
 
-std::string FormatHeaderListing(const QmvHeader& h, double minInterval, const double* times,
-                                const char* eol) {
+std::string FormatHeaderListing(const QmvHeader& h, double minInterval, const double* times, const char* eol) {
     Listing out(eol);
     out.Line("Date\t\t%.*s", FieldLength(h.Date), h.Date);
     out.Line("Trigger\t\t%g s", static_cast<double>(h.Trigger));
@@ -66,8 +65,7 @@ std::string FormatHeaderListing(const QmvHeader& h, double minInterval, const do
         out.Line("Offset\t\t%hu, %hu", h.TapOffset[0], h.TapOffset[1]);
     else
         out.Line("Offset\t\t%hu", h.TapOffset[0]);
-    if (h.NumFrames > 1 && minInterval > 0)
-        out.Line("Max frame rate\t%d Hz", TruncateToInt(1 / minInterval + 0.5));
+    if (h.NumFrames > 1 && minInterval > 0) out.Line("Max frame rate\t%d Hz", TruncateToInt(1 / minInterval + 0.5));
     if (h.PreExposure != 0 && h.PreExposure != h.Exposure) out.Line("Pre exposure\t%u us", h.PreExposure);
     if (h.Exposure != 0)
         out.Line("Exposure\t\t%u us", h.Exposure);

@@ -10,5 +10,4 @@
 // Builds the listing of `header`. `times` holds the first frame times (two
 // are read when NumFrames > 1); `eol` ends each line ("\r\n" in the dialog,
 // "\n" on a terminal).
-std::string FormatHeaderListing(const QmvHeader& header, double minInterval, const double* times,
-                                const char* eol);
+std::string FormatHeaderListing(const QmvHeader& header, double minInterval, const double* times, const char* eol);

@@ -26,8 +26,8 @@ int64_t MovieFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(static_cast<int>(handle_), out + done, count - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(static_cast<int>(handle_), out + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             if (errno == EINVAL && done == 0) return -1;
@@ -45,4 +45,6 @@ int64_t MovieFile::Size() const {
     return st.st_size;
 }
 
-bool FileIsReadable(const char* path) { return ::access(path, R_OK) == 0; }
+bool FileIsReadable(const char* path) {
+    return ::access(path, R_OK) == 0;
+}

@@ -5,7 +5,9 @@
 #include "movie/MovieFile.h"
 
 namespace {
-HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE AsHandle(intptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 }  // namespace
 
 bool MovieFile::Open(const char* path, bool sequential) {
@@ -52,4 +54,6 @@ int64_t MovieFile::Size() const {
     return size.QuadPart;
 }
 
-bool FileIsReadable(const char* path) { return _access(path, 4) == 0; }
+bool FileIsReadable(const char* path) {
+    return _access(path, 4) == 0;
+}

@@ -15,9 +15,9 @@ static_assert(std::endian::native == std::endian::little,
 // The first 286 bytes of a movie file. Text fields are zero-padded and may
 // fill their whole width without a terminating zero.
 struct QmvHeader {
-    char FileId[8];  // "QMV" in the first three bytes
+    char FileId[8];       // "QMV" in the first three bytes
     uint32_t HeaderSize;  // whole header, also the offset of the first record
-    char Codec[8];   // "JP2", "JPC" or (first byte <= 32) uncompressed
+    char Codec[8];        // "JP2", "JPC" or (first byte <= 32) uncompressed
     char Date[20];
     int32_t Shot;
     float Trigger;

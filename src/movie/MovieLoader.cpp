@@ -39,7 +39,9 @@ bool ReserveFrameIndex(uint32_t count) {
     return true;
 }
 
-bool DepthIsValid(uint16_t depth) { return depth >= 1 && depth <= 16; }
+bool DepthIsValid(uint16_t depth) {
+    return depth >= 1 && depth <= 16;
+}
 
 // The end of every load that reached the record walk.
 void FinishLoad() {
@@ -72,8 +74,7 @@ uint32_t LoadMovie(const char* path) {
     const uint32_t headerSize = MovieHeader.HeaderSize;
     const uint32_t rest = std::min(headerSize, kQmvHeaderBytes) - std::min(headerSize, kQmvIdBytes);
     const int64_t fileSize = file.Size();
-    if (headerSize < kQmvIdBytes ||
-        file.ReadAt(kQmvIdBytes, header + kQmvIdBytes, rest) != rest ||
+    if (headerSize < kQmvIdBytes || file.ReadAt(kQmvIdBytes, header + kQmvIdBytes, rest) != rest ||
         (fileSize >= 0 && static_cast<uint64_t>(fileSize) < headerSize)) {
         ReportMessage("Can't read file header of '%s'", path);
         return 0;
@@ -91,14 +92,13 @@ uint32_t LoadMovie(const char* path) {
         return 0;
     }
     if (!DepthIsValid(MovieHeader.Depth)) {
-        ReportMessage("Can't read '%s': pixel depth %u is not 1 to 16", path,
-                      unsigned{MovieHeader.Depth});
+        ReportMessage("Can't read '%s': pixel depth %u is not 1 to 16", path, unsigned{MovieHeader.Depth});
         return 0;
     }
     const uint64_t frameBytes = RawFrameBytes(MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth);
     if (frameBytes == 0 || frameBytes > UINT32_MAX) {
-        ReportMessage("Can't read '%s': frames of %u x %u pixels cannot be shown", path,
-                      unsigned{MovieHeader.Width}, unsigned{MovieHeader.Height});
+        ReportMessage("Can't read '%s': frames of %u x %u pixels cannot be shown", path, unsigned{MovieHeader.Width},
+                      unsigned{MovieHeader.Height});
         return 0;
     }
 

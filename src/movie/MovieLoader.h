@@ -17,11 +17,11 @@ struct FrameIndexArrays {
     uint32_t Capacity = 0;                // entries allocated in each array
 };
 
-extern QmvHeader MovieHeader;       // header of the loaded (or last tried) movie
+extern QmvHeader MovieHeader;  // header of the loaded (or last tried) movie
 extern FrameIndexArrays FrameIndex;
-extern uint32_t FrameBytes;         // bytes of one raw frame in memory
-extern double MinInterval;          // smallest step between frame times
-extern int32_t ShotNumber;          // shot of the loaded movie, 0 when none
+extern uint32_t FrameBytes;  // bytes of one raw frame in memory
+extern double MinInterval;   // smallest step between frame times
+extern int32_t ShotNumber;   // shot of the loaded movie, 0 when none
 
 inline constexpr double kNoInterval = 1e10;
 

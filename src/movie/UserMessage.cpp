@@ -5,7 +5,9 @@
 
 namespace {
 
-void ToStderr(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void ToStderr(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+}
 
 MessageSink g_sink = ToStderr;
 

@@ -2,8 +2,12 @@
 
 namespace {
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsSpace(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 }  // namespace
 

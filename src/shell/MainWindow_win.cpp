@@ -32,20 +32,22 @@ void OnDestroy(HWND window) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        OnCreate(window);
-        return 0;
-    case WM_DESTROY:
-        OnDestroy(window);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        case WM_CREATE:
+            OnCreate(window);
+            return 0;
+        case WM_DESTROY:
+            OnDestroy(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
 }  // namespace
 
-void ShowErrorBox(const char* text) { MessageBoxA(MainWindow, text, nullptr, MB_ICONERROR); }
+void ShowErrorBox(const char* text) {
+    MessageBoxA(MainWindow, text, nullptr, MB_ICONERROR);
+}
 
 bool RegisterWindowClasses(HINSTANCE instance) {
     WNDCLASSA main = {};
@@ -61,8 +63,7 @@ HWND CreateMainWindow() {
     RegistryStore store;
     LoadWindowState(g_startRect, ViewMode, store);
     const bool stored = g_startRect.Width > 0 && g_startRect.Height > 0;
-    return CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW,
-                         stored ? g_startRect.Left : CW_USEDEFAULT, stored ? g_startRect.Top : 0,
-                         stored ? g_startRect.Width : CW_USEDEFAULT, stored ? g_startRect.Height : 0, nullptr,
-                         nullptr, AppInstance, nullptr);
+    return CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW, stored ? g_startRect.Left : CW_USEDEFAULT,
+                         stored ? g_startRect.Top : 0, stored ? g_startRect.Width : CW_USEDEFAULT,
+                         stored ? g_startRect.Height : 0, nullptr, nullptr, AppInstance, nullptr);
 }

@@ -15,8 +15,7 @@ int RegistryStore::Query(const char* name, void* buffer, int capacity) {
     if (!key_) return -1;
     DWORD size = static_cast<DWORD>(capacity);
     // The stored type is not examined: a REG_DWORD reads like REG_BINARY.
-    if (RegQueryValueExA(key_, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
-        return -1;
+    if (RegQueryValueExA(key_, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return -1;
     return static_cast<int>(size);
 }
 

@@ -11,8 +11,7 @@ namespace {
 constexpr int32_t kMinRange = 7;  // narrowest display range in raw units
 
 // The three steps of the invariant, computed wide so that no step overflows.
-void ApplyLimitInvariant(int64_t pixelMax, int64_t imageMax, int64_t imageMin,
-                         ViewerSettingsRecord& settings) {
+void ApplyLimitInvariant(int64_t pixelMax, int64_t imageMax, int64_t imageMin, ViewerSettingsRecord& settings) {
     if (imageMax > pixelMax) imageMax = pixelMax;
     if (imageMax < kMinRange) imageMax = kMinRange;
     if (imageMax - imageMin < kMinRange) imageMin = imageMax - kMinRange;

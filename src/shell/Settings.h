@@ -11,15 +11,15 @@ inline constexpr int kTextBytes = 256;  // paths and texts hold at most 255 char
 
 struct ViewerSettingsRecord {
     // Rate, ImageMax and ImageMin are also read by the playback thread.
-    std::atomic<int32_t> Rate{100};     // playback slow-down factor
-    int32_t Background = 0x808000;      // 0x00BBGGRR colour of the image view
-    int32_t Zoom = 0;                   // zoom step 0..15
-    int32_t PixelMax = 255;             // 2^Depth - 1 of the current (or last) movie
+    std::atomic<int32_t> Rate{100};      // playback slow-down factor
+    int32_t Background = 0x808000;       // 0x00BBGGRR colour of the image view
+    int32_t Zoom = 0;                    // zoom step 0..15
+    int32_t PixelMax = 255;              // 2^Depth - 1 of the current (or last) movie
     std::atomic<int32_t> ImageMax{255};  // raw value at the top of the display range
     std::atomic<int32_t> ImageMin{0};    // raw value at the bottom of the display range
-    int32_t ColMap = 0;                 // bit 0: colour map on; bit 1: DUV instead of Energy
-    char ImageFile[kTextBytes] = {};    // movie currently or last loaded
-    char OutputDir[kTextBytes] = {};    // export folder
+    int32_t ColMap = 0;                  // bit 0: colour map on; bit 1: DUV instead of Energy
+    char ImageFile[kTextBytes] = {};     // movie currently or last loaded
+    char OutputDir[kTextBytes] = {};     // export folder
 };
 
 // The one settings record of the process.

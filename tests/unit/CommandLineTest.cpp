@@ -14,13 +14,13 @@ TEST(CommandLine, MoviePath) {
         {"", ""},
         {"C:\\data\\shot1.qmv", "C:\\data\\shot1.qmv"},
         {"\"C:\\data\\shot1.qmv\"", "C:\\data\\shot1.qmv"},
-        {"\"C:\\my data\\shot1.qmv\"", "C:\\my data\\shot1.qmv"},       // quotes keep spaces
+        {"\"C:\\my data\\shot1.qmv\"", "C:\\my data\\shot1.qmv"},  // quotes keep spaces
         {"\"C:\\my data\\shot1.qmv\" extra", "C:\\my data\\shot1.qmv"},
-        {"C:\\my data\\shot1.qmv", "C:\\my"},                            // unquoted space ends it
-        {"  C:\\x.qmv", "C:\\x.qmv"},                                    // leading blanks skipped
+        {"C:\\my data\\shot1.qmv", "C:\\my"},  // unquoted space ends it
+        {"  C:\\x.qmv", "C:\\x.qmv"},          // leading blanks skipped
         {"C:\\a\"b c\"d.qmv", "C:\\ab cd.qmv"},
         {"C:\\Messung\\Sch\xfc\xdf 3.qmv", "C:\\Messung\\Sch\xfc\xdf"},  // 0x80 and above kept
-        {"C:\\x\x01y.qmv", "C:\\x"},                                    // control characters end it
+        {"C:\\x\x01y.qmv", "C:\\x"},                                     // control characters end it
         {"C:\\x\x7fy.qmv", "C:\\x"},
         {"\"C:\\a\tb.qmv\"", "C:\\a\tb.qmv"},
         {"C:\\x.qmv\r\n", "C:\\x.qmv"},

@@ -17,7 +17,9 @@ std::string Listing(const QmvHeader& h, double minInterval = 1e10, double t0 = 0
     return FormatHeaderListing(h, minInterval, times, "\r\n");
 }
 
-bool Has(const std::string& text, const std::string& line) { return text.find(line) != std::string::npos; }
+bool Has(const std::string& text, const std::string& line) {
+    return text.find(line) != std::string::npos;
+}
 
 TEST(HeaderListing, FullListing) {
     QmvHeader h = MakeHeader(640, 480, 12, "JP2");
@@ -78,27 +80,47 @@ TEST(HeaderListing, ConditionalLines) {
         const char* absent;
     } cases[] = {
         {"raw codec", [](QmvHeader&) {}, 1e10, 0, 0, nullptr, "File compression"},
-        {"codec starting with a high byte", [](QmvHeader& h) { h.Codec[0] = char(0xE9); }, 1e10, 0, 0, nullptr, "File compression"},
+        {"codec starting with a high byte", [](QmvHeader& h) { h.Codec[0] = char(0xE9); }, 1e10, 0, 0, nullptr,
+         "File compression"},
         {"JPC", [](QmvHeader& h) { SetField(h.Codec, "JPC"); }, 1e10, 0, 0, "File compression\tJPC\r\n", nullptr},
-        {"no binning", [](QmvHeader& h) { h.HBin = 1; h.VBin = 1; }, 1e10, 0, 0, nullptr, "binning"},
+        {"no binning",
+         [](QmvHeader& h) {
+             h.HBin = 1;
+             h.VBin = 1;
+         },
+         1e10, 0, 0, nullptr, "binning"},
         {"vertical binning", [](QmvHeader& h) { h.VBin = 4; }, 1e10, 0, 0, "Vert binning\t4\r\n", "Horz"},
         {"one gain", [](QmvHeader& h) { h.TapGain[0] = 1.5f; }, 1e10, 0, 0, "Gain\t\t1.5\r\n", nullptr},
-        {"two offsets", [](QmvHeader& h) { h.TapOffset[0] = 3; h.TapOffset[1] = 4; }, 1e10, 0, 0, "Offset\t\t3, 4\r\n", nullptr},
-        {"one frame: no rate, no exposure", [](QmvHeader& h) { h.NumFrames = 1; }, 1e10, 0, 0, nullptr, "Max frame rate"},
+        {"two offsets",
+         [](QmvHeader& h) {
+             h.TapOffset[0] = 3;
+             h.TapOffset[1] = 4;
+         },
+         1e10, 0, 0, "Offset\t\t3, 4\r\n", nullptr},
+        {"one frame: no rate, no exposure", [](QmvHeader& h) { h.NumFrames = 1; }, 1e10, 0, 0, nullptr,
+         "Max frame rate"},
         {"one frame: no exposure", [](QmvHeader& h) { h.NumFrames = 1; }, 1e10, 0, 0, nullptr, "Exposure"},
         {"exposure from the first interval", [](QmvHeader& h) { h.NumFrames = 2; }, 0.0002, 0.0, 0.0002,
          "Max frame rate\t5000 Hz\r\nExposure\t\t200 us\r\n", nullptr},
-        {"interval not rounded", [](QmvHeader& h) { h.NumFrames = 2; }, 0.0015, 0.0, 0.0015999, "Exposure\t\t1599 us\r\n", nullptr},
-        {"rate rounded", [](QmvHeader& h) { h.NumFrames = 2; }, 0.0003, 0.0, 0.0003, "Max frame rate\t3333 Hz\r\n", nullptr},
-        {"negative interval", [](QmvHeader& h) { h.NumFrames = 3; }, -0.001, 0.0, 0.001, "Exposure\t\t1000 us\r\n", "Max frame rate"},
+        {"interval not rounded", [](QmvHeader& h) { h.NumFrames = 2; }, 0.0015, 0.0, 0.0015999,
+         "Exposure\t\t1599 us\r\n", nullptr},
+        {"rate rounded", [](QmvHeader& h) { h.NumFrames = 2; }, 0.0003, 0.0, 0.0003, "Max frame rate\t3333 Hz\r\n",
+         nullptr},
+        {"negative interval", [](QmvHeader& h) { h.NumFrames = 3; }, -0.001, 0.0, 0.001, "Exposure\t\t1000 us\r\n",
+         "Max frame rate"},
         {"tiny interval saturates", [](QmvHeader& h) { h.NumFrames = 2; }, 1e-300, 0.0, 1e300,
          "Max frame rate\t2147483647 Hz\r\nExposure\t\t2147483647 us\r\n", nullptr},
         {"NaN times", [](QmvHeader& h) { h.NumFrames = 2; }, NAN, 0.0, NAN, "Exposure\t\t0 us\r\n", "Max frame rate"},
-        {"pre-exposure equal to exposure", [](QmvHeader& h) { h.PreExposure = 50; h.Exposure = 50; }, 1e10, 0, 0,
-         "Exposure\t\t50 us\r\n", "Pre exposure"},
+        {"pre-exposure equal to exposure",
+         [](QmvHeader& h) {
+             h.PreExposure = 50;
+             h.Exposure = 50;
+         },
+         1e10, 0, 0, "Exposure\t\t50 us\r\n", "Pre exposure"},
         {"no strobe, no temperatures", [](QmvHeader&) {}, 1e10, 0, 0, nullptr, "temperature"},
         {"CCD 0.05 K not shown", [](QmvHeader& h) { h.CcdTemp = 0.05f; }, 1e10, 0, 0, nullptr, "CCD"},
-        {"CCD 0.1f is above 0.1", [](QmvHeader& h) { h.CcdTemp = 0.1f; }, 1e10, 0, 0, "CCD temperature\t0  K\r\n", nullptr},
+        {"CCD 0.1f is above 0.1", [](QmvHeader& h) { h.CcdTemp = 0.1f; }, 1e10, 0, 0, "CCD temperature\t0  K\r\n",
+         nullptr},
         {"board 0 not shown", [](QmvHeader& h) { h.BoardTemp = 0; }, 1e10, 0, 0, nullptr, "Board"},
     };
     for (const Case& c : cases) {
@@ -117,7 +139,7 @@ TEST(HeaderListing, ConditionalLines) {
 
 TEST(HeaderListing, TextFieldsStopAtTheirWidth) {
     QmvHeader h = MakeHeader(8, 8, 8);
-    std::memset(h.Date, 'D', sizeof h.Date);      // no terminating zero
+    std::memset(h.Date, 'D', sizeof h.Date);  // no terminating zero
     std::memset(h.Lens, 'L', sizeof h.Lens);
     std::memset(h.Camera, 'C', sizeof h.Camera);
     const std::string text = Listing(h);

@@ -11,8 +11,8 @@
 
 namespace {
 
-using qmvwriter::Bytes;
 using qmvwriter::BuildMovie;
+using qmvwriter::Bytes;
 using qmvwriter::Frame;
 using qmvwriter::MakeHeader;
 using testsupport::Messages;
@@ -112,7 +112,13 @@ TEST_F(Loader, Refusals) {
         {"short id", Bytes(good.begin(), good.begin() + 11), "Can't read file id of '%s'"},
         {"empty file", Bytes(), "Can't read file id of '%s'"},
         {"bad magic", patched(0, 0x00574D51 /* "QMW" */, good), "'%s' is not an QMV file"},
-        {"lower-case magic", [&] { Bytes b = good; b[0] = 'q'; return b; }(), "'%s' is not an QMV file"},
+        {"lower-case magic",
+         [&] {
+             Bytes b = good;
+             b[0] = 'q';
+             return b;
+         }(),
+         "'%s' is not an QMV file"},
         {"short header", Bytes(good.begin(), good.begin() + 200), "Can't read file header of '%s'"},
         {"header size below 12", patched(8, 11, good), "Can't read file header of '%s'"},
         {"header size past the end", patched(8, 100000, good), "Can't read file header of '%s'"},
@@ -152,9 +158,18 @@ TEST_F(Loader, CodecRule) {
         std::string codec;
         bool accepted;
     } cases[] = {
-        {std::string("\0JP2", 4), true}, {" x", true},  {"\x1f", true}, {"\x80zz", true},
-        {"\xff", true},                  {"JP2", true}, {"JPC", true},  {"JP2000", true},
-        {"JPX", false},                  {"!", false},  {"raw", false}, {"jpc", false},
+        {std::string("\0JP2", 4), true},
+        {" x", true},
+        {"\x1f", true},
+        {"\x80zz", true},
+        {"\xff", true},
+        {"JP2", true},
+        {"JPC", true},
+        {"JP2000", true},
+        {"JPX", false},
+        {"!", false},
+        {"raw", false},
+        {"jpc", false},
     };
     for (const Case& c : cases) {
         QmvHeader h = MakeHeader(4, 2, 8);

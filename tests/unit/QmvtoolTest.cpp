@@ -48,7 +48,9 @@ std::string ExpectedListing(const char* compression, unsigned depth) {
         "View\t\t\n"
         "Camera\t\tcam\n"
         "Num taps\t\t1\n"
-        "Pixel depth\t" + std::to_string(depth) + "\n"
+        "Pixel depth\t" +
+        std::to_string(depth) +
+        "\n"
         "Frame size\t5 x 3\n"
         "Left, right pixels\t0, 0 (leftmost=1)\n"
         "Top, bottom pixels\t0, 0 (topmost=1)\n"
@@ -64,7 +66,8 @@ TEST_F(Qmvtool, InfoListsEveryKindOfMovie) {
         const char* codec;
         uint16_t depth;
         bool jp2File;
-    } cases[] = {{"", 8, false}, {"", 12, false}, {"", 16, false}, {"JP2", 12, true}, {"JPC", 16, false}, {"JP2", 8, true}};
+    } cases[] = {{"", 8, false},    {"", 12, false},    {"", 16, false},
+                 {"JP2", 12, true}, {"JPC", 16, false}, {"JP2", 8, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codec) + " depth " + std::to_string(c.depth));
         QmvHeader h = MakeHeader(5, 3, c.depth, c.codec);

@@ -39,7 +39,9 @@ struct Limits {
     int32_t pixelMax, imageMax, imageMin;
 };
 
-Limits Read(const ViewerSettingsRecord& s) { return {s.PixelMax, s.ImageMax, s.ImageMin}; }
+Limits Read(const ViewerSettingsRecord& s) {
+    return {s.PixelMax, s.ImageMax, s.ImageMin};
+}
 
 TEST(Settings, DefaultsWithoutKey) {
     MemoryStore store;
@@ -72,12 +74,23 @@ TEST(Settings, AcceptedRanges) {
         int32_t stored;
         bool accepted;
     } cases[] = {
-        {"Rate", 0, true},         {"Rate", -1, false},       {"Rate", 5000, true},
-        {"Zoom", 15, true},        {"Zoom", 16, false},       {"Zoom", -1, false},
-        {"ColMap", 3, true},       {"ColMap", 4, false},      {"ColMap", -1, false},
-        {"PixelMax", 6, false},    {"PixelMax", 7, true},     {"ImageMax", 6, false},
-        {"ImageMax", 200, true},   {"ImageMin", -1, false},   {"ImageMin", 100, true},
-        {"Background", -1, true},  {"Background", 0x0000FF, true},
+        {"Rate", 0, true},
+        {"Rate", -1, false},
+        {"Rate", 5000, true},
+        {"Zoom", 15, true},
+        {"Zoom", 16, false},
+        {"Zoom", -1, false},
+        {"ColMap", 3, true},
+        {"ColMap", 4, false},
+        {"ColMap", -1, false},
+        {"PixelMax", 6, false},
+        {"PixelMax", 7, true},
+        {"ImageMax", 6, false},
+        {"ImageMax", 200, true},
+        {"ImageMin", -1, false},
+        {"ImageMin", 100, true},
+        {"Background", -1, true},
+        {"Background", 0x0000FF, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));
@@ -86,12 +99,11 @@ TEST(Settings, AcceptedRanges) {
         ViewerSettingsRecord s;
         LoadSettings(s, store);
         const std::map<std::string, int32_t> got = {
-            {"Rate", s.Rate},         {"Zoom", s.Zoom},         {"ColMap", s.ColMap},
-            {"PixelMax", s.PixelMax}, {"ImageMax", s.ImageMax}, {"ImageMin", s.ImageMin},
-            {"Background", s.Background}};
-        const std::map<std::string, int32_t> defaults = {
-            {"Rate", 100}, {"Zoom", 0}, {"ColMap", 0}, {"PixelMax", 255}, {"ImageMax", 255},
-            {"ImageMin", 0}, {"Background", 0x808000}};
+            {"Rate", s.Rate},         {"Zoom", s.Zoom},         {"ColMap", s.ColMap},        {"PixelMax", s.PixelMax},
+            {"ImageMax", s.ImageMax}, {"ImageMin", s.ImageMin}, {"Background", s.Background}};
+        const std::map<std::string, int32_t> defaults = {{"Rate", 100},           {"Zoom", 0},       {"ColMap", 0},
+                                                         {"PixelMax", 255},       {"ImageMax", 255}, {"ImageMin", 0},
+                                                         {"Background", 0x808000}};
         EXPECT_EQ(got.at(c.name), c.accepted ? c.stored : defaults.at(c.name));
     }
 }
@@ -121,8 +133,8 @@ TEST(Settings, InvariantAfterLoad) {
     struct Case {
         Limits stored, expected;
     } cases[] = {
-        {{100, 255, 0}, {100, 100, 0}},      // ImageMax lowered to PixelMax
-        {{255, 10, 5}, {255, 10, 3}},        // minimum width of 7
+        {{100, 255, 0}, {100, 100, 0}},  // ImageMax lowered to PixelMax
+        {{255, 10, 5}, {255, 10, 3}},    // minimum width of 7
         {{255, 7, 0}, {255, 7, 0}},
         {{65535, 65535, 65535}, {65535, 65535, 65528}},
     };
@@ -148,19 +160,19 @@ TEST(Settings, RescaleIntensityLimits) {
     } cases[] = {
         {{255, 255, 100}, 12, {4095, 4095, 1605}},
         {{4095, 4095, 4090}, 8, {255, 255, 248}},
-        {{65535, 65535, 0}, 16, {65535, 65535, 0}},         // no overflow of 65535 * 65535
+        {{65535, 65535, 0}, 16, {65535, 65535, 0}},  // no overflow of 65535 * 65535
         {{65535, 65535, 65535}, 16, {65535, 65535, 65528}},
-        {{255, 128, 64}, 8, {255, 128, 64}},                // same depth: clamps only
-        {{255, 255, 0}, 1, {1, 7, 0}},                      // floor of 7 above a 1-bit range
-        {{255, 255, 0}, 0, {1, 7, 0}},                      // depth brought into 1..16
+        {{255, 128, 64}, 8, {255, 128, 64}},  // same depth: clamps only
+        {{255, 255, 0}, 1, {1, 7, 0}},        // floor of 7 above a 1-bit range
+        {{255, 255, 0}, 0, {1, 7, 0}},        // depth brought into 1..16
         {{255, 255, 0}, 40, {65535, 65535, 0}},
-        {{0, 200, 100}, 8, {255, 200, 100}},                // old PixelMax 0: no division
+        {{0, 200, 100}, 8, {255, 200, 100}},  // old PixelMax 0: no division
         {{-3, 200, 100}, 12, {4095, 200, 100}},
         {{7, INT32_MAX, INT32_MAX - 1}, 16, {65535, 65535, 65528}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.before.pixelMax << "/" << c.before.imageMax << "/"
-                                        << c.before.imageMin << " to depth " << c.depth);
+        SCOPED_TRACE(testing::Message() << c.before.pixelMax << "/" << c.before.imageMax << "/" << c.before.imageMin
+                                        << " to depth " << c.depth);
         ViewerSettingsRecord s;
         s.PixelMax = c.before.pixelMax;
         s.ImageMax = c.before.imageMax;
@@ -228,11 +240,8 @@ TEST(Settings, WindowStateAtExit) {
         uint32_t saved;
         bool windowWritten;
     } cases[] = {
-        {7, false, 7, true},
-        {0x107, false, 7, true},
-        {0xFFFF0005, false, 5, true},
-        {7, true, 0x107, false},
-        {0x2, true, 0x102, false},
+        {7, false, 7, true},     {0x107, false, 7, true},   {0xFFFF0005, false, 5, true},
+        {7, true, 0x107, false}, {0x2, true, 0x102, false},
     };
     for (const Case& c : cases) {
         MemoryStore store;

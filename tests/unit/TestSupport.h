@@ -20,7 +20,9 @@ inline std::vector<std::string>& Messages() {
     return messages;
 }
 
-inline void CollectMessage(const char* text) { Messages().push_back(text); }
+inline void CollectMessage(const char* text) {
+    Messages().push_back(text);
+}
 
 // A fresh folder, removed again after the test; messages are collected
 // instead of printed, and the process-wide movie state starts as at launch.

@@ -10,7 +10,9 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void Collect(const char* text) { g_messages.push_back(text); }
+void Collect(const char* text) {
+    g_messages.push_back(text);
+}
 
 class LoaderWin : public wintest::ScratchTest {
 protected:

@@ -34,8 +34,7 @@ inline bool ReadValue(HKEY root, const char* name, DWORD& type, std::vector<uint
 
 inline void WriteValue(HKEY root, const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(root, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(root, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
 }
@@ -53,7 +52,8 @@ inline std::string ReadText(HKEY root, const char* name) {
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!ReadValue(root, name, type, data)) return "<missing>";
-    return std::string(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
+    return std::string(reinterpret_cast<const char*>(data.data()),
+                       strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 // A scratch folder under the temporary folder, removed after the test.

@@ -33,7 +33,9 @@ constexpr const char* kDemoUsage =
     "Writes a demonstration movie of 120 frames of 256 x 192 pixels, 12-bit\n"
     "JPEG-2000, recorded at 2 kHz, to OUT.qmv.\n";
 
-bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+bool IsHelp(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
 
 int Usage(const char* text, const char* problem) {
     if (problem) std::fprintf(stderr, "qmvtool: %s\n\n", problem);

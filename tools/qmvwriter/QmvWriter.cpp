@@ -83,8 +83,8 @@ int Resolutions(uint16_t width, uint16_t height) {
 
 }  // namespace
 
-Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint16_t height,
-                     uint16_t depth, const Jpeg2000Options& options) {
+Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint16_t height, uint16_t depth,
+                     const Jpeg2000Options& options) {
     const int precision = options.precision ? options.precision : depth;
     const int count = std::max(1, options.components);
     std::vector<opj_image_cmptparm_t> params(count);
@@ -96,8 +96,8 @@ Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint1
         p.prec = static_cast<OPJ_UINT32>(precision);
         p.sgnd = options.isSigned ? 1 : 0;
     }
-    std::unique_ptr<opj_image_t, ImageCloser> image(
-        opj_image_create(static_cast<OPJ_UINT32>(count), params.data(), count == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY));
+    std::unique_ptr<opj_image_t, ImageCloser> image(opj_image_create(static_cast<OPJ_UINT32>(count), params.data(),
+                                                                     count == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY));
     if (!image) return {};
     image->x0 = image->y0 = 0;
     image->x1 = width;
@@ -124,7 +124,8 @@ Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint1
     cp.numresolution = Resolutions(width, height);
     cp.tcp_mct = 0;
 
-    std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_compress(options.jp2File ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    std::unique_ptr<opj_codec_t, CodecCloser> codec(
+        opj_create_compress(options.jp2File ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec || !opj_setup_encoder(codec.get(), &cp, image.get())) return {};
 
     MemorySink sink;

@@ -28,16 +28,16 @@ void SetField(char (&field)[N], const std::string& text) {
 Bytes RawPayload(const std::vector<uint16_t>& samples, uint16_t depth);
 
 struct Jpeg2000Options {
-    bool jp2File = true;      // a JP2 file; false gives a bare code stream
-    int components = 1;       // the same samples in every component
-    bool isSigned = false;    // components marked signed
-    int precision = 0;        // bits per sample; 0 takes `depth`
+    bool jp2File = true;    // a JP2 file; false gives a bare code stream
+    int components = 1;     // the same samples in every component
+    bool isSigned = false;  // components marked signed
+    int precision = 0;      // bits per sample; 0 takes `depth`
 };
 
 // Encodes samples losslessly with OpenJPEG. Returns an empty vector when the
 // encoder fails.
-Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint16_t height,
-                     uint16_t depth, const Jpeg2000Options& options = {});
+Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint16_t height, uint16_t depth,
+                     const Jpeg2000Options& options = {});
 
 struct Frame {
     double time = 0;
