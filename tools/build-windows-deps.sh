@@ -24,7 +24,6 @@ LOGS=$ROOT/logs
 STAMPS=$PREFIX/.stamps
 HERE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
 TOOLCHAIN=$(realpath -- "$HERE/../cmake/mingw-w64-x86_64.cmake")
-TRIPLE=x86_64-w64-mingw32
 JOBS=2
 
 mkdir -p "$PREFIX" "$SRC" "$BLD" "$LOGS" "$STAMPS"
@@ -41,9 +40,9 @@ fi
 
 # What a build depends on besides the sources: the compiler and the
 # toolchain file. Bump a recipe number below when its options change.
-CC_VERSION=$("$TRIPLE-gcc-posix" -dumpfullversion 2>/dev/null || "$TRIPLE-gcc" -dumpfullversion)
+CC_VERSION=$(dpkg-query -W -f='${Version}+' gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev 2>/dev/null || true)
 TOOLCHAIN_SUM=$(sha256sum "$TOOLCHAIN" | cut -c1-16)
-stamp_key() { echo "recipe=$1 gcc=$CC_VERSION toolchain=$TOOLCHAIN_SUM"; }
+stamp_key() { echo "recipe=$1 mingw=$CC_VERSION toolchain=$TOOLCHAIN_SUM"; }
 
 up_to_date() { # NAME KEY
   [[ -f $STAMPS/$1 ]] && [[ $(head -n1 "$STAMPS/$1") == "$2" ]]
@@ -79,7 +78,7 @@ debian_source() { # PKG
       fi
     done
     if [[ -z $dsc || ! -f $dsc ]]; then
-      echo "build-windows-deps.sh: could not download source package '$pkg' ($(echo $versions))" >&2
+      echo "build-windows-deps.sh: could not download source package '$pkg' (${versions//$'\n'/ })" >&2
       tail -n 20 "$LOG" >&2
       exit 1
     fi

@@ -38,8 +38,8 @@ fail() {
 
 # Run apt-get, retrying a few times if another apt/dpkg holds a lock.
 apt_run() {
-  local try
-  for try in 1 2 3 4 5 6; do
+  local _
+  for _ in 1 2 3 4 5 6; do
     if "${SUDO[@]}" apt-get "${APT_OPTS[@]}" "$@" >"$LOG" 2>&1; then
       return 0
     fi

@@ -27,15 +27,18 @@ qmv__need_prefix() {
   fi
 }
 
+qmv__trap_command() { # "trap -- 'command' EXIT" -> command
+  eval "set -- $1"
+  printf '%s' "$3"
+}
+
 # Prepends qmv_cleanup to the EXIT trap (keeping any existing one), once.
 qmv__install_trap() {
   [[ -n ${QMV__TRAP_SET:-} ]] && return 0
-  local prev=""
-  local cur
+  local prev="" cur
   cur=$(trap -p EXIT)
   if [[ -n $cur ]]; then
-    eval "set -- $cur"   # trap -- 'command' EXIT
-    prev=$3
+    prev=$(qmv__trap_command "$cur")
   fi
   # shellcheck disable=SC2064
   trap "qmv_cleanup${prev:+; $prev}" EXIT
@@ -118,8 +121,16 @@ qmv_wine_prefix() {
   export WINEPREFIX=$dir
   export WINEARCH=win64
   export WINEDEBUG=${QMV_WINEDEBUG:--all}
-  # No Mono/Gecko install prompts, no menu/desktop entries in $HOME.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # No Mono/Gecko install prompts, no menu/desktop entries in $HOME, and no
+  # winedbg on a crash: with it the exit code of a crashed program is racy
+  # (0 or the exception code); without it, always the exception code's low
+  # byte (access violation 0xC0000005 -> 5). QMV_WINEDBG=1 keeps winedbg
+  # for a backtrace on stderr.
+  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  if [[ ${QMV_WINEDBG:-} != 1 ]]; then
+    WINEDLLOVERRIDES+=";winedbg.exe=d"
+  fi
+  export WINEDLLOVERRIDES
   QMV__PREFIX_SET=1
   qmv__install_trap
   local marker=$dir/.qmv-initialised
@@ -129,9 +140,8 @@ qmv_wine_prefix() {
   mkdir -p -- "$dir"
   local log
   log=$(mktemp "${TMPDIR:-/tmp}/qmv-wineboot.XXXXXX.log")
-  # A crashing program must not wait on winedbg's crash dialog: with
-  # ShowCrashDialog=0 winedbg prints a backtrace to stderr and the program
-  # ends (exit code 0xC0000005 & 0xff = 5 for an access violation).
+  # If winedbg is enabled (QMV_WINEDBG=1), a crash must not wait on its
+  # dialog: with ShowCrashDialog=0 it prints a backtrace to stderr instead.
   if ! { "$QMV_WINE" wineboot -i &&
          "$QMV_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
            /t REG_DWORD /d 0 /f &&
