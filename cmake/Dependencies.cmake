@@ -9,8 +9,11 @@ if(WIN32)
   add_library(qmv::openjp2 INTERFACE IMPORTED GLOBAL)
   target_link_libraries(qmv::openjp2 INTERFACE PkgConfig::OPENJP2)
   target_compile_definitions(qmv::openjp2 INTERFACE OPJ_STATIC)
+  # The static libpng needs zlib after it: the static libz.a of
+  # /usr/x86_64-w64-mingw32 (ZLIB_USE_STATIC_LIBS, set by the toolchain file).
+  find_package(ZLIB REQUIRED)
   add_library(qmv::png INTERFACE IMPORTED GLOBAL)
-  target_link_libraries(qmv::png INTERFACE PkgConfig::LIBPNG)
+  target_link_libraries(qmv::png INTERFACE PkgConfig::LIBPNG ZLIB::ZLIB)
 else()
   pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET GLOBAL libopenjp2)
   pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)

@@ -1,0 +1,43 @@
+// An export file on disk: created empty (an existing file of the name is
+// replaced), written front to back, closed, or discarded when its content
+// could not be written completely. Each platform has its own implementation
+// file. Paths use the Windows separator; the native build takes a backslash
+// as '/'.
+#pragma once
+
+#include <cstdint>
+
+#include "output/Output.h"
+#include "shell/Settings.h"
+
+class OutputFile : public Output {
+public:
+    OutputFile() = default;
+    ~OutputFile() override { Close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the file for writing, without sharing. False when it cannot be
+    // created (missing folder, no rights, file locked) or the path is longer
+    // than 255 characters; nothing is created then.
+    bool Create(const char* path);
+    bool IsOpen() const { return handle_ != kClosed; }
+
+    // Writes all bytes at the end of what was written; false on any failure
+    // (disk full, closed file). Virtual through Output, so that tests can
+    // make a real file fail part-way.
+    bool Write(const void* data, size_t count) override;
+
+    // Closes the file. False when the system reports that the data could not
+    // be stored; the file is closed either way.
+    bool Close();
+
+    // Closes the file and removes it from disk: a half-written export is
+    // never left looking like a valid picture.
+    void Discard();
+
+private:
+    static constexpr intptr_t kClosed = -1;
+    intptr_t handle_ = kClosed;  // a descriptor or a Win32 HANDLE, owned here
+    char path_[kTextBytes] = {};  // path given to Create, kept for Discard
+};

@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "output/OutputFile.h"
+
+namespace {
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// WriteFile takes a 32-bit count; larger blocks go in pieces of this size.
+constexpr size_t kMaxPiece = 1u << 30;
+}  // namespace
+
+bool OutputFile::Create(const char* path) {
+    Close();
+    path_[0] = '\0';
+    const size_t length = std::strlen(path);
+    if (length >= sizeof path_) return false;
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<intptr_t>(h);
+    std::memcpy(path_, path, length + 1);
+    return true;
+}
+
+bool OutputFile::Write(const void* data, size_t count) {
+    if (handle_ == kClosed) return false;
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (count > 0) {
+        const DWORD piece = static_cast<DWORD>(count < kMaxPiece ? count : kMaxPiece);
+        DWORD done = 0;
+        if (!WriteFile(AsHandle(handle_), p, piece, &done, nullptr) || done == 0) return false;
+        p += done;
+        count -= done;
+    }
+    return true;
+}
+
+bool OutputFile::Close() {
+    if (handle_ == kClosed) return true;
+    const BOOL closed = CloseHandle(AsHandle(handle_));
+    handle_ = kClosed;
+    return closed != FALSE;
+}
+
+void OutputFile::Discard() {
+    // The handle shares nothing, so it is closed before the file is deleted.
+    Close();
+    if (path_[0] != '\0') DeleteFileA(path_);
+    path_[0] = '\0';
+}
