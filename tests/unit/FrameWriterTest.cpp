@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ExportFixture.h"
+#include "PngDecode.h"
 #include "TestSupport.h"
 #include "output/FrameWriter.h"
 #include "output/OutputFile.h"
@@ -22,6 +23,8 @@ using Bytes = std::vector<uint8_t>;
 using exportfixture::FailingOutput;
 using exportfixture::FrameImages;
 using exportfixture::WrittenBytes;
+using pngdecode::DecodedPng;
+using pngdecode::DecodePng;
 
 void PutLe16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
@@ -50,7 +53,7 @@ Bytes ExpectedBmp(const FrameImages& f, uint32_t width, uint32_t height, bool co
     PutLe32(b, height);
     PutLe16(b, 1);
     PutLe16(b, colour ? 24 : 8);
-    PutLe32(b, 0);           // no compression
+    PutLe32(b, 0);  // no compression
     PutLe32(b, imageBytes);
     for (int i = 0; i < 4; ++i) PutLe32(b, 0);  // resolutions, colours used and important
     if (!colour) b.insert(b.end(), f.mappedInfo.colours, f.mappedInfo.colours + 1024);
@@ -85,7 +88,7 @@ TEST(BmpWriter, ColourMoviesGetTheTwentyFourBitForm) {
     const Case cases[] = {
         {8, 4, 1, 54 + 3 * 8 * 4},  // width a multiple of 4: no padding
         {12, 2, 2, 54 + 3 * 12 * 2},
-        {6, 2, 1, 54 + 20 * 2},     // 18 bytes of pixels and 2 of padding per row
+        {6, 2, 1, 54 + 20 * 2},  // 18 bytes of pixels and 2 of padding per row
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + " colour " + std::to_string(c.colour));
@@ -101,68 +104,6 @@ TEST(BmpWriter, ColourMoviesGetTheTwentyFourBitForm) {
     }
 }
 
-// What libpng reads back from a PNG file, and the chunk types in file order.
-struct DecodedPng {
-    png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colourType = -1, interlace = -1;
-    bool hasSbit = false;
-    int sbitGrey = 0;
-    std::vector<std::vector<uint32_t>> rows;  // samples, top row first
-    std::vector<std::string> chunks;
-};
-
-struct MemoryReader {
-    const Bytes* bytes;
-    size_t at;
-};
-
-void ReadFromMemory(png_structp png, png_bytep data, size_t length) {
-    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (r->at + length > r->bytes->size()) png_error(png, "read past the end");
-    std::memcpy(data, r->bytes->data() + r->at, length);
-    r->at += length;
-}
-
-[[noreturn]] void ReadError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-// Runs libpng's reader; its errors long-jump back here, so this frame holds
-// no object with a destructor.
-bool ReadPngImage(png_structp png, png_infop info, MemoryReader* reader) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_read_fn(png, reader, ReadFromMemory);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    return true;
-}
-
-bool DecodePng(const Bytes& file, DecodedPng& out) {
-    // Chunk list: length, type, data, CRC after the 8-byte signature.
-    for (size_t at = 8; at + 8 <= file.size();) {
-        const uint32_t length = uint32_t{file[at]} << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
-        out.chunks.emplace_back(reinterpret_cast<const char*>(file.data() + at + 4), 4);
-        at += 12 + size_t{length};
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ReadError, nullptr);
-    png_infop info = png_create_info_struct(png);
-    MemoryReader reader{&file, 0};
-    bool ok = ReadPngImage(png, info, &reader);
-    if (ok) {
-        png_get_IHDR(png, info, &out.width, &out.height, &out.bitDepth, &out.colourType, &out.interlace,
-                     nullptr, nullptr);
-        png_color_8p sbit = nullptr;
-        out.hasSbit = png_get_sBIT(png, info, &sbit) != 0;
-        if (out.hasSbit) out.sbitGrey = sbit->gray;
-        png_bytepp rows = png_get_rows(png, info);
-        for (png_uint_32 y = 0; y < out.height; ++y) {
-            std::vector<uint32_t> row;
-            for (png_uint_32 x = 0; x < out.width; ++x)
-                row.push_back(out.bitDepth == 16 ? rows[y][2 * x] << 8 | rows[y][2 * x + 1] : rows[y][x]);
-            out.rows.push_back(row);
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return ok;
-}
-
 uint32_t RawSample(const FrameImages& f, uint16_t depth, size_t index) {
     return depth <= 8 ? f.raw[index] : f.raw[2 * index] | f.raw[2 * index + 1] << 8;
 }
@@ -173,9 +114,8 @@ TEST(PngWriter, GreyImageOfTheRawSamplesUnscaled) {
         int bitDepth, sbit;
     };
     const Case cases[] = {
-        {5, 3, 1, 0, 8, 1},   {7, 4, 8, 0, 8, 8},    {6, 5, 12, 0, 16, 12},
-        {4, 3, 16, 0, 16, 16}, {3, 2, 10, 0, 16, 10},
-        {8, 4, 8, 1, 8, 8},   // a colour movie still gives a grey image of its mosaic
+        {5, 3, 1, 0, 8, 1},    {7, 4, 8, 0, 8, 8}, {6, 5, 12, 0, 16, 12}, {4, 3, 16, 0, 16, 16},
+        {3, 2, 10, 0, 16, 10}, {8, 4, 8, 1, 8, 8},  // a colour movie still gives a grey image of its mosaic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + " colour " + std::to_string(c.colour));
@@ -243,8 +183,8 @@ TEST(FrameWriter, FailsWhenTheOutputFillsUp) {
             ASSERT_FALSE(full.empty());
             // Cuts inside each part of each file: the first write, the BMP
             // headers and colour map, and the last byte of the last write.
-            for (size_t limit : {size_t{0}, size_t{1}, size_t{13}, size_t{14}, size_t{53}, size_t{54},
-                                 size_t{1077}, size_t{1078}, full.size() / 2, full.size() - 1}) {
+            for (size_t limit : {size_t{0}, size_t{1}, size_t{13}, size_t{14}, size_t{53}, size_t{54}, size_t{1077},
+                                 size_t{1078}, full.size() / 2, full.size() - 1}) {
                 if (limit >= full.size()) continue;
                 SCOPED_TRACE("kind " + std::to_string(int(kind)) + " limit " + std::to_string(limit));
                 FailingOutput out(limit);
@@ -444,8 +384,16 @@ TEST_F(FrameExport, NoFrameOnScreenWritesNothing) {
         {"no raw frame (png)", ExportKind::Png, &mono, [](ShownFrame& s) { s.Raw = nullptr; }},
         {"no raw frame (bin)", ExportKind::Bin, &mono, [](ShownFrame& s) { s.Raw = nullptr; }},
         {"frame size of another depth", ExportKind::Png, &mono, [](ShownFrame& s) { s.Depth = 8; }},
-        {"no geometry", ExportKind::Bin, &mono, [](ShownFrame& s) { s.Width = 0; s.FrameBytes = 0; }},
-        {"depth 17", ExportKind::Png, &mono, [](ShownFrame& s) { s.Depth = 17; s.FrameBytes = 8 * 2 * 3; }},
+        {"no geometry", ExportKind::Bin, &mono,
+         [](ShownFrame& s) {
+             s.Width = 0;
+             s.FrameBytes = 0;
+         }},
+        {"depth 17", ExportKind::Png, &mono,
+         [](ShownFrame& s) {
+             s.Depth = 17;
+             s.FrameBytes = 8 * 2 * 3;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

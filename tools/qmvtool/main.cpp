@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "qmvtool/Cli.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "qmvwriter/QmvWriter.h"
@@ -10,11 +11,15 @@
 
 namespace {
 
+using qmvtool::IsHelp;
+using qmvtool::Usage;
+
 constexpr const char* kUsage =
     "usage: qmvtool COMMAND [ARGS]\n"
     "\n"
     "Commands:\n"
     "  info MOVIE      list the header of a QMV movie\n"
+    "  export MOVIE    write frames as BMP, PNG or raw files\n"
     "  demo OUT.qmv    write a demonstration movie (12-bit JPEG-2000 frames)\n"
     "\n"
     "Run 'qmvtool COMMAND --help' for a command's details.\n";
@@ -32,16 +37,6 @@ constexpr const char* kDemoUsage =
     "\n"
     "Writes a demonstration movie of 120 frames of 256 x 192 pixels, 12-bit\n"
     "JPEG-2000, recorded at 2 kHz, to OUT.qmv.\n";
-
-bool IsHelp(const char* arg) {
-    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
-}
-
-int Usage(const char* text, const char* problem) {
-    if (problem) std::fprintf(stderr, "qmvtool: %s\n\n", problem);
-    std::fputs(text, stderr);
-    return 2;
-}
 
 // Accepts exactly one operand that is not an option; --help prints `usage`.
 // Returns -1 when the caller should go on with *operand.
@@ -95,6 +90,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(command, "info") == 0) return Info(argc - 2, argv + 2);
     if (std::strcmp(command, "demo") == 0) return Demo(argc - 2, argv + 2);
+    if (std::strcmp(command, "export") == 0) return ExportCommand(argc - 2, argv + 2);
     const std::string problem = std::string("unknown command '") + command + "'";
     return Usage(kUsage, problem.c_str());
 }

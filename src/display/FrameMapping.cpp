@@ -1,0 +1,43 @@
+#include "display/FrameMapping.h"
+
+#include "display/BitmapInfo.h"
+#include "display/ColourMaps.h"
+#include "display/Demosaic.h"
+#include "display/PixelMap.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+
+bool ShowsColourImage(unsigned colour) {
+    return colour == 1 || colour == 2;
+}
+
+bool MapFrame(MovieViewer& viewer, int slot) {
+    // The limits may change on the other thread meanwhile: one pair serves
+    // the whole frame.
+    const int32_t lo = ViewerSettings.ImageMin;
+    const int32_t hi = ViewerSettings.ImageMax;
+    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    const uint32_t mappedStride = MappedStrideFor(width);
+    if (!MapIntensity(viewer.Raw[slot], width, height, MovieHeader.Depth, lo, hi, viewer.Mapped[slot], mappedStride,
+                      viewer.Intensity))
+        return false;
+    const unsigned colour = MovieHeader.Colour;
+    if (colour == 1)
+        DemosaicFourColumn(viewer.Mapped[slot], mappedStride, viewer.Rgb[slot], RgbStrideFor(width), width, height);
+    else if (colour == 2)
+        DemosaicBayer(viewer.Mapped[slot], mappedStride, viewer.Rgb[slot], RgbStrideFor(width), width, height);
+    return viewer.Host().UpdateBitmap(slot, ShowsColourImage(colour));
+}
+
+void RefreshDisplay(MovieViewer& viewer) {
+    if (viewer.Play != 0 || !FileLoaded || !viewer.HasFrame()) return;
+    viewer.Host().WaitForPlaybackEnd();
+    if (MapFrame(viewer, viewer.Shown)) viewer.ShowFrameChange();
+}
+
+void ReloadColourMap(MovieViewer& viewer) {
+    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+    RefreshDisplay(viewer);
+}

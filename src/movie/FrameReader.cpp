@@ -1,0 +1,58 @@
+#include "movie/FrameReader.h"
+
+#include <new>
+
+#include "display/FrameMapping.h"
+#include "movie/Jpeg2000Decoder.h"
+#include "movie/MovieFile.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "shell/Settings.h"
+
+bool ReservePayload(MovieViewer& viewer, uint32_t size) {
+    if (size <= viewer.PayloadSize && viewer.Payload) return true;
+    viewer.Payload.reset();
+    viewer.PayloadSize = 0;
+    viewer.Payload.reset(new (std::nothrow) uint8_t[size]);
+    if (!viewer.Payload) return false;
+    viewer.PayloadSize = size;
+    return true;
+}
+
+namespace {
+
+// Reads the frame's payload into Raw[slot], decoded when compressed.
+bool ReadRaw(MovieViewer& viewer, uint32_t index, uint8_t* raw) {
+    if (!FileIsReadable(ViewerSettings.ImageFile)) return false;
+    MovieFile file;
+    if (!file.Open(ViewerSettings.ImageFile, true)) return false;
+    const uint64_t offset = FrameIndex.Offsets[index];
+    const uint32_t size = FrameIndex.Sizes[index];
+
+    if (viewer.Codec == CodecKind::Raw) {
+        // A payload shorter than a frame cannot fill it; the bytes after a
+        // frame's worth in a longer one are not pixels of this frame.
+        if (size < FrameBytes) return false;
+        return file.ReadAt(offset, raw, FrameBytes) == FrameBytes;
+    }
+
+    // A compressed payload may be larger than a raw frame (small frames,
+    // noise); the buffer grows for it, but only for a payload that lies
+    // within the file.
+    const int64_t fileSize = file.Size();
+    if (fileSize < 0 || offset > static_cast<uint64_t>(fileSize) || size > static_cast<uint64_t>(fileSize) - offset)
+        return false;
+    if (!ReservePayload(viewer, size)) return false;
+    if (file.ReadAt(offset, viewer.Payload.get(), size) != size) return false;
+    file.Close();
+    const FrameShape shape{MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth};
+    return DecodeJpeg2000Frame(viewer.DecoderFormat, viewer.Payload.get(), size, shape, raw);
+}
+
+}  // namespace
+
+bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot) {
+    if (slot < 0 || slot > 1 || !viewer.Raw[slot] || index >= MovieHeader.NumFrames) return false;
+    if (!ReadRaw(viewer, index, viewer.Raw[slot])) return false;
+    return MapFrame(viewer, slot);
+}

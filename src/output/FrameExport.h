@@ -1,0 +1,26 @@
+// Exporting the frame on screen: the viewer's side of the writers. Each
+// stops playback while it reads the shown slot and resumes it (forward)
+// after a successful write.
+#pragma once
+
+#include "output/FrameWriter.h"
+
+class MovieViewer;
+
+// The shown slot of the viewer as the writers read it.
+ShownFrame ShownFrameOf(const MovieViewer& viewer);
+
+// Writes the frame on screen into OutputDir. False, with nothing written,
+// while no frame of the loaded movie is shown or when the file cannot be
+// written; playback then stays stopped.
+bool ExportFrame(MovieViewer& viewer, ExportKind kind);
+
+inline bool WriteBmpFile(MovieViewer& viewer) {
+    return ExportFrame(viewer, ExportKind::Bmp);
+}
+inline bool WritePngFile(MovieViewer& viewer) {
+    return ExportFrame(viewer, ExportKind::Png);
+}
+inline bool WriteBinFile(MovieViewer& viewer) {
+    return ExportFrame(viewer, ExportKind::Bin);
+}

@@ -1,0 +1,176 @@
+#include "playback/MovieViewer.h"
+
+#include <new>
+
+#include "display/BitmapInfo.h"
+#include "display/ColourMaps.h"
+#include "movie/FrameReader.h"
+#include "movie/Jpeg2000Decoder.h"
+#include "movie/MovieLoader.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+
+MovieViewer* TheViewer = nullptr;
+
+int StepTarget(int current, int delta, int count) {
+    const int64_t target = int64_t{current} + delta;
+    if (target >= count) return 0;
+    if (target < 0) return count - 1;
+    return static_cast<int>(target);
+}
+
+MovieViewer::MovieViewer(ViewerHost& host) : host_(host) {
+    InitBitmapInfos();
+    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+}
+
+MovieViewer::~MovieViewer() {
+    StopAndWait();
+    host_.DeleteBitmaps();
+}
+
+void MovieViewer::StopAndWait() {
+    StopPlay();
+    host_.WaitForPlaybackEnd();
+}
+
+bool MovieViewer::AllocateBlock(uint64_t need) {
+    if (need <= BlockSize && Block) return true;
+    Block.reset();
+    BlockSize = 0;
+    Block.reset(new (std::nothrow) uint8_t[need]);
+    if (!Block) return false;
+    BlockSize = need;
+    return true;
+}
+
+void MovieViewer::SetupMovie() {
+    StopAndWait();
+    host_.DeleteBitmaps();
+
+    Codec = CodecKind::Raw;
+    ClassifyCodec(MovieHeader.Codec, Codec);
+    if (Codec != CodecKind::Raw) DecoderFormat = DecoderFormatFor(Codec);
+
+    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    if (static_cast<int32_t>(width) != ImageWidth || static_cast<int32_t>(height) != ImageHeight) {
+        ImageWidth = static_cast<int32_t>(width);
+        ImageHeight = static_cast<int32_t>(height);
+        SizeBitmapInfos(width, height);
+        host_.LayoutView();
+    }
+
+    const uint64_t mapped = uint64_t{MappedStrideFor(width)} * height;
+    const uint64_t rgb = uint64_t{RgbStrideFor(width)} * height;
+    const uint64_t need = 2 * uint64_t{FrameBytes} + 2 * mapped + 2 * rgb;
+    if (!AllocateBlock(need)) {
+        Raw[0] = Raw[1] = Mapped[0] = Mapped[1] = Rgb[0] = Rgb[1] = nullptr;
+        CurFrame = -1;
+        return;
+    }
+    uint8_t* p = Block.get();
+    for (uint8_t*& raw : Raw) raw = p, p += FrameBytes;
+    for (uint8_t*& image : Mapped) image = p, p += mapped;
+    for (uint8_t*& image : Rgb) image = p, p += rgb;
+
+    // Compressed payloads are mostly smaller than a raw frame: room for one
+    // now spares growing the buffer during playback.
+    if (Codec != CodecKind::Raw) ReservePayload(*this, FrameBytes);
+
+    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+    CurFrame = -1;
+
+    if (MovieHeader.NumFrames < 2) {
+        ShowFrame(0);
+    } else if (!StartPlayback(1)) {
+        host_.UpdatePlayButtons(0);
+        return;
+    }
+    host_.UpdatePlayButtons(Play);
+}
+
+void MovieViewer::ClearMovie() {
+    StopAndWait();
+    host_.DeleteBitmaps();
+    CurFrame = -1;
+    CursorX = CursorY = -1;
+    host_.InvalidateView(true);
+    host_.UpdateTimeReadout(-1);
+    host_.UpdateStatusFrame(-1);
+    host_.ShowPixelValue();
+}
+
+int MovieViewer::StopPlay() {
+    if (Play.exchange(0) != 0) host_.UpdatePlayButtons(0);
+    return CurFrame;
+}
+
+// Starts forward playback after any earlier playback thread has ended, so
+// that a thread that was told to stop never sees a new direction and goes on.
+bool MovieViewer::StartPlayback(int direction) {
+    host_.WaitForPlaybackEnd();
+    Play = direction;
+    if (host_.StartPlayback()) return true;
+    Play = 0;
+    return false;
+}
+
+void MovieViewer::TogglePlay() {
+    if (Play != 0)
+        StopPlay();
+    else
+        StartPlayback(1);
+    host_.UpdatePlayButtons(Play);
+}
+
+void MovieViewer::PlayBackward() {
+    if (Play == 0) {
+        StartPlayback(-1);
+    } else {
+        Play = -1;  // the running thread turns at its next frame
+    }
+    host_.UpdatePlayButtons(Play);
+}
+
+bool MovieViewer::ShowFrame(int index) {
+    host_.WaitForPlaybackEnd();
+    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) return false;
+    const int slot = 1 - Shown;
+    if (!ReadFrame(*this, static_cast<uint32_t>(index), slot)) return false;
+    CurFrame = index;
+    Shown = slot;
+    ShowFrameChange();
+    return true;
+}
+
+void MovieViewer::StepForward() {
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, 1, static_cast<int>(MovieHeader.NumFrames)));
+}
+
+void MovieViewer::JumpForward() {
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, 10, static_cast<int>(MovieHeader.NumFrames)));
+}
+
+void MovieViewer::StepBackward() {
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, -1, static_cast<int>(MovieHeader.NumFrames)));
+}
+
+void MovieViewer::JumpBackward() {
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, -10, static_cast<int>(MovieHeader.NumFrames)));
+}
+
+void MovieViewer::Rewind() {
+    StopPlay();
+    ShowFrame(0);
+}
+
+void MovieViewer::GoToFrame(int index) {
+    ShowFrame(index);
+}
+
+void MovieViewer::ShowFrameChange() {
+    host_.InvalidateView(false);
+    host_.UpdateTimeReadout(CurFrame);
+    host_.UpdateStatusFrame(CurFrame);
+    host_.ShowPixelValue();
+}

@@ -1,0 +1,124 @@
+// The viewer object: the two frame slots with their raw and display images,
+// the frame on screen, the play state, and the navigation operations.
+// The window system's part (bitmaps, repainting, read-outs, the playback
+// thread) is behind ViewerHost, filled by the Windows build and by a
+// recording fake in tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "display/PixelMap.h"
+#include "movie/MovieFormat.h"
+
+class ViewerHost {
+public:
+    virtual ~ViewerHost() = default;
+    // Repaints the image view, erasing the background first when asked.
+    virtual void InvalidateView(bool erase) = 0;
+    // Lays the view out again for a new image size.
+    virtual void LayoutView() = 0;
+    virtual void UpdatePlayButtons(int play) = 0;
+    // Frame read-outs; -1 shows nothing.
+    virtual void UpdateTimeReadout(int frame) = 0;
+    virtual void UpdateStatusFrame(int frame) = 0;
+    virtual void ShowPixelValue() = 0;
+    // Makes or refreshes the display bitmap of `slot` from its 8-bit image
+    // (or its 24-bit image when `colour`); false when no bitmap exists.
+    virtual bool UpdateBitmap(int slot, bool colour) = 0;
+    virtual void DeleteBitmaps() = 0;
+    // Starts the playback thread; false when it cannot be started.
+    virtual bool StartPlayback() = 0;
+    // Returns once no playback thread runs any more.
+    virtual void WaitForPlaybackEnd() = 0;
+};
+
+class MovieViewer {
+public:
+    explicit MovieViewer(ViewerHost& host);
+    virtual ~MovieViewer();
+    MovieViewer(const MovieViewer&) = delete;
+    MovieViewer& operator=(const MovieViewer&) = delete;
+
+    // Display geometry of the image view.
+    int32_t ClientWidth = 0;
+    int32_t ClientHeight = 0;
+    int32_t ImageWidth = 0;  // frame size the slots are laid out for
+    int32_t ImageHeight = 0;
+    int32_t HScrolling = 0;
+    int32_t VScrolling = 0;
+    int32_t ImageLeft = 0;
+    int32_t ScrollX = 0;
+    int32_t ScrollY = 0;
+    int32_t VisibleWidth = 0;
+    int32_t VisibleHeight = 0;
+    int32_t MouseTracked = 0;
+    int32_t CursorX = -1;
+    int32_t CursorY = -1;
+
+    // Shared with the playback thread, each read and written whole.
+    std::atomic<int32_t> CurFrame{0};  // frame on screen; -1 until the first is shown
+    std::atomic<int32_t> Play{0};      // 1 forward, -1 backward, 0 stopped
+    std::atomic<int32_t> Shown{0};     // slot on screen; reads go into the other
+
+    CodecKind Codec = CodecKind::Raw;
+    int DecoderFormat = 0;  // OpenJPEG codec kind of a compressed movie
+
+    // The buffer block: one allocation, owned here, grown and never shrunk,
+    // laid out afresh for every movie: Raw[0], Raw[1], Mapped[0], Mapped[1],
+    // Rgb[0], Rgb[1].
+    uint64_t BlockSize = 0;
+    std::unique_ptr<uint8_t[]> Block;
+    uint8_t* Raw[2] = {};
+    uint8_t* Mapped[2] = {};
+    uint8_t* Rgb[2] = {};
+
+    // Compressed payloads are read here; owned here, grown to the largest
+    // payload read so far and never shrunk.
+    std::unique_ptr<uint8_t[]> Payload;
+    uint32_t PayloadSize = 0;
+
+    // Display values of the current intensity window, rebuilt when the
+    // window changes; used by whichever thread maps a frame.
+    IntensityTable Intensity;
+
+    ViewerHost& Host() { return host_; }
+
+    void SetupMovie();
+    void ClearMovie();
+    int StopPlay();
+    void TogglePlay();
+    void PlayBackward();
+    void StepForward();
+    void JumpForward();
+    void StepBackward();
+    void JumpBackward();
+    void Rewind();
+    void GoToFrame(int index);
+    void ShowFrameChange();
+
+    // Stops playback and returns once the playback thread has ended.
+    void StopAndWait();
+
+    // True when a frame of the loaded movie is in the shown slot.
+    bool HasFrame() const { return Block && CurFrame >= 0; }
+
+    // Reads frame `index` into the hidden slot and shows it; false (and
+    // nothing changed) when it cannot be read.
+    bool ShowFrame(int index);
+
+private:
+    bool StartPlayback(int direction);
+    bool AllocateBlock(uint64_t need);
+
+    ViewerHost& host_;
+};
+
+// The one viewer of the process; null while no image view exists.
+extern MovieViewer* TheViewer;
+
+// Navigation targets: where a step of `delta` frames from `current` lands in
+// a movie of `count` frames. Past the end going forward lands on frame 0,
+// before the start going backward on the last frame.
+int StepTarget(int current, int delta, int count);

@@ -1,0 +1,97 @@
+// A viewer with a recording stand-in for the window system, over movies
+// written by the test.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "TestSupport.h"
+#include "playback/MovieViewer.h"
+#include "shell/Startup.h"
+
+namespace testsupport {
+
+// Records what the viewer asks of the window system.
+class RecordingHost : public ViewerHost {
+public:
+    bool canStartPlayback = true;
+    bool canMakeBitmap = true;
+    int invalidations = 0, erasingInvalidations = 0, layouts = 0, playbackStarts = 0, waits = 0;
+    int bitmapDeletions = 0;
+    bool bitmap[2] = {false, false};
+    bool lastBitmapColour = false;
+    std::vector<int> playButtons, timeReadouts, statusFrames;
+
+    // Room for a long test, so that recording allocates nothing.
+    RecordingHost() {
+        for (auto* v : {&playButtons, &timeReadouts, &statusFrames}) v->reserve(4096);
+    }
+
+    void InvalidateView(bool erase) override { ++(erase ? erasingInvalidations : invalidations); }
+    void LayoutView() override { ++layouts; }
+    void UpdatePlayButtons(int play) override { playButtons.push_back(play); }
+    void UpdateTimeReadout(int frame) override { timeReadouts.push_back(frame); }
+    void UpdateStatusFrame(int frame) override { statusFrames.push_back(frame); }
+    void ShowPixelValue() override {}
+    bool UpdateBitmap(int slot, bool colour) override {
+        lastBitmapColour = colour;
+        if (canMakeBitmap) bitmap[slot] = true;
+        return bitmap[slot];
+    }
+    void DeleteBitmaps() override {
+        ++bitmapDeletions;
+        bitmap[0] = bitmap[1] = false;
+    }
+    bool StartPlayback() override {
+        ++playbackStarts;
+        return canStartPlayback;
+    }
+    void WaitForPlaybackEnd() override { ++waits; }
+};
+
+class ViewerTest : public MovieTest {
+protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        ViewerSettings.ColMap = 0;
+        viewer_ = std::make_unique<MovieViewer>(host_);
+    }
+    void TearDown() override {
+        viewer_.reset();
+        FileLoaded = 0;
+        MovieTest::TearDown();
+    }
+
+    // Loads a movie as the open command does and sets the viewer up.
+    bool Open(const std::string& path) {
+        ShotNumber = 0;
+        FileLoaded = 0;
+        if (LoadMovie(path.c_str()) == 0) return false;
+        FileLoaded = 1;
+        CopyText(ViewerSettings.ImageFile, path.c_str());
+        viewer_->SetupMovie();
+        return true;
+    }
+
+    // A raw movie whose frame i has every sample equal to `i + base`.
+    std::string RawMovie(const std::string& name, uint32_t frames, uint16_t width = 4, uint16_t height = 3,
+                         uint16_t depth = 8, uint16_t base = 0) {
+        std::vector<qmvwriter::Frame> records;
+        for (uint32_t i = 0; i < frames; ++i) {
+            std::vector<uint16_t> samples(size_t{width} * height, static_cast<uint16_t>(i + base));
+            records.push_back({i * 0.01, qmvwriter::RawPayload(samples, depth)});
+        }
+        return Write(name, qmvwriter::BuildMovie(qmvwriter::MakeHeader(width, height, depth), records));
+    }
+
+    // First raw sample of the shown slot.
+    unsigned ShownSample() const {
+        const uint8_t* raw = viewer_->Raw[viewer_->Shown];
+        return MovieHeader.Depth > 8 ? raw[0] | raw[1] << 8 : raw[0];
+    }
+
+    RecordingHost host_;
+    std::unique_ptr<MovieViewer> viewer_;
+};
+
+}  // namespace testsupport
