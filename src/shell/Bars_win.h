@@ -1,0 +1,37 @@
+// The status bar, the rebar with the tool bar and the shot and time
+// read-outs, and their update operations. Every update compares with the
+// value it last showed and does nothing when it is unchanged; the frame,
+// time and play-button updates are also called from the playback thread.
+#pragma once
+
+#include <windows.h>
+
+inline constexpr int kStatusBarId = 300;
+inline constexpr int kToolBarId = 500;
+inline constexpr const char* kShotReadoutClass = "QMVshowshot";
+inline constexpr const char* kTimeReadoutClass = "QMVshowtime";
+
+extern HWND StatusBar;  // owned by the main window; null until created
+extern HWND Rebar;
+extern HWND ToolBar;
+extern HWND ShotReadout;
+extern HWND TimeReadout;
+
+// Window procedures of the two read-out classes, registered by the shell.
+LRESULT CALLBACK ShotReadoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TimeReadoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HWND CreateStatusBar(HWND mainWindow);
+void SetStatusParts(int width, int height);
+void UpdateStatusShot();
+void UpdateStatusFrame(int frame);
+void UpdateStatusCursor(int column, int row);
+void UpdateStatusValue(int value);
+
+HWND CreateRebar(HWND mainWindow);
+void UpdatePlayButtons(int play);
+void UpdateShotReadout();
+void UpdateTimeReadout(int frame);
+
+// WM_NOTIFY of the main window: tool-tip texts of the tool-bar buttons.
+void SupplyToolTipText(NMHDR* notification);
