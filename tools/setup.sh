@@ -8,6 +8,8 @@ set -euo pipefail
 PACKAGES=(
   # native toolchain and build tools (generator: Ninja)
   g++ cmake ninja-build make pkg-config
+  # resource generators (icon, tool-bar bitmap)
+  python3
   # native test/benchmark/image libraries
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libopenjp2-7-dev libopenjp2-tools

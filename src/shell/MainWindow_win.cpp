@@ -1,21 +1,78 @@
 #include "shell/MainWindow_win.h"
 
-#include "movie/UserMessage.h"
+#include <cstring>
+
+#include "display/FrameMapping.h"
+#include "display/ImageView_win.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "shell/Bars_win.h"
+#include "shell/Paths.h"
 #include "shell/RegistryStore_win.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
+HMENU MainMenu = nullptr;
+HWND ColourBar = nullptr;
+char ProgramDir[256] = {};
 
 namespace {
 
-WindowRect g_startRect;  // window state read at creation
+bool g_creating = false;  // the main window is handling WM_CREATE
 
-void OnCreate(HWND window) {
+struct WindowClass {
+    const char* name;
+    WNDPROC procedure;
+    UINT style;
+    const char* cursor;
+    int stockBrush;  // -1: the image view's own brush
+    bool icon;
+};
+
+// The program's window classes, registered in this order. The colour bar
+// and the colour-map preview draw nothing of their own yet.
+const WindowClass kClasses[] = {
+    {kMainClass, nullptr, 0, IDC_ARROW, LTGRAY_BRUSH, true},
+    {kImageViewClass, ImageViewProc, CS_HREDRAW | CS_VREDRAW, IDC_CROSS, -1, false},
+    {kShotReadoutClass, ShotReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
+    {kTimeReadoutClass, TimeReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
+    {kColourBarClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
+    {kColourMapPreviewClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
+};
+
+void SetTitle(HWND window) {
+    SetWindowTextA(window, MainWindowTitle(FileLoaded ? ViewerSettings.ImageFile : nullptr).c_str());
+}
+
+// The children in their order; false when one that the window cannot do
+// without is missing.
+bool CreateChildren(HWND window) {
+    StatusBar = CreateStatusBar(window);
+    if (StatusBar && !(ViewMode & kViewStatus)) ShowWindow(StatusBar, SW_HIDE);
+    ImageView = CreateWindowA(kImageViewClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kImageViewId)), AppInstance, nullptr);
+    ColourBar = CreateWindowA(kColourBarClass, "", WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, window,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kColourBarId)), AppInstance, nullptr);
+    Rebar = CreateRebar(window);
+    if (Rebar && !(ViewMode & kViewToolbar)) ShowWindow(Rebar, SW_HIDE);
+    return StatusBar && ImageView && Rebar && TheViewer;
+}
+
+LRESULT OnCreate(HWND window) {
+    MainWindow = window;
+    if (!CreateChildren(window)) {
+        MessageBoxA(window, "Can't create childs", nullptr, MB_ICONERROR);
+        return -1;  // the window is destroyed; settings are saved on the way
+    }
+    g_creating = true;
     OpenStartupMovie(CommandLineFile, ViewerSettings);
-    const std::string title = MainWindowTitle(FileLoaded ? ViewerSettings.ImageFile : nullptr);
-    SetWindowTextA(window, title.c_str());
+    g_creating = false;
+    ShowOpenedMovie();
+    return 0;
 }
 
 void OnDestroy(HWND window) {
@@ -32,38 +89,104 @@ void OnDestroy(HWND window) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE:
-            OnCreate(window);
-            return 0;
-        case WM_DESTROY:
-            OnDestroy(window);
-            return 0;
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
+    case WM_CREATE:
+        return OnCreate(window);
+    case WM_SIZE:
+        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) LayoutChildren(window);
+        return 0;
+    case WM_USER:
+        if (TheViewer) RefreshDisplay(*TheViewer);
+        return 0;
+    case WM_NCRBUTTONDOWN:
+        // Also posted by the image view for a right click: the bars and the
+        // menu can be brought back from here while the menu bar is hidden.
+        TrackPopupMenuEx(GetSubMenu(MainMenu, 1), TPM_CENTERALIGN | TPM_RIGHTBUTTON,
+                         static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), window, nullptr);
+        return 0;
+    case WM_COMMAND:
+        DispatchCommand(LOWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        SupplyToolTipText(reinterpret_cast<NMHDR*>(lParam));
+        return 0;
+    case WM_DESTROY:
+        OnDestroy(window);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
 }  // namespace
 
-void ShowErrorBox(const char* text) {
-    MessageBoxA(MainWindow, text, nullptr, MB_ICONERROR);
+void ShowErrorBox(const char* text) { MessageBoxA(g_creating ? nullptr : MainWindow, text, nullptr, MB_ICONERROR); }
+
+void ShowOpenedMovie() {
+    SetTitle(MainWindow);
+    if (FileLoaded) {
+        EnableMenuItem(MainMenu, 360, MF_BYCOMMAND | (MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
+        TheViewer->SetupMovie();
+        PostMessageA(ColourBar, WM_USER, 0, 0);
+    } else {
+        TheViewer->ClearMovie();
+    }
+    UpdateShotReadout();
+    UpdateStatusShot();
 }
 
 bool RegisterWindowClasses(HINSTANCE instance) {
-    WNDCLASSA main = {};
-    main.lpfnWndProc = MainWindowProc;
-    main.hInstance = instance;
-    main.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    main.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
-    main.lpszClassName = kMainClass;
-    return RegisterClassA(&main) != 0;
+    for (const WindowClass& c : kClasses) {
+        WNDCLASSA wc = {};
+        wc.style = c.style;
+        wc.lpfnWndProc = c.procedure ? c.procedure : MainWindowProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorA(nullptr, c.cursor);
+        wc.hbrBackground =
+            c.stockBrush < 0 ? CreateBackgroundBrush() : static_cast<HBRUSH>(GetStockObject(c.stockBrush));
+        wc.hIcon = c.icon ? LoadIconA(instance, MAKEINTRESOURCEA(kIconId)) : nullptr;
+        wc.lpszClassName = c.name;
+        if (!RegisterClassA(&wc)) return false;
+    }
+    return true;
 }
 
 HWND CreateMainWindow() {
     RegistryStore store;
-    LoadWindowState(g_startRect, ViewMode, store);
-    const bool stored = g_startRect.Width > 0 && g_startRect.Height > 0;
-    return CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW, stored ? g_startRect.Left : CW_USEDEFAULT,
-                         stored ? g_startRect.Top : 0, stored ? g_startRect.Width : CW_USEDEFAULT,
-                         stored ? g_startRect.Height : 0, nullptr, nullptr, AppInstance, nullptr);
+    WindowRect rect;
+    LoadWindowState(rect, ViewMode, store);
+    MainMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(kMainMenuId));
+    CheckMenuItem(MainMenu, 300, MF_BYCOMMAND | ((ViewMode & kViewMenu) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, 301, MF_BYCOMMAND | ((ViewMode & kViewToolbar) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, 302, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, 360, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
+    const bool stored = rect.Width > 0 && rect.Height > 0;
+    HWND window = CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW, stored ? rect.Left : CW_USEDEFAULT,
+                                stored ? rect.Top : 0, stored ? rect.Width : CW_USEDEFAULT, stored ? rect.Height : 0,
+                                nullptr, nullptr, AppInstance, nullptr);
+    MainWindow = window;
+    if (window && (ViewMode & kViewMenu)) SetMenu(window, MainMenu);
+    return window;
+}
+
+void LayoutChildren(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    const int width = client.right;
+    int height = client.bottom;
+    int top = 0;
+    if ((ViewMode & kViewToolbar) && Rebar) {
+        SendMessageA(Rebar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+        RECT r;
+        GetWindowRect(Rebar, &r);
+        top = r.bottom - r.top;
+        height -= top;
+    }
+    if ((ViewMode & kViewStatus) && StatusBar) {
+        SetStatusParts(width, height);
+        RECT r;
+        GetWindowRect(StatusBar, &r);
+        height -= r.bottom - r.top;
+    }
+    MoveWindow(ColourBar, width - 10, top, 10, height, TRUE);
+    MoveWindow(ImageView, 0, top, width - 10, height, TRUE);
 }

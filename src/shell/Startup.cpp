@@ -26,3 +26,13 @@ int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings
     if (!FileLoaded) std::memset(settings.ImageFile, 0, sizeof settings.ImageFile);
     return FileLoaded;
 }
+
+int OpenChosenMovie(const char* path, ViewerSettingsRecord& settings) {
+    FileLoaded = 0;
+    ShotNumber = 0;
+    if (LoadMovie(path) > 0) {
+        FileLoaded = 1;
+        CopyText(settings.ImageFile, path);
+    }
+    return FileLoaded;
+}

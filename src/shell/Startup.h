@@ -22,3 +22,8 @@ std::string MainWindowTitle(const char* path);
 // failure ImageFile is cleared so that a broken movie is not tried again.
 // Returns FileLoaded.
 int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings);
+
+// Opens the movie the user chose. On success FileLoaded is 1 and ImageFile
+// names it; on failure FileLoaded is 0 and ImageFile keeps the movie opened
+// before. Returns FileLoaded.
+int OpenChosenMovie(const char* path, ViewerSettingsRecord& settings);

@@ -6,6 +6,7 @@
 #include "movie/UserMessage.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow_win.h"
+#include "shell/Paths.h"
 #include "shell/RegistryStore_win.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
@@ -22,13 +23,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
     LoadSettings(ViewerSettings, store);
     if (!RegisterWindowClasses(instance)) return 0;
 
-    MainWindow = CreateMainWindow();
-    if (!MainWindow) return 1;
+    GetModuleFileNameA(nullptr, ProgramDir, sizeof ProgramDir - 1);
+    ProgramDir[DirectoryPrefixLength(ProgramDir)] = '\0';
+
+    if (!CreateMainWindow()) return 1;
     ShowWindow(MainWindow, (ViewMode & kViewMaximised) ? SW_SHOWMAXIMIZED : showCommand);
     UpdateWindow(MainWindow);
 
+    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(kAcceleratorsId));
+    if (!accelerators) MessageBoxA(MainWindow, "Can't load accels", "Error", MB_OK);
+
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (accelerators && TranslateAcceleratorA(MainWindow, accelerators, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

@@ -57,6 +57,21 @@ TEST_F(Startup, NothingToOpen) {
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(Startup, ChosenMovie) {
+    const std::string first = Movie("first.qmv", 2);
+    const std::string second = Movie("second.qmv", 4);
+    ViewerSettingsRecord s;
+    EXPECT_EQ(OpenChosenMovie(first.c_str(), s), 1);
+    EXPECT_EQ(std::string(s.ImageFile), first);
+    EXPECT_EQ(OpenChosenMovie(second.c_str(), s), 1);
+    EXPECT_EQ(MovieHeader.NumFrames, 4u);
+    EXPECT_EQ(std::string(s.ImageFile), second);
+    // A failed open keeps the path of the movie opened before.
+    EXPECT_EQ(OpenChosenMovie(Path("missing.qmv").c_str(), s), 0);
+    EXPECT_EQ(FileLoaded, 0);
+    EXPECT_EQ(std::string(s.ImageFile), second);
+}
+
 TEST(MainWindowTitle, Texts) {
     EXPECT_EQ(MainWindowTitle(nullptr), "QMV file viewer");
     EXPECT_EQ(MainWindowTitle("C:\\a.qmv"), "DAZuzer - C:\\a.qmv");

@@ -1,0 +1,124 @@
+// What each command does. The guards are checked first, from the portable
+// table; a command without an entry here does nothing yet.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "display/FrameMapping.h"
+#include "display/ImageView_win.h"
+#include "display/IntensityWindow.h"
+#include "movie/MovieLoader.h"
+#include "output/FrameExport.h"
+#include "playback/MovieViewer.h"
+#include "shell/Bars_win.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow_win.h"
+#include "shell/Settings.h"
+#include "shell/SmallDialogs_win.h"
+#include "shell/Startup.h"
+
+namespace {
+
+void OpenMovie() {
+    TheViewer->StopPlay();
+    char path[kTextBytes];
+    std::memcpy(path, ViewerSettings.ImageFile, sizeof path);
+    if (!ChooseMovieFile(MainWindow, path)) return;
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    // A load replaces what the playback thread reads: it must have ended.
+    TheViewer->StopAndWait();
+    OpenChosenMovie(path, ViewerSettings);
+    ShowOpenedMovie();
+    SetCursor(previous);
+}
+
+// After the intensity window moved: show the shown frame with it and let
+// the colour bar redraw.
+void LimitsChanged(bool changed) {
+    if (!changed) return;
+    RefreshDisplay(*TheViewer);
+    PostMessageA(ColourBar, WM_USER, 0, 0);
+}
+
+void ToggleBar(int command) {
+    const uint32_t bit = BarBit(command);
+    ViewMode ^= bit;
+    const bool shown = (ViewMode & bit) != 0;
+    CheckMenuItem(MainMenu, static_cast<UINT>(command), MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
+    if (command == cmd::MenuBar)
+        SetMenu(MainWindow, shown ? MainMenu : nullptr);
+    else
+        ShowWindow(command == cmd::ToolBar ? Rebar : StatusBar, shown ? SW_SHOW : SW_HIDE);
+    LayoutChildren(MainWindow);
+}
+
+void ToggleColourMap() {
+    ViewerSettings.ColMap ^= 1;
+    CheckMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
+    ReloadColourMap(*TheViewer);
+    PostMessageA(ColourBar, WM_USER, 0, 0);
+}
+
+void OpenHelp() {
+    const std::string folder = std::string(ProgramDir) + "man";
+    ShellExecuteA(nullptr, "open", "dazuzer.html", nullptr, folder.c_str(), SW_SHOW);
+}
+
+void ShowAbout() {
+    DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(kAboutDialogId), MainWindow, AboutProc, 0);
+}
+
+struct Handler {
+    int command;
+    void (*run)(int command);
+};
+
+const Handler kHandlers[] = {
+    {cmd::Open, [](int) { OpenMovie(); }},
+    {cmd::WriteBmp, [](int) { WriteBmpFile(*TheViewer); }},
+    {cmd::WritePng, [](int) { WritePngFile(*TheViewer); }},
+    {cmd::WriteBin, [](int) { WriteBinFile(*TheViewer); }},
+    {cmd::ZoomIn, [](int) { ZoomIn(); }},
+    {cmd::ZoomOut, [](int) { ZoomOut(); }},
+    {cmd::IncBrightness, [](int) { LimitsChanged(IncreaseBrightness(ViewerSettings)); }},
+    {cmd::DecBrightness, [](int) { LimitsChanged(DecreaseBrightness(ViewerSettings)); }},
+    {cmd::IncContrast, [](int) { LimitsChanged(IncreaseContrast(ViewerSettings)); }},
+    {cmd::DecContrast, [](int) { LimitsChanged(DecreaseContrast(ViewerSettings)); }},
+    {cmd::PlayBackward, [](int) { TheViewer->PlayBackward(); }},
+    {cmd::PlayStop, [](int) { TheViewer->TogglePlay(); }},
+    {cmd::NextFrame, [](int) { TheViewer->StepForward(); }},
+    {cmd::PrevFrame, [](int) { TheViewer->StepBackward(); }},
+    {cmd::Forward10, [](int) { TheViewer->JumpForward(); }},
+    {cmd::Back10, [](int) { TheViewer->JumpBackward(); }},
+    {cmd::Rewind, [](int) { TheViewer->Rewind(); }},
+    {cmd::OutputFolder, [](int) { ChooseOutputFolder(MainWindow, ViewerSettings.OutputDir); }},
+    {cmd::Exit, [](int) { DestroyWindow(MainWindow); }},
+    {cmd::MenuBar, ToggleBar},
+    {cmd::ToolBar, ToggleBar},
+    {cmd::StatusBar, ToggleBar},
+    {cmd::ColourMap, [](int) { ToggleColourMap(); }},
+    {cmd::ScrollRight, [](int) { ScrollRight(); }},
+    {cmd::ScrollDown, [](int) { ScrollDown(); }},
+    {cmd::ScrollLeft, [](int) { ScrollLeft(); }},
+    {cmd::ScrollUp, [](int) { ScrollUp(); }},
+    {cmd::Help, [](int) { OpenHelp(); }},
+    {cmd::About, [](int) { ShowAbout(); }},
+};
+
+}  // namespace
+
+void DispatchCommand(int command) {
+    Guard guard;
+    if (!TheViewer || !CommandGuard(command, guard)) return;
+    const GuardState state{FileLoaded != 0,         MovieHeader.NumFrames,   MovieHeader.Colour,
+                           ViewerSettings.ImageMin, ViewerSettings.ImageMax, ViewerSettings.PixelMax};
+    if (!GuardAllows(guard, state)) return;
+    for (const Handler& h : kHandlers) {
+        if (h.command == command) {
+            h.run(command);
+            return;
+        }
+    }
+}
