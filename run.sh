@@ -66,7 +66,9 @@ if [[ -z $HEADLESS ]]; then
   exit $?
 fi
 
-qmv_wine_run build/windows/qmvview.exe "${args[@]}" &
+# A Wine desktop window gives the viewer its frame, title and menu without
+# a window manager.
+"$QMV_WINE" explorer /desktop=qmvview,1024x768 build/windows/qmvview.exe "${args[@]}" &
 viewer=$!
 sleep "${QMV_SCREENSHOT_DELAY:-5}"
 qmv_screenshot build/screenshot.png

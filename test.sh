@@ -101,6 +101,29 @@ fi
 echo "   $wpassed passed, $wfailed failed under Wine"
 PASSED=$((PASSED + wpassed))
 FAILED=$((FAILED + wfailed))
+
+# A look at the viewer as a user sees it: the demonstration movie playing in
+# a Wine desktop window, kept as build/screenshot-test.png.
+echo "== screenshot of the viewer"
+mkdir -p build/demo
+[[ -f build/demo/demo.qmv ]] || build/native/qmvtool demo build/demo/demo.qmv
+SHOT=build/screenshot-test.png
+rm -f "$SHOT"
+"$QMV_WINE" explorer /desktop=qmvtest,1024x768 build/windows/qmvview.exe "$(qmv_winpath build/demo/demo.qmv)" \
+  >build/screenshot-viewer.log 2>&1 &
+viewer=$!
+sleep "${QMV_SCREENSHOT_DELAY:-6}"
+qmv_screenshot "$SHOT" || true
+colours=$(identify -format '%k' "$SHOT" 2>/dev/null || echo 0)
+if [[ ${colours:-0} -gt 50 ]]; then
+  PASSED=$((PASSED + 1))
+  echo "   $SHOT ($colours colours)"
+else
+  FAILED=$((FAILED + 1))
+  STATUS=1
+  echo "   no screenshot of the viewer (colours: ${colours:-none})"
+fi
+kill "$viewer" 2>/dev/null || true
 qmv_stop_wine
 
 echo "$PASSED passed, $FAILED failed"
