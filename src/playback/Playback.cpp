@@ -18,7 +18,7 @@ double SoundInterval(double interval) {
     return interval;
 }
 
-// Far below the counter's range, far above a day at any real frequency.
+// A quarter of the counter's range: a day at any real frequency is far less.
 constexpr double kMaxTicks = 4611686018427387904.0;  // 2^62
 
 }  // namespace
