@@ -132,14 +132,30 @@ void MovieViewer::PlayBackward() {
     host_.UpdatePlayButtons(Play);
 }
 
-bool MovieViewer::ShowFrame(int index) {
-    host_.WaitForPlaybackEnd();
-    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) return false;
+int MovieViewer::ReadHidden(int index) {
+    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) return -1;
     const int slot = 1 - Shown;
-    if (!ReadFrame(*this, static_cast<uint32_t>(index), slot)) return false;
+    return ReadFrame(*this, static_cast<uint32_t>(index), slot) ? slot : -1;
+}
+
+void MovieViewer::ShowSlot(int index, int slot) {
     CurFrame = index;
     Shown = slot;
     ShowFrameChange();
+}
+
+bool MovieViewer::ShowFrame(int index) {
+    host_.WaitForPlaybackEnd();
+    const int slot = ReadHidden(index);
+    if (slot < 0) return false;
+    ShowSlot(index, slot);
+    return true;
+}
+
+bool MovieViewer::AdvanceTo(int index) {
+    const int slot = ReadHidden(index);
+    if (slot < 0) return false;
+    if (Play != 0) ShowSlot(index, slot);
     return true;
 }
 

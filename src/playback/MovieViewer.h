@@ -105,10 +105,22 @@ public:
     bool HasFrame() const { return Block && CurFrame >= 0; }
 
     // Reads frame `index` into the hidden slot and shows it; false (and
-    // nothing changed) when it cannot be read.
+    // nothing changed) when it cannot be read. Waits for the playback
+    // thread's end first, so never call it on that thread.
     bool ShowFrame(int index);
 
+    // The playback thread's step: reads frame `index` into the hidden slot
+    // and shows it, without waiting for any thread. A frame read after Play
+    // became 0 is not shown. False (and nothing changed) when it cannot be
+    // read.
+    bool AdvanceTo(int index);
+
 private:
+    // Reads frame `index` into the hidden slot, which it returns; -1 when it
+    // cannot.
+    int ReadHidden(int index);
+    // Puts frame `index`, read into `slot`, on screen.
+    void ShowSlot(int index, int slot);
     bool StartPlayback(int direction);
     bool AllocateBlock(uint64_t need);
 

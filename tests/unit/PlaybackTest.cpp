@@ -1,0 +1,469 @@
+// The playback loop on a fake counter: which frames it shows, when, and how
+// it ends; and the arithmetic of the next frame and of the schedule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ViewerTestSupport.h"
+#include "playback/Playback.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(PlaybackStep, NextFrameWrapsAndTakesTheRecordedInterval) {
+    const std::vector<double> times = {0.0, 0.001, 0.003, 0.006};
+    const std::vector<double> damaged = {0.0, kNaN, 0.002, 0.001, kInf, 0.004};
+    const std::vector<double> two = {1.0, 1.5};
+    struct Case {
+        const std::vector<double>& times;
+        int current, direction, frame;
+        double interval;
+    } cases[] = {
+        {times, 0, 1, 1, 0.001},
+        {times, 2, 1, 3, 0.003},
+        {times, 3, 1, 0, 0.003},  // wrap: the interval of the step
+                                  // into the last frame
+        {times, 3, -1, 2, 0.003},
+        {times, 1, -1, 0, 0.001},
+        {times, 0, -1, 3, 0.001},  // wrap: the interval of the step
+                                   // out of frame 0
+        {times, 1, 5, 2, 0.002},   // only the sign of the direction counts
+        {times, 2, -7, 1, 0.002},
+        {damaged, 0, 1, 1, 0},  // not a number
+        {damaged, 1, 1, 2, 0},
+        {damaged, 2, 1, 3, 0},  // times running backwards
+        {damaged, 3, 1, 4, 0},  // infinite
+        {damaged, 4, 1, 5, 0},
+        {damaged, 5, 1, 0, 0},  // wrap past an infinite time
+        {damaged, 4, -1, 3, 0},
+        {damaged, 3, -1, 2, 0},
+        {damaged, 0, -1, 5, 0},
+        {two, 0, 1, 1, 0.5},
+        {two, 1, 1, 0, 0.5},
+        {two, 0, -1, 1, 0.5},
+        {two, 1, -1, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        const PlayStep step = NextPlayStep(c.current, c.direction, static_cast<int>(c.times.size()), c.times.data());
+        EXPECT_EQ(step.frame, c.frame) << c.current << " by " << c.direction;
+        EXPECT_DOUBLE_EQ(step.interval, c.interval) << c.current << " by " << c.direction;
+    }
+}
+
+TEST(PlaybackSchedule, AddsScaledIntervalsInTicks) {
+    struct Case {
+        int64_t frequency;
+        int32_t rate;
+        double interval;
+        int64_t ticks;
+    } cases[] = {
+        {10'000'000, 100, 0.001, 1'000'000},  // 1 kHz recording at Rate 100: a tenth of a second
+        {1'000'000, 5, 0.0001, 500},
+        {3'579'545, 1, 1.0, 3'579'545},
+        {3'579'545, 1, 0.25, 894'886},  // 894,886.25 rounds down
+        {1000, 100, 0.0, 0},
+        {1000, 0, 0.5, 0},  // Rate 0 read from the registry: no wait
+        {1000, -5, 0.5, 0},
+        {1000, 100, -0.5, 0},
+        {1000, 100, kNaN, 0},
+        {1000, 100, kInf, 0},
+        {1000, 100, -kInf, 0},
+        {10'000'000, 100, 3600.0, 864'000'000'000},       // capped at a day
+        {10'000'000, INT32_MAX, 1e300, 864'000'000'000},  // the product is infinite
+        {10'000'000, INT32_MAX, std::numeric_limits<double>::max(), 864'000'000'000},
+        {0, 100, 1.0, 100},  // a counter without a frequency counts as 1 tick a second
+    };
+    for (const Case& c : cases) {
+        const int64_t start = 123'456'789;
+        PlaybackSchedule schedule(start, c.frequency);
+        EXPECT_EQ(schedule.Due(), start);
+        EXPECT_EQ(schedule.Advance(c.interval, c.rate), start + c.ticks)
+            << c.interval << " s at Rate " << c.rate << ", " << c.frequency << " Hz";
+        EXPECT_EQ(schedule.Due(), start + c.ticks);
+    }
+}
+
+TEST(PlaybackSchedule, RoundingDoesNotAccumulate) {
+    // Each step's exact product has a fraction of a tick; after any number of
+    // steps the due time stays within half a tick of the exact sum.
+    struct Case {
+        int64_t frequency;
+        double interval;
+        std::vector<int32_t> rates;  // taken in turn, as when Rate changes during play
+    } cases[] = {
+        {7, 0.1, {1}},              // 0.7 ticks a step
+        {1000, 0.0000123, {100}},   // 1.23
+        {3'579'545, 0.001, {100}},  // 357,954.5: a tie every step
+        {10'000'000, 1.0 / 3000, {100, 300, 7}},
+    };
+    for (const Case& c : cases) {
+        const int64_t start = 1'000'000'000'000;
+        PlaybackSchedule schedule(start, c.frequency);
+        long double exact = 0;
+        for (int n = 0; n < 20000; ++n) {
+            const int32_t rate = c.rates[n % c.rates.size()];
+            exact += static_cast<long double>(c.interval) * rate * c.frequency;
+            const long double error = static_cast<long double>(schedule.Advance(c.interval, rate) - start) - exact;
+            ASSERT_LE(std::fabs(static_cast<double>(error)), 0.5 + 1e-3)
+                << "step " << n << " at " << c.frequency << " Hz, " << c.interval << " s";
+        }
+    }
+}
+
+TEST(PlaybackSchedule, StopsAtTheEndOfTheCounter) {
+    PlaybackSchedule nearEnd(INT64_MAX - 10, 10'000'000);
+    EXPECT_EQ(nearEnd.Advance(1.0, 100), INT64_MAX);
+    EXPECT_EQ(nearEnd.Advance(1.0, 100), INT64_MAX);
+
+    // The largest waits from the lowest counter value: rising, never wrapping.
+    const int64_t start = INT64_MIN + 5;
+    PlaybackSchedule huge(start, INT64_MAX);
+    int64_t previous = start;
+    for (int i = 0; i < 8; ++i) {
+        const int64_t due = huge.Advance(1e300, INT32_MAX);
+        EXPECT_GT(due, previous) << "step " << i;
+        previous = due;
+        if (due == INT64_MAX) break;
+    }
+    EXPECT_EQ(previous, INT64_MAX);
+}
+
+constexpr int64_t kFrequency = 1'000'000;  // the fake counter counts microseconds
+constexpr int64_t kStart = 50'000'000;
+constexpr int64_t kMs = kFrequency / 1000;
+
+// A performance counter that moves only when playback sleeps (by the
+// sleep's length and `overshoot`) or when a test moves it.
+class FakeClock : public PlaybackClock {
+public:
+    int64_t now = kStart;
+    int64_t overshoot = 0;  // ticks every sleep lasts longer than asked
+    int sleeps = 0;
+    // Runs after every sleep, as the user-interface thread would meanwhile.
+    std::function<void()> onSleep;
+    // A loop that would not end is stopped here, so that the test fails
+    // instead of hanging.
+    int sleepLimit = 1'000'000;
+    bool ranAway = false;
+    MovieViewer* viewer = nullptr;
+
+    int64_t Now() override { return now; }
+    int64_t Frequency() override { return kFrequency; }
+    void Sleep(int milliseconds) override {
+        ++sleeps;
+        now += milliseconds * kMs + overshoot;
+        if (onSleep) onSleep();
+        if (sleeps >= sleepLimit && viewer->Play != 0) {
+            ranAway = true;
+            viewer->Play = 0;
+        }
+    }
+    // Milliseconds since playback began.
+    int64_t Elapsed() const { return (now - kStart) / kMs; }
+};
+
+// Records every frame shown with the counter at that moment, and lets a
+// test act while a frame is read or shown.
+class PlaybackHost : public testsupport::RecordingHost {
+public:
+    struct Shown {
+        int frame;
+        int64_t at;  // ticks since playback began
+    };
+    FakeClock* clock = nullptr;
+    std::vector<Shown> shown;
+    int reads = 0;
+    std::function<void()> onRead;
+    std::function<void(int frame)> onShow;
+
+    void UpdateStatusFrame(int frame) override {
+        RecordingHost::UpdateStatusFrame(frame);
+        shown.push_back({frame, clock->now - kStart});
+        if (onShow) onShow(frame);
+    }
+    // Called by every frame read once its pixels are in.
+    bool UpdateBitmap(int slot, bool colour) override {
+        ++reads;
+        if (onRead) onRead();
+        return RecordingHost::UpdateBitmap(slot, colour);
+    }
+};
+
+class PlaybackRun : public testsupport::MovieTest {
+protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        ViewerSettings.ColMap = 0;
+        ViewerSettings.Rate = 100;
+        host_.clock = &clock_;
+        viewer_ = std::make_unique<MovieViewer>(host_);
+        clock_.viewer = viewer_.get();
+    }
+    void TearDown() override {
+        viewer_.reset();
+        FileLoaded = 0;
+        ViewerSettings.Rate = 100;
+        MovieTest::TearDown();
+    }
+
+    // A 4 x 3 8-bit raw movie whose frame i is taken at times[i] and has
+    // every sample equal to i; frame `unreadable` has a one-byte payload,
+    // too short to be read.
+    std::string Movie(const std::vector<double>& times, int unreadable = -1) {
+        std::vector<qmvwriter::Frame> records;
+        for (size_t i = 0; i < times.size(); ++i) {
+            qmvwriter::Bytes payload = static_cast<int>(i) == unreadable
+                                           ? qmvwriter::Bytes{0}
+                                           : qmvwriter::RawPayload(std::vector<uint16_t>(12, uint16_t(i)), 8);
+            records.push_back({times[i], payload});
+        }
+        return Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records));
+    }
+
+    // Loads a movie as the open command does, which asks for playback
+    // forward from frame 0.
+    void Open(const std::string& path) {
+        ASSERT_GT(LoadMovie(path.c_str()), 1u);
+        FileLoaded = 1;
+        CopyText(ViewerSettings.ImageFile, path.c_str());
+        viewer_->SetupMovie();
+        ASSERT_EQ(viewer_->Play, 1);
+    }
+
+    // Plays on this thread until playback ends; stops it once `frames`
+    // frames have been shown.
+    void Run(size_t frames = SIZE_MAX) {
+        host_.shown.clear();
+        clock_.now = kStart;
+        clock_.sleeps = 0;
+        const int waits = host_.waits;
+        auto onShow = host_.onShow;
+        host_.onShow = [&, onShow](int frame) {
+            EXPECT_EQ(ShownSample(), static_cast<unsigned>(frame));
+            if (onShow) onShow(frame);
+            if (host_.shown.size() == frames) viewer_->StopPlay();
+        };
+        RunPlayback(*viewer_, clock_);
+        host_.onShow = onShow;
+        EXPECT_FALSE(clock_.ranAway);
+        EXPECT_EQ(viewer_->Play, 0);
+        // The loop never waits for the playback thread: it is that thread.
+        EXPECT_EQ(host_.waits, waits);
+    }
+
+    std::vector<int> Frames() const {
+        std::vector<int> frames;
+        for (const auto& s : host_.shown) frames.push_back(s.frame);
+        return frames;
+    }
+    std::vector<int64_t> TimesMs() const {
+        std::vector<int64_t> times;
+        for (const auto& s : host_.shown) times.push_back(s.at / kMs);
+        return times;
+    }
+
+    unsigned ShownSample() const { return viewer_->Raw[viewer_->Shown][0]; }
+
+    FakeClock clock_;
+    PlaybackHost host_;
+    std::unique_ptr<MovieViewer> viewer_;
+};
+
+TEST_F(PlaybackRun, ShowsFramesInOrderOnTheSchedule) {
+    // At Rate 100 the steps are 100, 200 and 100 ms.
+    const std::string path = Movie({0.0, 0.001, 0.003, 0.004});
+    struct Case {
+        int from;  // frame on screen when playback starts; -1 just after opening
+        int direction;
+        std::vector<int> frames;
+        std::vector<int64_t> ms;
+    } cases[] = {
+        {-1, 1, {0, 1, 2, 3, 0, 1, 2}, {0, 100, 300, 400, 500, 600, 800}},
+        {2, 1, {2, 3, 0, 1}, {0, 100, 200, 300}},
+        {1, -1, {1, 0, 3, 2, 1, 0}, {0, 100, 200, 300, 500, 600}},
+        {3, -1, {3, 2, 1, 0, 3}, {0, 100, 300, 400, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " by " << c.direction);
+        Open(path);
+        if (c.from >= 0) {
+            viewer_->StopPlay();
+            viewer_->GoToFrame(c.from);
+            ASSERT_EQ(viewer_->CurFrame, c.from);
+            c.direction > 0 ? viewer_->TogglePlay() : viewer_->PlayBackward();
+            ASSERT_EQ(viewer_->Play, c.direction);
+        }
+        const size_t buttons = host_.playButtons.size();
+        Run(c.frames.size());
+        EXPECT_EQ(Frames(), c.frames);
+        EXPECT_EQ(TimesMs(), c.ms);
+        EXPECT_EQ(viewer_->CurFrame, c.frames.back());
+        // Stopped from outside right after the last frame: no further sleep.
+        EXPECT_EQ(clock_.Elapsed(), c.ms.back());
+        EXPECT_EQ(host_.playButtons.size(), buttons + 1);  // the stop itself
+    }
+}
+
+TEST_F(PlaybackRun, TurnsAtTheNextStepAndKeepsTheSchedule) {
+    Open(Movie({0.0, 0.001, 0.003, 0.004}));
+    // "Play backward" while frame 2 is already chosen and awaited.
+    clock_.onSleep = [&] {
+        if (clock_.Elapsed() == 150) viewer_->PlayBackward();
+    };
+    Run(6);
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 1, 2, 1, 0, 3}));
+    EXPECT_EQ(TimesMs(), (std::vector<int64_t>{0, 100, 300, 500, 600, 700}));
+    EXPECT_EQ(host_.playbackStarts, 1);  // turned, not started again
+}
+
+TEST_F(PlaybackRun, RateChangeTakesEffectAtTheNextStep) {
+    Open(Movie({0.0, 0.001, 0.002, 0.003, 0.004}));
+    // Frame 1 is awaited at Rate 100 when the rate becomes 300.
+    clock_.onSleep = [&] {
+        if (clock_.Elapsed() == 50) ViewerSettings.Rate = 300;
+        if (clock_.Elapsed() == 750) ViewerSettings.Rate = 5;
+    };
+    Run(6);
+    EXPECT_EQ(TimesMs(), (std::vector<int64_t>{0, 100, 400, 700, 1000, 1010}));
+}
+
+TEST_F(PlaybackRun, ShortAndDamagedIntervalsWaitOneSleep) {
+    struct Case {
+        std::vector<double> times;
+        int32_t rate;
+        std::vector<int64_t> ms;
+    } cases[] = {
+        {{0.0, 0.0001, 0.0002, 0.0003}, 5, {0, 10, 20, 30, 40}},  // 0.5 ms scaled
+        {{0.0, 1.0, 2.0}, 0, {0, 10, 20, 30}},
+        // Not a number twice, backwards, then a real 100 ms step, due 100 ms
+        // after the start: the damaged steps did not move the schedule on.
+        {{0.0, kNaN, 0.001, 0.0005, 0.0015}, 100, {0, 10, 20, 30, 100}},
+        {{0.0, -kInf, 0.001}, 100, {0, 10, 20, 30}},  // infinite steps, also at the wrap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Rate " << c.rate);
+        ViewerSettings.Rate = c.rate;
+        Open(Movie(c.times));
+        Run(c.ms.size());
+        EXPECT_EQ(TimesMs(), c.ms);
+    }
+}
+
+TEST_F(PlaybackRun, LateFramesCatchUpWithoutSkipping) {
+    // Every sleep lasts 17 ms instead of 10, and frame 5 takes 450 ms to
+    // read. Frames are due every 100 ms from the start whatever happened
+    // before.
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i) times.push_back(i * 0.001);
+    Open(Movie(times));
+    const int64_t sleep = 17 * kMs;
+    clock_.overshoot = 7 * kMs;
+    host_.onRead = [&] {
+        if (host_.reads == 6) clock_.now += 450 * kMs;
+    };
+    Run(times.size());
+    ASSERT_EQ(host_.shown.size(), times.size());
+    for (size_t n = 0; n < times.size(); ++n) {
+        const auto& s = host_.shown[n];
+        const int64_t due = static_cast<int64_t>(n) * 100 * kMs;
+        EXPECT_EQ(s.frame, static_cast<int>(n));
+        EXPECT_GE(s.at, due) << "frame " << n << " came early";
+        if (n == 0 || n == 5) continue;
+        // Either on time (within the sleep that reached the due time) or
+        // behind and catching up with only one sleep since the last frame.
+        const bool onTime = s.at - due < sleep;
+        EXPECT_TRUE(onTime || s.at - host_.shown[n - 1].at == sleep) << "frame " << n;
+        if (n >= 20) {
+            EXPECT_TRUE(onTime) << "frame " << n << " is still " << (s.at - due) / kMs << " ms late";
+        }
+    }
+}
+
+TEST_F(PlaybackRun, StopEndsPlaybackWithoutShowingAnotherFrame) {
+    enum When { kDuringWait, kDuringRead, kAtShow };
+    struct Case {
+        const char* what;
+        int32_t rate;
+        When when;
+        int at;  // sleep, read or frame shown at which the stop comes
+        std::vector<int> frames;
+    } cases[] = {
+        {"during a wait", 100, kDuringWait, 3, {0}},
+        {"during a wait of 100 s", 100000, kDuringWait, 25, {0}},
+        {"during a read", 100, kDuringRead, 3, {0, 1}},
+        {"as a frame is shown", 100, kAtShow, 1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerSettings.Rate = c.rate;
+        Open(Movie({0.0, 0.001, 0.002, 0.003}));
+        host_.reads = 0;
+        int sleepsAtStop = -1;
+        auto stop = [&] {
+            viewer_->StopPlay();
+            sleepsAtStop = clock_.sleeps;
+        };
+        clock_.onSleep = [&] {
+            if (c.when == kDuringWait && clock_.sleeps == c.at) stop();
+        };
+        host_.onRead = [&] {
+            if (c.when == kDuringRead && host_.reads == c.at) stop();
+        };
+        host_.onShow = [&](int frame) {
+            if (c.when == kAtShow && frame == c.at) stop();
+        };
+        Run();
+        EXPECT_EQ(Frames(), c.frames);
+        EXPECT_EQ(clock_.sleeps, sleepsAtStop);  // not one sleep more
+        EXPECT_EQ(viewer_->CurFrame, c.frames.back());
+        EXPECT_EQ(ShownSample(), static_cast<unsigned>(c.frames.back()));
+        EXPECT_EQ(host_.playButtons.back(), 0);
+        clock_.onSleep = nullptr;
+        host_.onRead = nullptr;
+        host_.onShow = nullptr;
+    }
+}
+
+TEST_F(PlaybackRun, FailedReadStopsPlayback) {
+    struct Case {
+        const char* what;
+        int unreadable;   // frame with a payload too short to read
+        int deleteAfter;  // frame after whose showing the file is removed
+        std::vector<int> frames;
+    } cases[] = {
+        {"unreadable frame 2", 2, -1, {0, 1}},
+        {"unreadable frame 3", 3, -1, {0, 1, 2}},
+        {"unreadable first frame", 0, -1, {}},
+        {"file removed", -1, 1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Movie({0.0, 0.001, 0.002, 0.003, 0.004}, c.unreadable);
+        Open(path);
+        host_.onShow = [&](int frame) {
+            if (frame == c.deleteAfter) std::filesystem::remove(path);
+        };
+        const size_t buttons = host_.playButtons.size();
+        Run();
+        EXPECT_EQ(Frames(), c.frames);
+        // The loop stopped playback itself, and the buttons show it.
+        ASSERT_EQ(host_.playButtons.size(), buttons + 1);
+        EXPECT_EQ(host_.playButtons.back(), 0);
+        EXPECT_EQ(viewer_->CurFrame, c.frames.empty() ? -1 : c.frames.back());
+        if (!c.frames.empty()) {
+            EXPECT_EQ(ShownSample(), static_cast<unsigned>(c.frames.back()));
+        }
+        host_.onShow = nullptr;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The playback thread under Wine: a real thread on the performance counter
+// and Sleep, started and awaited as the viewer window does.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WinTestSupport.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "playback/PlaybackThread_win.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+
+namespace {
+
+int64_t Counter() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+double SecondsSince(int64_t start) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(Counter() - start) / static_cast<double>(frequency.QuadPart);
+}
+
+// The window system's part of a viewer without windows: bitmaps are always
+// made, and the frames shown and play-button states are recorded for the
+// test's thread. Playback starts and ends through the thread functions as in
+// the viewer window.
+class ThreadHost : public ViewerHost {
+public:
+    MovieViewer* viewer = nullptr;
+    // When set, every frame shown is also sent to this window, as the
+    // status bar read-out is. A send that is not handled within 5 s stops
+    // playback, so that a wait that does not handle it fails instead of
+    // hanging.
+    HWND readout = nullptr;
+    std::atomic<bool> sendTimedOut{false};
+
+    struct Shown {
+        int frame;
+        int64_t at;  // performance counter
+    };
+
+    void InvalidateView(bool) override {}
+    void LayoutView() override {}
+    void UpdatePlayButtons(int play) override {
+        Lock lock(guard_);
+        playButtons_.push_back(play);
+    }
+    void UpdateTimeReadout(int) override {}
+    void UpdateStatusFrame(int frame) override {
+        {
+            Lock lock(guard_);
+            shown_.push_back({frame, Counter()});
+        }
+        DWORD_PTR result = 0;
+        if (readout && !SendMessageTimeoutA(readout, WM_APP, frame, 0, SMTO_NORMAL, 5000, &result)) {
+            sendTimedOut = true;
+            viewer->StopPlay();
+        }
+    }
+    void ShowPixelValue() override {}
+    bool UpdateBitmap(int, bool) override { return true; }
+    void DeleteBitmaps() override {}
+    bool StartPlayback() override { return StartPlaybackThread(*viewer); }
+    void WaitForPlaybackEnd() override { WaitForPlaybackThread(); }
+
+    std::vector<Shown> ShownFrames() {
+        Lock lock(guard_);
+        return shown_;
+    }
+    std::vector<int> Frames() {
+        std::vector<int> frames;
+        for (const Shown& s : ShownFrames()) frames.push_back(s.frame);
+        return frames;
+    }
+    size_t Count() {
+        Lock lock(guard_);
+        return shown_.size();
+    }
+    std::vector<int> PlayButtons() {
+        Lock lock(guard_);
+        return playButtons_;
+    }
+    void Clear() {
+        Lock lock(guard_);
+        shown_.clear();
+        playButtons_.clear();
+    }
+
+private:
+    class Lock {
+    public:
+        explicit Lock(SRWLOCK& guard) : guard_(guard) { AcquireSRWLockExclusive(&guard_); }
+        ~Lock() { ReleaseSRWLockExclusive(&guard_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        SRWLOCK& guard_;
+    };
+
+    SRWLOCK guard_ = SRWLOCK_INIT;
+    std::vector<Shown> shown_;      // guarded
+    std::vector<int> playButtons_;  // guarded
+};
+
+// Handles this thread's messages until `done` holds or 10 s have passed;
+// returns whether it holds.
+template <class Done>
+bool Await(Done done) {
+    const int64_t start = Counter();
+    while (!done()) {
+        if (SecondsSince(start) > 10) return false;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        Sleep(2);
+    }
+    return true;
+}
+
+// True when each frame follows the one before by `direction`, wrapping in a
+// movie of `count` frames.
+bool Follows(const std::vector<int>& frames, int direction, int count) {
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (frames[i] != (frames[i - 1] + direction + count) % count) return false;
+    return true;
+}
+
+class PlaybackWin : public wintest::ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        ViewerSettings.ColMap = 0;
+        ViewerSettings.Rate = 1;
+        viewer_ = std::make_unique<MovieViewer>(host_);
+        host_.viewer = viewer_.get();
+    }
+    void TearDown() override {
+        viewer_.reset();  // waits for the thread's end
+        FileLoaded = 0;
+        ViewerSettings.Rate = 100;
+        ScratchTest::TearDown();
+    }
+
+    // A 4 x 3 8-bit raw movie of `count` frames taken `step` seconds apart;
+    // frame `unreadable` has a payload too short to be read.
+    std::string Movie(int count, double step, int unreadable = -1) {
+        std::vector<qmvwriter::Frame> records;
+        for (int i = 0; i < count; ++i) {
+            qmvwriter::Bytes payload = i == unreadable
+                                           ? qmvwriter::Bytes{0}
+                                           : qmvwriter::RawPayload(std::vector<uint16_t>(12, uint16_t(i)), 8);
+            records.push_back({i * step, payload});
+        }
+        return Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records));
+    }
+
+    // Loads a movie as the open command does; playback starts forward.
+    void Open(const std::string& path) {
+        ASSERT_GT(LoadMovie(path.c_str()), 1u);
+        FileLoaded = 1;
+        CopyText(ViewerSettings.ImageFile, path.c_str());
+        viewer_->SetupMovie();
+        ASSERT_EQ(viewer_->Play, 1);
+    }
+
+    ThreadHost host_;
+    std::unique_ptr<MovieViewer> viewer_;
+};
+
+TEST_F(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
+    Open(Movie(5, 0.005));
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 8; }));
+    // A second thread is never started beside a running one.
+    EXPECT_FALSE(StartPlaybackThread(*viewer_));
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 12; }));
+    viewer_->StopAndWait();
+    std::vector<int> frames = host_.Frames();
+    EXPECT_EQ(frames[0], 0);
+    EXPECT_TRUE(Follows(frames, 1, 5)) << testing::PrintToString(frames);
+
+    viewer_->GoToFrame(1);
+    host_.Clear();
+    viewer_->PlayBackward();
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 12; }));
+    viewer_->StopAndWait();
+    frames = host_.Frames();
+    EXPECT_EQ(frames[0], 1);
+    EXPECT_TRUE(Follows(frames, -1, 5)) << testing::PrintToString(frames);
+
+    // Turned while playing forward: one run forward, then one backward.
+    host_.Clear();
+    viewer_->TogglePlay();
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 4; }));
+    viewer_->PlayBackward();
+    const size_t turnedAfter = host_.Count();
+    ASSERT_TRUE(Await([&] { return host_.Count() >= turnedAfter + 8; }));
+    viewer_->StopAndWait();
+    frames = host_.Frames();
+    size_t turn = 1;
+    while (turn < frames.size() && frames[turn] == (frames[turn - 1] + 1) % 5) ++turn;
+    ASSERT_LE(turn, turnedAfter + 1);  // the frame chosen before the turn may still come
+    EXPECT_TRUE(Follows(std::vector<int>(frames.begin() + turn - 1, frames.end()), -1, 5))
+        << testing::PrintToString(frames);
+    EXPECT_EQ(viewer_->CurFrame, frames.back());
+}
+
+TEST_F(PlaybackWin, FramesAreNotShownBeforeTheirTime) {
+    // Rate 20 and 5 ms steps: a frame every 100 ms from the thread's start.
+    ViewerSettings.Rate = 20;
+    const int64_t before = Counter();
+    Open(Movie(3, 0.005));
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 6; }));
+    viewer_->StopAndWait();
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const auto shown = host_.ShownFrames();
+    for (size_t n = 0; n < shown.size(); ++n) {
+        const double at = static_cast<double>(shown[n].at - before) / static_cast<double>(frequency.QuadPart);
+        EXPECT_GE(at, n * 0.1) << "frame " << n;
+    }
+}
+
+TEST_F(PlaybackWin, StopDuringALongIntervalEndsTheThreadPromptly) {
+    // Rate 100000 and 10 ms steps: the next frame would be due in 1000 s.
+    ViewerSettings.Rate = 100000;
+    Open(Movie(3, 0.01));
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 1; }));
+    Sleep(50);  // well into the wait
+    const int64_t start = Counter();
+    viewer_->StopAndWait();
+    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_EQ(host_.Frames(), std::vector<int>{0});
+    EXPECT_EQ(viewer_->CurFrame, 0);
+    // The ended thread's place is free for the next one.
+    viewer_->TogglePlay();
+    EXPECT_EQ(viewer_->Play, 1);
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 2; }));
+}
+
+TEST_F(PlaybackWin, FailedReadStopsPlayback) {
+    Open(Movie(5, 0.005, 3));
+    ASSERT_TRUE(Await([&] { return viewer_->Play == 0; }));
+    viewer_->StopAndWait();
+    EXPECT_EQ(host_.Frames(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(viewer_->CurFrame, 2);
+    ASSERT_FALSE(host_.PlayButtons().empty());
+    EXPECT_EQ(host_.PlayButtons().back(), 0);
+}
+
+// The read-out window of the next test: counts what the playback thread
+// sends it and stops playback at the fifth frame.
+struct Readout {
+    MovieViewer* viewer = nullptr;
+    DWORD thread = 0;  // the thread that must handle the messages
+    int received = 0;
+    bool wrongThread = false;
+};
+Readout TheReadout;
+
+LRESULT CALLBACK ReadoutProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_APP) return DefWindowProcA(window, message, wparam, lparam);
+    if (GetCurrentThreadId() != TheReadout.thread) TheReadout.wrongThread = true;
+    if (++TheReadout.received == 5) TheReadout.viewer->StopPlay();
+    return 0;
+}
+
+TEST_F(PlaybackWin, WaitingHandlesTheMessagesTheThreadSends) {
+    WNDCLASSA type = {};
+    type.lpfnWndProc = ReadoutProc;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "QMVplaybacktestreadout";
+    RegisterClassA(&type);
+    HWND window =
+        CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    TheReadout = {viewer_.get(), GetCurrentThreadId(), 0, false};
+    host_.readout = window;
+
+    // Playing with nothing stopping it but the read-out window, which runs
+    // only while this thread waits for the playback thread's end.
+    Open(Movie(5, 0.005));
+    WaitForPlaybackThread();
+    host_.readout = nullptr;
+    EXPECT_FALSE(host_.sendTimedOut);
+    EXPECT_FALSE(TheReadout.wrongThread);
+    EXPECT_EQ(TheReadout.received, 5);
+    EXPECT_EQ(host_.Frames(), (std::vector<int>{0, 1, 2, 3, 4}));
+    DestroyWindow(window);
+    UnregisterClassA(type.lpszClassName, type.hInstance);
+}
+
+}  // namespace
