@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+class MovieViewer;
+
 inline constexpr const char* kImageViewClass = "DAZUzerview";
 inline constexpr int kImageViewId = 1001;
 
@@ -16,6 +18,29 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 // The class background brush made from Background, for registration.
 HBRUSH CreateBackgroundBrush();
+
+// Registers the DAZUzerview class: CS_HREDRAW | CS_VREDRAW, the cross
+// cursor, CreateBackgroundBrush as background. The class owns its brush
+// (the window system deletes it when the class is unregistered); on failure
+// the brush is deleted here.
+bool RegisterImageViewClass(HINSTANCE instance);
+
+// Lays the view out for a client area of the given size at the current
+// Zoom, sets both scroll bars and repaints the view with erasing.
+void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight);
+
+// Reports the raw value under the cursor in the shown frame, or a blank.
+// Also called on the playback thread after a frame change.
+void ShowPixelValue(MovieViewer& viewer);
+
+// Where the view reports the cursor position and the value under it: the
+// status bar's UpdateStatusCursor and UpdateStatusValue, unless a test puts
+// recorders here.
+struct CursorReadouts {
+    void (*Position)(int column, int row);
+    void (*Value)(int value);
+};
+extern CursorReadouts ViewReadouts;
 
 void ZoomIn();
 void ZoomOut();
