@@ -27,19 +27,20 @@ struct WindowClass {
     WNDPROC procedure;
     UINT style;
     const char* cursor;
-    int stockBrush;  // -1: the image view's own brush
+    int stockBrush;
     bool icon;
+    bool (*registerOwn)(HINSTANCE);  // a class that registers itself
 };
 
 // The program's window classes, registered in this order. The colour bar
 // and the colour-map preview draw nothing of their own yet.
 const WindowClass kClasses[] = {
-    {kMainClass, nullptr, 0, IDC_ARROW, LTGRAY_BRUSH, true},
-    {kImageViewClass, ImageViewProc, CS_HREDRAW | CS_VREDRAW, IDC_CROSS, -1, false},
-    {kShotReadoutClass, ShotReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
-    {kTimeReadoutClass, TimeReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
-    {kColourBarClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
-    {kColourMapPreviewClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false},
+    {kMainClass, nullptr, 0, IDC_ARROW, LTGRAY_BRUSH, true, nullptr},
+    {kImageViewClass, nullptr, 0, nullptr, 0, false, RegisterImageViewClass},
+    {kShotReadoutClass, ShotReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
+    {kTimeReadoutClass, TimeReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
+    {kColourBarClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
+    {kColourMapPreviewClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
 };
 
 void SetTitle(HWND window) {
@@ -136,13 +137,16 @@ void ShowOpenedMovie() {
 
 bool RegisterWindowClasses(HINSTANCE instance) {
     for (const WindowClass& c : kClasses) {
+        if (c.registerOwn) {
+            if (!c.registerOwn(instance)) return false;
+            continue;
+        }
         WNDCLASSA wc = {};
         wc.style = c.style;
         wc.lpfnWndProc = c.procedure ? c.procedure : MainWindowProc;
         wc.hInstance = instance;
         wc.hCursor = LoadCursorA(nullptr, c.cursor);
-        wc.hbrBackground =
-            c.stockBrush < 0 ? CreateBackgroundBrush() : static_cast<HBRUSH>(GetStockObject(c.stockBrush));
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(c.stockBrush));
         wc.hIcon = c.icon ? LoadIconA(instance, MAKEINTRESOURCEA(kIconId)) : nullptr;
         wc.lpszClassName = c.name;
         if (!RegisterClassA(&wc)) return false;

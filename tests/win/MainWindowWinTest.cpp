@@ -57,13 +57,10 @@ class MainWindowTest : public wintest::ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        static const bool registered = [] {
-            AppInstance = GetModuleHandleA(nullptr);
-            INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
-            InitCommonControlsEx(&controls);
-            return RegisterWindowClasses(AppInstance);
-        }();
-        ASSERT_TRUE(registered);
+        AppInstance = GetModuleHandleA(nullptr);
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+        InitCommonControlsEx(&controls);
+        ASSERT_TRUE(RegisterWindowClasses(AppInstance));
         g_messages.clear();
         previous_ = SetMessageSink(Collect);
         CommandLineFile[0] = '\0';
@@ -72,6 +69,10 @@ protected:
     }
     void TearDown() override {
         if (MainWindow) Close();
+        // Other tests register some of these classes themselves.
+        for (const char* name : {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass,
+                                 kColourMapPreviewClass})
+            UnregisterClassA(name, AppInstance);
         SetMessageSink(previous_);
         ScratchTest::TearDown();
     }
