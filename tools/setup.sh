@@ -14,6 +14,8 @@ PACKAGES=(
   # Windows cross toolchain (x86-64, posix thread model) and zlib for it
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
+  # drawing the tool-bar bitmap at build time
+  python3
   # running and looking at the Windows build
   wine wine64 xvfb xauth x11-utils imagemagick xdotool
   # apt-get source / dpkg-source
