@@ -1,8 +1,7 @@
 # The Windows build: the viewer and the tests that run it under Wine.
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
-# Pictures drawn at build time by our own scripts.
+# Pictures drawn at build time by our own scripts: the icon here, the
+# tool-bar bitmap in the main list file.
 set(QMV_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${QMV_GENERATED})
 add_custom_command(
@@ -10,23 +9,26 @@ add_custom_command(
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/resources/make_icon.py ${QMV_GENERATED}/qmvview.ico
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/resources/make_icon.py
   COMMENT "Drawing the program icon")
-add_custom_target(qmv_generated_resources DEPENDS ${QMV_GENERATED}/qmvview.ico)
+add_custom_target(qmv_generated_resources DEPENDS ${QMV_GENERATED}/qmvview.ico ${QMV_TOOLBAR_BMP})
+add_dependencies(qmv_generated_resources toolbar-bmp)
 
 # windres reports no dependencies of its own: list what the scripts include.
 file(GLOB QMV_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc ${CMAKE_SOURCE_DIR}/resources/*.manifest)
-set(QMV_RC_DEPENDS ${QMV_RC_PARTS} ${QMV_GENERATED}/qmvview.ico)
+set(QMV_RC_DEPENDS ${QMV_RC_PARTS} ${QMV_GENERATED}/qmvview.ico ${QMV_TOOLBAR_BMP})
 list(JOIN QMV_RC_DEPENDS ";" QMV_RC_DEPENDS_LIST)
 set_source_files_properties(resources/qmvview.rc resources/app.rc PROPERTIES OBJECT_DEPENDS "${QMV_RC_DEPENDS_LIST}")
+set(QMV_RC_INCLUDES ${QMV_GENERATED} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/resources)
 
 add_executable(qmvview WIN32 src/shell/WinMain_win.cpp resources/qmvview.rc)
 target_link_libraries(qmvview PRIVATE qmvcore)
-target_include_directories(qmvview PRIVATE ${QMV_GENERATED} ${CMAKE_SOURCE_DIR}/resources)
+target_include_directories(qmvview PRIVATE ${QMV_RC_INCLUDES})
 add_dependencies(qmvview qmv_generated_resources)
 
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
-# The tests carry the program's resources, to drive its windows in-process.
+# The tests carry the program's resources, to drive its windows in-process
+# and read them back as the viewer does.
 add_executable(qmvwintests ${WIN_TEST_SOURCES} resources/app.rc)
 target_link_libraries(qmvwintests PRIVATE qmvcore qmvwriter GTest::gtest)
-target_include_directories(qmvwintests PRIVATE ${QMV_GENERATED} ${CMAKE_SOURCE_DIR}/resources)
+target_include_directories(qmvwintests PRIVATE ${QMV_RC_INCLUDES})
 add_dependencies(qmvwintests qmvview qmv_generated_resources)

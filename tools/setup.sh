@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
   # native toolchain and build tools (generator: Ninja)
   g++ cmake ninja-build make pkg-config
-  # resource generators (icon, tool-bar bitmap)
+  # drawing the icon and the tool-bar bitmap at build time
   python3
   # native test/benchmark/image libraries
   googletest libgtest-dev libgmock-dev libbenchmark-dev

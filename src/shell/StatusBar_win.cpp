@@ -1,0 +1,103 @@
+// The status bar along the bottom of the main window: six parts for the
+// shot, a spacer, the frame index, the frame time, the cursor position in
+// the image and the raw pixel value there. Texts and edges come from
+// StatusText.h; here they are only sent, and only when they change.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "movie/MovieLoader.h"
+#include "shell/Bars_win.h"
+#include "shell/StatusText.h"
+
+HWND StatusBar = nullptr;
+
+namespace {
+
+// Maximum character width of the status bar's device context, measured
+// once at creation; the part edges are multiples of it.
+int32_t g_unit = 0;
+
+// What the parts show, as last written. Each is read and written whole by
+// whichever thread updates it (the frame also by the playback thread).
+std::atomic<int32_t> g_lastShot{0};
+std::atomic<int32_t> g_lastFrame{-1};
+std::atomic<int32_t> g_lastColumn{-1};
+std::atomic<int32_t> g_lastRow{-1};
+std::atomic<int32_t> g_lastValue{-1};
+
+// The status bar's device context for as long as the holder lives.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+void SetPartText(int part, const std::string& text) {
+    SendMessageA(StatusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+HWND CreateStatusBar(HWND mainWindow) {
+    StatusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, nullptr, mainWindow, kStatusBarId);
+    if (!StatusBar) return nullptr;
+    {
+        const WindowDc dc(StatusBar);
+        TEXTMETRICA metrics;
+        if (dc.get() && GetTextMetricsA(dc.get(), &metrics)) g_unit = metrics.tmMaxCharWidth;
+    }
+    // A new bar shows nothing yet: the values it remembers start afresh.
+    g_lastShot = 0;
+    g_lastFrame = -1;
+    g_lastColumn = -1;
+    g_lastRow = -1;
+    g_lastValue = -1;
+    return StatusBar;
+}
+
+void SetStatusParts(int width, int height) {
+    const std::array<int32_t, kStatusParts> edges = StatusPartEdges(width, g_unit);
+    int parts[kStatusParts];
+    for (int i = 0; i < kStatusParts; ++i) parts[i] = edges[i];
+    // The bar docks itself at the bottom of the new client size.
+    SendMessageA(StatusBar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    SendMessageA(StatusBar, SB_SETPARTS, kStatusParts, reinterpret_cast<LPARAM>(parts));
+}
+
+void UpdateStatusShot() {
+    const int32_t shot = ShotNumber;
+    if (g_lastShot.exchange(shot) == shot) return;
+    SetPartText(0, StatusShotText(shot));
+}
+
+void UpdateStatusFrame(int frame) {
+    if (g_lastFrame.exchange(frame) == frame) return;
+    SetPartText(2, StatusFrameText(frame));
+    SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
+}
+
+void UpdateStatusCursor(int column, int row) {
+    if (g_lastColumn == column && g_lastRow == row) return;
+    g_lastColumn = column;
+    g_lastRow = row;
+    SetPartText(4, StatusCursorText(column, row));
+}
+
+void UpdateStatusValue(int value) {
+    if (g_lastValue.exchange(value) == value) return;
+    SetPartText(5, StatusValueText(value));
+}
