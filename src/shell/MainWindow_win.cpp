@@ -69,6 +69,9 @@ LRESULT OnCreate(HWND window) {
         MessageBoxA(window, "Can't create childs", nullptr, MB_ICONERROR);
         return -1;  // the window is destroyed; settings are saved on the way
     }
+    // The status bar needs its parts before the start-up movie shows its
+    // first frame in them.
+    LayoutChildren(window);
     g_creating = true;
     OpenStartupMovie(CommandLineFile, ViewerSettings);
     g_creating = false;

@@ -1,5 +1,7 @@
 // The main window driven in-process: start-up, layout, commands and the
 // state it leaves in the registry.
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include <cstring>
