@@ -103,12 +103,14 @@ HWND CreateRebar(HWND mainWindow) {
                             0, 0, mainWindow, nullptr, AppInstance, nullptr);
     if (!Rebar) return nullptr;
 
-    // A new tool bar shows the stopped state.
+    // A new tool bar shows the stopped state. It keeps the size its band
+    // gives it (CCS_NORESIZE): sized to the whole rebar, it would cover the
+    // read-outs beside it.
     g_lastPlay = 0;
-    ToolBar =
-        CreateToolbarEx(Rebar, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NOPARENTALIGN, kToolBarId,
-                        kToolBarImages, AppInstance, kToolBarBitmap, kButtons, static_cast<int>(std::size(kButtons)),
-                        kButtonSide, kButtonSide, kButtonSide, kButtonSide, sizeof(TBBUTTON));
+    ToolBar = CreateToolbarEx(
+        Rebar, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, kToolBarId,
+        kToolBarImages, AppInstance, kToolBarBitmap, kButtons, static_cast<int>(std::size(kButtons)), kButtonSide,
+        kButtonSide, kButtonSide, kButtonSide, sizeof(TBBUTTON));
     InsertBand(ToolBar, kToolBarBandWidth);
 
     ShotReadout = CreateWindowExA(WS_EX_CLIENTEDGE, kShotReadoutClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 120, 24,
