@@ -169,6 +169,14 @@ TEST_F(MainWindowTest, LayoutFollowsTheBars) {
     const int statusHeight = ChildRect(StatusBar).bottom - ChildRect(StatusBar).top;
     ASSERT_GT(rebarHeight, 0);
     ASSERT_GT(statusHeight, 0);
+    // The tool bar keeps to its band: the read-outs beside it stay visible.
+    RECT tools, shot, time;
+    GetWindowRect(ToolBar, &tools);
+    GetWindowRect(ShotReadout, &shot);
+    GetWindowRect(TimeReadout, &time);
+    EXPECT_LE(tools.right, shot.left);
+    EXPECT_TRUE(shot.right <= time.left || shot.bottom <= time.top);  // side by side, or the time band wrapped
+    EXPECT_GT(shot.right - shot.left, 100);
 
     struct Case {
         int toggle;  // command flipping a bar before the check, 0 for none
