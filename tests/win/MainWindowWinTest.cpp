@@ -23,7 +23,9 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void Collect(const char* text) { g_messages.push_back(text); }
+void Collect(const char* text) {
+    g_messages.push_back(text);
+}
 
 // Handles what is queued for this thread; stops at WM_QUIT (the main
 // window's exit posts it) and returns whether one came.
@@ -181,8 +183,11 @@ TEST_F(MainWindowTest, LayoutFollowsTheBars) {
     struct Case {
         int toggle;  // command flipping a bar before the check, 0 for none
         bool toolbar, status;
-    } cases[] = {{0, true, true}, {cmd::ToolBar, false, true}, {cmd::StatusBar, false, false},
-                 {cmd::ToolBar, true, false}, {cmd::StatusBar, true, true}};
+    } cases[] = {{0, true, true},
+                 {cmd::ToolBar, false, true},
+                 {cmd::StatusBar, false, false},
+                 {cmd::ToolBar, true, false},
+                 {cmd::StatusBar, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toggle);
         if (c.toggle) Command(c.toggle);

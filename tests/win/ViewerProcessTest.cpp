@@ -160,4 +160,20 @@ TEST_F(ViewerProcess, FailedStartupLoadShowsMessageAndForgetsMovie) {
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "ImageFile"), "");
 }
 
+TEST_F(ViewerProcess, KeysReachTheirCommands) {
+    const std::string movie = SmallMovie("keys.qmv", 1);
+    Start("\"" + movie + "\"");
+    HWND main = WaitForWindow("DAZUzer");
+    ASSERT_NE(main, nullptr);
+    // Keys go through the viewer's accelerator table: numeric-pad plus and
+    // minus zoom in and out.
+    for (WPARAM key : {VK_ADD, VK_ADD, VK_ADD, VK_SUBTRACT}) {
+        PostMessageA(main, WM_KEYDOWN, key, 1);
+        PostMessageA(main, WM_KEYUP, key, 0xC0000001);
+    }
+    Sleep(300);
+    EXPECT_EQ(CloseAndWait(main), 0u);
+    EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Zoom"), 2);
+}
+
 }  // namespace
