@@ -13,6 +13,7 @@
 
 #include "ViewerTestSupport.h"
 #include "playback/Playback.h"
+#include "shell/Startup.h"
 
 namespace {
 
@@ -232,9 +233,8 @@ protected:
     // Loads a movie as the open command does, which asks for playback
     // forward from frame 0.
     void Open(const std::string& path) {
-        ASSERT_GT(LoadMovie(path.c_str()), 1u);
-        FileLoaded = 1;
-        CopyText(ViewerSettings.ImageFile, path.c_str());
+        ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
+        ASSERT_GT(MovieHeader.NumFrames, 1u);
         viewer_->SetupMovie();
         ASSERT_EQ(viewer_->Play, 1);
     }

@@ -64,11 +64,7 @@ protected:
 
     // Loads a movie as the open command does and sets the viewer up.
     bool Open(const std::string& path) {
-        ShotNumber = 0;
-        FileLoaded = 0;
-        if (LoadMovie(path.c_str()) == 0) return false;
-        FileLoaded = 1;
-        CopyText(ViewerSettings.ImageFile, path.c_str());
+        if (!OpenChosenMovie(path.c_str(), ViewerSettings)) return false;
         viewer_->SetupMovie();
         return true;
     }

@@ -147,8 +147,7 @@ int ExportCommand(int argc, char** argv) {
 
     // The settings of a first start: defaults, rescaled by the load.
     ViewerSettings.ColMap = o.colMap;
-    ShotNumber = 0;
-    if (LoadMovie(o.movie) == 0) return 1;
+    if (!OpenChosenMovie(o.movie, ViewerSettings)) return 1;
     const long long lo = o.min >= 0 ? o.min : ViewerSettings.ImageMin.load();
     const long long hi = o.max >= 0 ? o.max : ViewerSettings.ImageMax.load();
     if (hi <= lo) {
@@ -163,13 +162,11 @@ int ExportCommand(int argc, char** argv) {
                      o.frame);
         return 1;
     }
-    FileLoaded = 1;
-    CopyText(ViewerSettings.ImageFile, o.movie);
-    CopyText(ViewerSettings.OutputDir, o.out.c_str());
     if (o.out.size() >= kTextBytes) {
         std::fprintf(stderr, "qmvtool: the folder '%s' is longer than 255 characters\n", o.out.c_str());
         return 1;
     }
+    CopyText(ViewerSettings.OutputDir, o.out.c_str());
 
     HeadlessHost host;
     MovieViewer viewer(host);
