@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -217,8 +218,9 @@ TEST_F(Loader, DamagedFrameCountCannotExhaustMemory) {
     Bytes movie = Movie({0, 1, 2});
     Put32(movie, offsetof(QmvHeader, NumFrames), 0xFFFFFFFFu);
     const std::string path = Write("huge.qmv", movie);
+    const uint32_t before = FrameIndex.Capacity;  // the index only grows
     EXPECT_EQ(LoadMovie(path.c_str()), 3u);
-    EXPECT_LE(FrameIndex.Capacity, (movie.size() - 286) / 12);
+    EXPECT_LE(FrameIndex.Capacity, std::max<uint64_t>(before, (movie.size() - 286) / 12));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Can't read record 3 header of (" + path + ")");
 }
