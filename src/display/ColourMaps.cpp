@@ -49,8 +49,8 @@ struct Anchor {
 
 // Black through teal, violet, red and orange to white.
 constexpr Anchor kDuvAnchors[] = {
-    {0, 0, 0, 0},        {41, 0, 123, 94},    {83, 125, 0, 190},   {86, 132, 0, 196},
-    {127, 255, 0, 69},   {149, 255, 59, 0},   {170, 255, 123, 0},  {255, 255, 255, 255},
+    {0, 0, 0, 0},      {41, 0, 123, 94},  {83, 125, 0, 190},  {86, 132, 0, 196},
+    {127, 255, 0, 69}, {149, 255, 59, 0}, {170, 255, 123, 0}, {255, 255, 255, 255},
 };
 
 // The value a fraction (i - a) / (b - a) of the way from x to y, rounded to
@@ -67,8 +67,7 @@ constexpr Palette MakeDuv() {
         const Anchor& a = kDuvAnchors[k];
         const Anchor& b = kDuvAnchors[k + 1];
         for (int i = a.entry; i <= b.entry; ++i)
-            SetEntry(p, i, Between(a.red, b.red, i, a.entry, b.entry),
-                     Between(a.green, b.green, i, a.entry, b.entry),
+            SetEntry(p, i, Between(a.red, b.red, i, a.entry, b.entry), Between(a.green, b.green, i, a.entry, b.entry),
                      Between(a.blue, b.blue, i, a.entry, b.entry));
     }
     return p;
@@ -84,10 +83,14 @@ constexpr int kPaletteIds[] = {kGreyColourMap, kEnergyColourMap, kDuvColourMap};
 
 const uint8_t* PaletteBytes(int resourceId) {
     switch (resourceId) {
-    case kGreyColourMap: return kGrey.data();
-    case kEnergyColourMap: return kEnergy.data();
-    case kDuvColourMap: return kDuv.data();
-    default: return nullptr;
+        case kGreyColourMap:
+            return kGrey.data();
+        case kEnergyColourMap:
+            return kEnergy.data();
+        case kDuvColourMap:
+            return kDuv.data();
+        default:
+            return nullptr;
     }
 }
 
@@ -99,8 +102,7 @@ int ChooseColourMap(bool fileLoaded, uint16_t colour, int32_t colMap) {
 }
 
 void LoadColourMap(bool fileLoaded, uint16_t colour, int32_t colMap) {
-    std::memcpy(MappedInfo.colours, PaletteBytes(ChooseColourMap(fileLoaded, colour, colMap)),
-                kColourMapBytes);
+    std::memcpy(MappedInfo.colours, PaletteBytes(ChooseColourMap(fileLoaded, colour, colMap)), kColourMapBytes);
 }
 
 std::string ColourMapResourceScript() {
@@ -119,7 +121,9 @@ std::string ColourMapResourceScript() {
         for (int i = 0; i < 256; ++i) {
             const unsigned value = p[4 * i] | p[4 * i + 1] << 8 | p[4 * i + 2] << 16 | unsigned{p[4 * i + 3]} << 24;
             std::snprintf(line, sizeof line, "%s0x%08XL%s", i % 8 == 0 ? "    " : " ", value,
-                          i == 255 ? "\n" : i % 8 == 7 ? ",\n" : ",");
+                          i == 255     ? "\n"
+                          : i % 8 == 7 ? ",\n"
+                                       : ",");
             rc += line;
         }
         rc += "END\n";

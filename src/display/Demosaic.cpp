@@ -150,9 +150,15 @@ constexpr const SiteRule* kBayerSites[2][2] = {
 inline uint32_t BayerDiagonal(const Rows& r, size_t x) {
     return (r.u[x - 1] + r.u[x + 1] + r.d[x - 1] + r.d[x + 1]) / 4u;
 }
-inline uint32_t BayerCross(const Rows& r, size_t x) { return (r.c[x - 1] + r.c[x + 1] + r.u[x] + r.d[x]) / 4u; }
-inline uint32_t BayerLeftRight(const Rows& r, size_t x) { return (r.c[x - 1] + r.c[x + 1]) / 2u; }
-inline uint32_t BayerUpDown(const Rows& r, size_t x) { return (r.u[x] + r.d[x]) / 2u; }
+inline uint32_t BayerCross(const Rows& r, size_t x) {
+    return (r.c[x - 1] + r.c[x + 1] + r.u[x] + r.d[x]) / 4u;
+}
+inline uint32_t BayerLeftRight(const Rows& r, size_t x) {
+    return (r.c[x - 1] + r.c[x + 1]) / 2u;
+}
+inline uint32_t BayerUpDown(const Rows& r, size_t x) {
+    return (r.u[x] + r.d[x]) / 2u;
+}
 
 }  // namespace
 

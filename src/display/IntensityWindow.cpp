@@ -7,7 +7,9 @@ namespace {
 
 constexpr int64_t kMinRange = 7;  // narrowest display range in raw units
 
-int64_t Step(const ViewerSettingsRecord& s) { return std::max<int64_t>(s.PixelMax / 100, 1); }
+int64_t Step(const ViewerSettingsRecord& s) {
+    return std::max<int64_t>(s.PixelMax / 100, 1);
+}
 
 // Stores the new limits, saturated to 32 bits; true when either changed.
 // The playback thread reads each limit whole, never in between.

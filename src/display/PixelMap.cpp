@@ -104,8 +104,8 @@ bool IntensityTable::Prepare(int32_t lo, int32_t hi, uint16_t depth) {
     return true;
 }
 
-bool MapIntensity(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth, int32_t lo,
-                  int32_t hi, uint8_t* mapped, uint32_t mappedStride, IntensityTable& table) {
+bool MapIntensity(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth, int32_t lo, int32_t hi,
+                  uint8_t* mapped, uint32_t mappedStride, IntensityTable& table) {
     if (!table.Prepare(lo, hi, depth)) return false;
     const uint8_t* values = table.Values();
     const size_t rawStride = size_t{width} * (depth <= 8 ? 1 : 2);

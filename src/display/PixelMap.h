@@ -65,5 +65,5 @@ private:
 // left as it is. The caller reads the limits once per frame and passes
 // them in; `table` is the caller's cache (see IntensityTable). Returns
 // false, writing nothing, when the table could not be allocated.
-bool MapIntensity(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth, int32_t lo,
-                  int32_t hi, uint8_t* mapped, uint32_t mappedStride, IntensityTable& table);
+bool MapIntensity(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth, int32_t lo, int32_t hi,
+                  uint8_t* mapped, uint32_t mappedStride, IntensityTable& table);

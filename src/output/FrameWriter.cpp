@@ -10,17 +10,18 @@ namespace {
 constexpr size_t kBmpFileHeaderBytes = 14;
 
 // The 24-bit form is written for the colour movies, which have an Rgb image.
-bool IsColourForm(const ShownFrame& frame) { return frame.Colour == 1 || frame.Colour == 2; }
+bool IsColourForm(const ShownFrame& frame) {
+    return frame.Colour == 1 || frame.Colour == 2;
+}
 
 // The image and description the BMP writer takes, and whether they agree
 // with the frame: the writer copies biSizeImage bytes of the image.
-bool BmpImageFits(const BitmapInfo* info, const uint8_t* image, const ShownFrame& frame,
-                  uint16_t bitCount, uint32_t stride) {
+bool BmpImageFits(const BitmapInfo* info, const uint8_t* image, const ShownFrame& frame, uint16_t bitCount,
+                  uint32_t stride) {
     if (info == nullptr || image == nullptr) return false;
     const BitmapInfoHeader& h = info->header;
-    return h.biSize == sizeof(BitmapInfoHeader) && h.biBitCount == bitCount &&
-           h.biWidth == frame.Width && h.biHeight == frame.Height &&
-           uint64_t{h.biSizeImage} == uint64_t{stride} * frame.Height;
+    return h.biSize == sizeof(BitmapInfoHeader) && h.biBitCount == bitCount && h.biWidth == frame.Width &&
+           h.biHeight == frame.Height && uint64_t{h.biSizeImage} == uint64_t{stride} * frame.Height;
 }
 
 bool RawFrameFits(const ShownFrame& frame) {
@@ -39,9 +40,12 @@ void PutLe32(uint8_t* at, uint32_t v) {
 
 const char* Extension(ExportKind kind) {
     switch (kind) {
-    case ExportKind::Bmp: return "bmp";
-    case ExportKind::Png: return "png";
-    case ExportKind::Bin: return "bin";
+        case ExportKind::Bmp:
+            return "bmp";
+        case ExportKind::Png:
+            return "png";
+        case ExportKind::Bin:
+            return "bin";
     }
     return "";
 }
@@ -51,13 +55,13 @@ const char* Extension(ExportKind kind) {
 bool CanExport(ExportKind kind, const ShownFrame& frame) {
     if (frame.Frame < 0 || frame.Width == 0 || frame.Height == 0) return false;
     switch (kind) {
-    case ExportKind::Bmp:
-        return IsColourForm(frame)
-                   ? BmpImageFits(frame.RgbInfo, frame.Rgb, frame, 24, RgbStrideFor(frame.Width))
-                   : BmpImageFits(frame.MappedInfo, frame.Mapped, frame, 8, MappedStrideFor(frame.Width));
-    case ExportKind::Png:
-    case ExportKind::Bin:
-        return RawFrameFits(frame);
+        case ExportKind::Bmp:
+            return IsColourForm(frame)
+                       ? BmpImageFits(frame.RgbInfo, frame.Rgb, frame, 24, RgbStrideFor(frame.Width))
+                       : BmpImageFits(frame.MappedInfo, frame.Mapped, frame, 8, MappedStrideFor(frame.Width));
+        case ExportKind::Png:
+        case ExportKind::Bin:
+            return RawFrameFits(frame);
     }
     return false;
 }
@@ -79,8 +83,7 @@ bool WriteBmp(const ShownFrame& frame, Output& out) {
     PutLe16(fileHeader + 8, 0);
     PutLe32(fileHeader + 10, pixelOffset);
 
-    return out.Write(fileHeader, sizeof fileHeader) && out.Write(&info, infoBytes) &&
-           out.Write(image, imageBytes);
+    return out.Write(fileHeader, sizeof fileHeader) && out.Write(&info, infoBytes) && out.Write(image, imageBytes);
 }
 
 bool WriteBin(const ShownFrame& frame, Output& out) {
@@ -90,9 +93,12 @@ bool WriteBin(const ShownFrame& frame, Output& out) {
 
 bool WriteExport(ExportKind kind, const ShownFrame& frame, Output& out) {
     switch (kind) {
-    case ExportKind::Bmp: return WriteBmp(frame, out);
-    case ExportKind::Png: return WritePng(frame, out);
-    case ExportKind::Bin: return WriteBin(frame, out);
+        case ExportKind::Bmp:
+            return WriteBmp(frame, out);
+        case ExportKind::Png:
+            return WritePng(frame, out);
+        case ExportKind::Bin:
+            return WriteBin(frame, out);
     }
     return false;
 }
@@ -102,8 +108,8 @@ bool ExportFileName(ExportKind kind, int32_t shot, int32_t frame, char (&name)[k
     if (frame < 0) return false;
     // The magnitude is taken wide: -INT32_MIN has no 32-bit value.
     const long long magnitude = shot < 0 ? -static_cast<long long>(shot) : shot;
-    const int length = std::snprintf(name, sizeof name, "%s%lld_%04d.%s", shot < 0 ? "z" : "",
-                                     magnitude, static_cast<int>(frame), Extension(kind));
+    const int length = std::snprintf(name, sizeof name, "%s%lld_%04d.%s", shot < 0 ? "z" : "", magnitude,
+                                     static_cast<int>(frame), Extension(kind));
     if (length < 0 || static_cast<size_t>(length) >= sizeof name) {
         name[0] = '\0';
         return false;
@@ -135,9 +141,7 @@ bool ExportShownFrame(ExportKind kind, const ShownFrame& frame, const char* outp
     if (!CanExport(kind, frame)) return false;
     char name[kExportNameBytes];
     char path[kTextBytes];
-    if (!ExportFileName(kind, frame.Shot, frame.Frame, name) ||
-        !ComposeExportPath(outputDir, name, path))
-        return false;
+    if (!ExportFileName(kind, frame.Shot, frame.Frame, name) || !ComposeExportPath(outputDir, name, path)) return false;
     OutputFile file;
     return ExportToFile(kind, frame, path, file);
 }

@@ -31,8 +31,8 @@ struct ShownFrame {
     uint16_t Depth = 0;   // bits per raw sample, 1..16
     uint16_t Colour = 0;  // 0 monochrome; 1 or 2 a colour mosaic with an Rgb image
     uint32_t FrameBytes = 0;
-    int32_t Shot = 0;     // ShotNumber of the movie
-    int32_t Frame = -1;   // CurFrame; -1 while no frame of the movie is shown
+    int32_t Shot = 0;    // ShotNumber of the movie
+    int32_t Frame = -1;  // CurFrame; -1 while no frame of the movie is shown
 };
 
 // True when `frame` holds a frame of the movie (Frame not negative) with

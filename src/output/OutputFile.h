@@ -38,6 +38,6 @@ public:
 
 private:
     static constexpr intptr_t kClosed = -1;
-    intptr_t handle_ = kClosed;  // a descriptor or a Win32 HANDLE, owned here
+    intptr_t handle_ = kClosed;   // a descriptor or a Win32 HANDLE, owned here
     char path_[kTextBytes] = {};  // path given to Create, kept for Discard
 };

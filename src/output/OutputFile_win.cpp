@@ -5,7 +5,9 @@
 #include "output/OutputFile.h"
 
 namespace {
-HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE AsHandle(intptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
 
 // WriteFile takes a 32-bit count; larger blocks go in pieces of this size.
 constexpr size_t kMaxPiece = 1u << 30;

@@ -24,7 +24,9 @@ bool ReserveRows(uint32_t count) {
 }
 
 // libpng's error function: the message is dropped, the writer fails.
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 void PngWriteData(png_structp png, png_bytep data, size_t length) {
     auto* out = static_cast<Output*>(png_get_io_ptr(png));
@@ -38,8 +40,7 @@ void PngFlush(png_structp) {}
 // The libpng calls that may fail. An error long-jumps back to the setjmp
 // here, so this function holds no object with a destructor and changes no
 // local after the setjmp.
-bool WritePngImage(png_structp png, png_infop info, const ShownFrame& frame, Output& out,
-                   png_bytepp rows) {
+bool WritePngImage(png_structp png, png_infop info, const ShownFrame& frame, Output& out, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &out, PngWriteData, PngFlush);
     png_set_IHDR(png, info, frame.Width, frame.Height, frame.Depth <= 8 ? 8 : 16, PNG_COLOR_TYPE_GRAY,

@@ -48,22 +48,22 @@ constexpr GuardEntry kGuards[] = {
 
 bool GuardAllows(Guard guard, const GuardState& s) {
     switch (guard) {
-    case Guard::None:
-        return true;
-    case Guard::Loaded:
-        return s.fileLoaded;
-    case Guard::Frames:
-        return s.fileLoaded && s.numFrames > 1;
-    case Guard::ImageMaxAbove7:
-        return s.imageMax > 7;
-    case Guard::ImageMaxBelowPixelMax:
-        return s.imageMax < s.pixelMax;
-    case Guard::RangeAbove7:
-        return int64_t{s.imageMax} - s.imageMin > 7;
-    case Guard::ImageMinAbove0:
-        return s.imageMin > 0;
-    case Guard::Monochrome:
-        return s.colour == 0;
+        case Guard::None:
+            return true;
+        case Guard::Loaded:
+            return s.fileLoaded;
+        case Guard::Frames:
+            return s.fileLoaded && s.numFrames > 1;
+        case Guard::ImageMaxAbove7:
+            return s.imageMax > 7;
+        case Guard::ImageMaxBelowPixelMax:
+            return s.imageMax < s.pixelMax;
+        case Guard::RangeAbove7:
+            return int64_t{s.imageMax} - s.imageMin > 7;
+        case Guard::ImageMinAbove0:
+            return s.imageMin > 0;
+        case Guard::Monochrome:
+            return s.colour == 0;
     }
     return false;
 }
@@ -80,13 +80,13 @@ bool CommandGuard(int command, Guard& guard) {
 
 uint32_t BarBit(int command) {
     switch (command) {
-    case cmd::MenuBar:
-        return kViewMenu;
-    case cmd::ToolBar:
-        return kViewToolbar;
-    case cmd::StatusBar:
-        return kViewStatus;
-    default:
-        return 0;
+        case cmd::MenuBar:
+            return kViewMenu;
+        case cmd::ToolBar:
+            return kViewToolbar;
+        case cmd::StatusBar:
+            return kViewStatus;
+        default:
+            return 0;
     }
 }

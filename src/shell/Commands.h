@@ -45,13 +45,13 @@ inline constexpr int About = 900;
 
 enum class Guard {
     None,
-    Loaded,         // a movie is loaded
-    Frames,         // a movie of two or more frames is loaded
-    ImageMaxAbove7, // brightness can rise
+    Loaded,          // a movie is loaded
+    Frames,          // a movie of two or more frames is loaded
+    ImageMaxAbove7,  // brightness can rise
     ImageMaxBelowPixelMax,
-    RangeAbove7,    // contrast can rise
+    RangeAbove7,  // contrast can rise
     ImageMinAbove0,
-    Monochrome,     // the movie's frames are not colour mosaics
+    Monochrome,  // the movie's frames are not colour mosaics
 };
 
 // What the guards look at.

@@ -55,9 +55,9 @@ bool CreateChildren(HWND window) {
     ImageView = CreateWindowA(kImageViewClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kImageViewId)), AppInstance, nullptr);
-    ColourBar = CreateWindowA(kColourBarClass, "", WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, window,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kColourBarId)), AppInstance, nullptr);
+    ColourBar = CreateWindowA(kColourBarClass, "", WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kColourBarId)),
+                              AppInstance, nullptr);
     Rebar = CreateRebar(window);
     if (Rebar && !(ViewMode & kViewToolbar)) ShowWindow(Rebar, SW_HIDE);
     return StatusBar && ImageView && Rebar && TheViewer;
@@ -93,37 +93,39 @@ void OnDestroy(HWND window) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        return OnCreate(window);
-    case WM_SIZE:
-        if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) LayoutChildren(window);
-        return 0;
-    case WM_USER:
-        if (TheViewer) RefreshDisplay(*TheViewer);
-        return 0;
-    case WM_NCRBUTTONDOWN:
-        // Also posted by the image view for a right click: the bars and the
-        // menu can be brought back from here while the menu bar is hidden.
-        TrackPopupMenuEx(GetSubMenu(MainMenu, 1), TPM_CENTERALIGN | TPM_RIGHTBUTTON,
-                         static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), window, nullptr);
-        return 0;
-    case WM_COMMAND:
-        DispatchCommand(LOWORD(wParam));
-        return 0;
-    case WM_NOTIFY:
-        SupplyToolTipText(reinterpret_cast<NMHDR*>(lParam));
-        return 0;
-    case WM_DESTROY:
-        OnDestroy(window);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        case WM_CREATE:
+            return OnCreate(window);
+        case WM_SIZE:
+            if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) LayoutChildren(window);
+            return 0;
+        case WM_USER:
+            if (TheViewer) RefreshDisplay(*TheViewer);
+            return 0;
+        case WM_NCRBUTTONDOWN:
+            // Also posted by the image view for a right click: the bars and the
+            // menu can be brought back from here while the menu bar is hidden.
+            TrackPopupMenuEx(GetSubMenu(MainMenu, 1), TPM_CENTERALIGN | TPM_RIGHTBUTTON,
+                             static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), window, nullptr);
+            return 0;
+        case WM_COMMAND:
+            DispatchCommand(LOWORD(wParam));
+            return 0;
+        case WM_NOTIFY:
+            SupplyToolTipText(reinterpret_cast<NMHDR*>(lParam));
+            return 0;
+        case WM_DESTROY:
+            OnDestroy(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
 }  // namespace
 
-void ShowErrorBox(const char* text) { MessageBoxA(g_creating ? nullptr : MainWindow, text, nullptr, MB_ICONERROR); }
+void ShowErrorBox(const char* text) {
+    MessageBoxA(g_creating ? nullptr : MainWindow, text, nullptr, MB_ICONERROR);
+}
 
 void ShowOpenedMovie() {
     SetTitle(MainWindow);

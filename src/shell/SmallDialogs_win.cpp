@@ -85,16 +85,16 @@ void LibraryVersionLine(char* text, size_t size) {
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG: {
-        char line[128];
-        LibraryVersionLine(line, sizeof line);
-        SetDlgItemTextA(dialog, 101, line);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG: {
+            char line[128];
+            LibraryVersionLine(line, sizeof line);
+            SetDlgItemTextA(dialog, 101, line);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        default:
+            return FALSE;
     }
 }

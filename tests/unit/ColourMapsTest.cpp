@@ -55,26 +55,62 @@ TEST(ColourMaps, EnergyFollowsItsRule) {
         int first, last;
         std::function<Colour(int)> colour;
     } runs[] = {
-        {0, 63, [](int i) { return Colour{4 * i, 0, 0}; }},
-        {64, 64, [](int) { return Colour{255, 0, 0}; }},
-        {65, 127, [](int i) { return Colour{256 - 4 * (i - 64), 4 * (i - 64), 0}; }},
-        {128, 128, [](int) { return Colour{0, 255, 0}; }},
-        {129, 191, [](int i) { return Colour{0, 256 - 4 * (i - 128), 4 * (i - 128)}; }},
-        {192, 192, [](int) { return Colour{0, 0, 255}; }},
-        {193, 195, [](int i) { return Colour{4 * (i - 192), 0, 255}; }},
-        {196, 251, [](int i) { return Colour{4 * (i - 188), 0, 255}; }},
-        {252, 252, [](int) { return Colour{255, 0, 255}; }},
-        {253, 253, [](int) { return Colour{255, 85, 255}; }},
-        {254, 254, [](int) { return Colour{255, 170, 255}; }},
-        {255, 255, [](int) { return Colour{255, 255, 255}; }},
+        {0, 63,
+         [](int i) {
+             return Colour{4 * i, 0, 0};
+         }},
+        {64, 64,
+         [](int) {
+             return Colour{255, 0, 0};
+         }},
+        {65, 127,
+         [](int i) {
+             return Colour{256 - 4 * (i - 64), 4 * (i - 64), 0};
+         }},
+        {128, 128,
+         [](int) {
+             return Colour{0, 255, 0};
+         }},
+        {129, 191,
+         [](int i) {
+             return Colour{0, 256 - 4 * (i - 128), 4 * (i - 128)};
+         }},
+        {192, 192,
+         [](int) {
+             return Colour{0, 0, 255};
+         }},
+        {193, 195,
+         [](int i) {
+             return Colour{4 * (i - 192), 0, 255};
+         }},
+        {196, 251,
+         [](int i) {
+             return Colour{4 * (i - 188), 0, 255};
+         }},
+        {252, 252,
+         [](int) {
+             return Colour{255, 0, 255};
+         }},
+        {253, 253,
+         [](int) {
+             return Colour{255, 85, 255};
+         }},
+        {254, 254,
+         [](int) {
+             return Colour{255, 170, 255};
+         }},
+        {255, 255,
+         [](int) {
+             return Colour{255, 255, 255};
+         }},
     };
     int covered = 0;
     for (const Run& run : runs) {
         for (int i = run.first; i <= run.last; ++i, ++covered) {
             const Colour want = run.colour(i), got = Entry(kEnergyColourMap, i);
             EXPECT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
-                << "entry " << i << ": " << got.red << "," << got.green << "," << got.blue << " expected "
-                << want.red << "," << want.green << "," << want.blue;
+                << "entry " << i << ": " << got.red << "," << got.green << "," << got.blue << " expected " << want.red
+                << "," << want.green << "," << want.blue;
         }
     }
     EXPECT_EQ(covered, 256);
@@ -91,8 +127,8 @@ TEST(ColourMaps, VirazOzovovuAnchorsAndLinearRuns) {
         int entry;
         Colour colour;
     } anchors[] = {
-        {0, {0, 0, 0}},         {41, {0, 123, 94}},    {83, {125, 0, 190}},   {86, {132, 0, 196}},
-        {127, {255, 0, 69}},    {149, {255, 59, 0}},   {170, {255, 123, 0}},  {255, {255, 255, 255}},
+        {0, {0, 0, 0}},      {41, {0, 123, 94}},  {83, {125, 0, 190}},  {86, {132, 0, 196}},
+        {127, {255, 0, 69}}, {149, {255, 59, 0}}, {170, {255, 123, 0}}, {255, {255, 255, 255}},
     };
     for (const Anchor& a : anchors) {
         const Colour got = Entry(kDuvColourMap, a.entry);
@@ -118,13 +154,22 @@ TEST(ColourMaps, ChoiceRule) {
         int32_t colMap;
         int expected;
     } cases[] = {
-        {false, 0, 0, kGreyColourMap},   {false, 0, 1, kEnergyColourMap}, {false, 0, 2, kDuvColourMap},
-        {false, 0, 3, kGreyColourMap},   {false, 0, -1, kGreyColourMap},  {false, 0, 4, kGreyColourMap},
-        {true, 0, 1, kEnergyColourMap},  {true, 0, 2, kDuvColourMap},     {true, 0, 3, kGreyColourMap},
-        {true, 1, 1, kGreyColourMap},    {true, 2, 2, kGreyColourMap},    {true, 3, 2, kGreyColourMap},
+        {false, 0, 0, kGreyColourMap},
+        {false, 0, 1, kEnergyColourMap},
+        {false, 0, 2, kDuvColourMap},
+        {false, 0, 3, kGreyColourMap},
+        {false, 0, -1, kGreyColourMap},
+        {false, 0, 4, kGreyColourMap},
+        {true, 0, 1, kEnergyColourMap},
+        {true, 0, 2, kDuvColourMap},
+        {true, 0, 3, kGreyColourMap},
+        {true, 1, 1, kGreyColourMap},
+        {true, 2, 2, kGreyColourMap},
+        {true, 3, 2, kGreyColourMap},
         {true, 65535, 1, kGreyColourMap},
         // Without a loaded movie the colour field of the last header is not consulted.
-        {false, 1, 1, kEnergyColourMap}, {false, 3, 2, kDuvColourMap},
+        {false, 1, 1, kEnergyColourMap},
+        {false, 3, 2, kDuvColourMap},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseColourMap(c.fileLoaded, c.colour, c.colMap), c.expected)

@@ -16,15 +16,24 @@ TEST(Commands, Guards) {
         bool allowed;
     } cases[] = {
         // Without a movie only the commands that need none act.
-        {cmd::WriteBmp, none, false},     {cmd::ZoomIn, none, false},       {cmd::PlayStop, none, false},
-        {cmd::NextFrame, none, false},    {cmd::Open, none, true},          {cmd::About, none, true},
-        {cmd::ScrollLeft, none, true},    {cmd::WriteBin, none, false},
+        {cmd::WriteBmp, none, false},
+        {cmd::ZoomIn, none, false},
+        {cmd::PlayStop, none, false},
+        {cmd::NextFrame, none, false},
+        {cmd::Open, none, true},
+        {cmd::About, none, true},
+        {cmd::ScrollLeft, none, true},
+        {cmd::WriteBin, none, false},
         // A refused load may leave a frame count in the header: FileLoaded decides.
         {cmd::Rewind, {false, 40, 0, 0, 255, 255}, false},
         // One frame: nothing to play or step.
-        {cmd::PlayStop, oneFrame, false}, {cmd::PrevFrame, oneFrame, false}, {cmd::Back10, oneFrame, false},
-        {cmd::ZoomIn, oneFrame, true},    {cmd::WritePng, oneFrame, true},
-        {cmd::PlayBackward, movie, true}, {cmd::Forward10, movie, true},
+        {cmd::PlayStop, oneFrame, false},
+        {cmd::PrevFrame, oneFrame, false},
+        {cmd::Back10, oneFrame, false},
+        {cmd::ZoomIn, oneFrame, true},
+        {cmd::WritePng, oneFrame, true},
+        {cmd::PlayBackward, movie, true},
+        {cmd::Forward10, movie, true},
         // The limits, with or without a movie.
         {cmd::IncBrightness, {false, 0, 0, 0, 7, 255}, false},
         {cmd::IncBrightness, {false, 0, 0, 0, 8, 255}, true},
@@ -35,7 +44,9 @@ TEST(Commands, Guards) {
         {cmd::DecContrast, {false, 0, 0, 0, 255, 255}, false},
         {cmd::DecContrast, {false, 0, 0, 1, 255, 255}, true},
         // The colour-map toggle only for monochrome movies.
-        {cmd::ColourMap, colour, false},  {cmd::ColourMap, movie, true},    {cmd::ColourMap, none, true},
+        {cmd::ColourMap, colour, false},
+        {cmd::ColourMap, movie, true},
+        {cmd::ColourMap, none, true},
     };
     for (const Case& c : cases) {
         Guard guard;
@@ -59,8 +70,8 @@ TEST(Paths, DirectoryPrefixLength) {
         const char* path;
         int length;
     } cases[] = {
-        {"C:\\data\\shot1.qmv", 8}, {"C:shot1.qmv", 2}, {"shot1.qmv", 0}, {"", 0},
-        {"C:\\shot1.qmv", 3},       {"\\\\server\\share\\a.qmv", 15}, {"C:\\data\\", 8},
+        {"C:\\data\\shot1.qmv", 8},       {"C:shot1.qmv", 2}, {"shot1.qmv", 0}, {"", 0}, {"C:\\shot1.qmv", 3},
+        {"\\\\server\\share\\a.qmv", 15}, {"C:\\data\\", 8},
     };
     for (const Case& c : cases) EXPECT_EQ(DirectoryPrefixLength(c.path), c.length) << c.path;
 }

@@ -20,17 +20,20 @@ struct Case {
 
 bool Run(Command command, ViewerSettingsRecord& s) {
     switch (command) {
-    case IncBright: return IncreaseBrightness(s);
-    case DecBright: return DecreaseBrightness(s);
-    case IncContrast: return IncreaseContrast(s);
-    case DecContrast: return DecreaseContrast(s);
+        case IncBright:
+            return IncreaseBrightness(s);
+        case DecBright:
+            return DecreaseBrightness(s);
+        case IncContrast:
+            return IncreaseContrast(s);
+        case DecContrast:
+            return DecreaseContrast(s);
     }
     return false;
 }
 
 void Check(const Case& c) {
-    static const char* names[] = {"IncreaseBrightness", "DecreaseBrightness", "IncreaseContrast",
-                                  "DecreaseContrast"};
+    static const char* names[] = {"IncreaseBrightness", "DecreaseBrightness", "IncreaseContrast", "DecreaseContrast"};
     SCOPED_TRACE(std::string(names[c.command]) + " PixelMax " + std::to_string(c.pixelMax) + " ImageMax " +
                  std::to_string(c.imageMax) + " ImageMin " + std::to_string(c.imageMin));
     ViewerSettingsRecord s;

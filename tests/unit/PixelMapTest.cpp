@@ -58,11 +58,10 @@ TEST(PixelMap, DisplayValuesOfKnownSamples) {
         uint32_t v;
         int expected;
     } cases[] = {
-        {100, 107, 0, 0},      {100, 107, 99, 0},     {100, 107, 100, 0},    {100, 107, 101, 36},
-        {100, 107, 102, 73},   {100, 107, 104, 146},  {100, 107, 106, 219},  {100, 107, 107, 255},
-        {100, 107, 108, 255},  {100, 107, 255, 255},  {0, 4095, 8, 0},       {0, 4095, 9, 1},
-        {0, 4095, 2048, 128},  {0, 4095, 4095, 255},  {0, 4095, 65535, 255}, {0, 2, 1, 128},
-        {0, 510, 1, 1},        {0, 510, 3, 2},        {0, 1020, 2, 1},       {0, 1020, 1, 0},
+        {100, 107, 0, 0},     {100, 107, 99, 0},    {100, 107, 100, 0},   {100, 107, 101, 36},  {100, 107, 102, 73},
+        {100, 107, 104, 146}, {100, 107, 106, 219}, {100, 107, 107, 255}, {100, 107, 108, 255}, {100, 107, 255, 255},
+        {0, 4095, 8, 0},      {0, 4095, 9, 1},      {0, 4095, 2048, 128}, {0, 4095, 4095, 255}, {0, 4095, 65535, 255},
+        {0, 2, 1, 128},       {0, 510, 1, 1},       {0, 510, 3, 2},       {0, 1020, 2, 1},      {0, 1020, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.lo, c.hi, 16) + " v " + std::to_string(c.v));
@@ -90,13 +89,25 @@ TEST(PixelMap, CrossedAndOutlyingLimits) {
         uint32_t v;
         int expected;
     } cases[] = {
-        {200, 100, 100, 0},           {200, 100, 101, 255},         {200, 100, 250, 255},
-        {50, 50, 50, 0},              {50, 50, 51, 255},            {INT32_MAX, INT32_MIN, 0, 255},
-        {INT32_MAX, INT32_MIN, 65535, 255},                         {-5, -1, 0, 255},
-        {INT32_MIN, INT32_MAX, 0, 128},                             {INT32_MIN, INT32_MAX, 65535, 128},
-        {INT32_MIN, -1, 0, 255},      {-65535, 65535, 0, 128},      {-65535, 65535, 65535, 255},
-        {70000, 80000, 65535, 0},     {65535, INT32_MAX, 65535, 0}, {0, INT32_MAX, 65535, 0},
-        {-1, 0, 0, 255},              {0, 1, 1, 255},               {0, 1, 0, 0},
+        {200, 100, 100, 0},
+        {200, 100, 101, 255},
+        {200, 100, 250, 255},
+        {50, 50, 50, 0},
+        {50, 50, 51, 255},
+        {INT32_MAX, INT32_MIN, 0, 255},
+        {INT32_MAX, INT32_MIN, 65535, 255},
+        {-5, -1, 0, 255},
+        {INT32_MIN, INT32_MAX, 0, 128},
+        {INT32_MIN, INT32_MAX, 65535, 128},
+        {INT32_MIN, -1, 0, 255},
+        {-65535, 65535, 0, 128},
+        {-65535, 65535, 65535, 255},
+        {70000, 80000, 65535, 0},
+        {65535, INT32_MAX, 65535, 0},
+        {0, INT32_MAX, 65535, 0},
+        {-1, 0, 0, 255},
+        {0, 1, 1, 255},
+        {0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.lo, c.hi, 16) + " v " + std::to_string(c.v));
@@ -110,12 +121,33 @@ TEST(PixelMap, TableMatchesReferenceEverywhere) {
     struct Window {
         int32_t lo, hi;
     } windows[] = {
-        {0, 255},          {100, 107},        {0, 7},            {0, 4095},         {4088, 4095},
-        {1000, 50000},     {0, 65535},        {65528, 65535},    {0, 65536},        {-1000, 70000},
-        {-1, 0},           {0, 1},            {12345, 12346},    {INT32_MIN, INT32_MAX},
-        {INT32_MIN + 1, INT32_MAX},           {INT32_MIN, -1},   {-5, -1},          {65534, INT32_MAX},
-        {70000, 80000},    {200, 100},        {300, 300},        {INT32_MAX, INT32_MIN},
-        {0, 2},            {3, 513},          {-65536, 65536},   {255, 256},        {-255, 255},
+        {0, 255},
+        {100, 107},
+        {0, 7},
+        {0, 4095},
+        {4088, 4095},
+        {1000, 50000},
+        {0, 65535},
+        {65528, 65535},
+        {0, 65536},
+        {-1000, 70000},
+        {-1, 0},
+        {0, 1},
+        {12345, 12346},
+        {INT32_MIN, INT32_MAX},
+        {INT32_MIN + 1, INT32_MAX},
+        {INT32_MIN, -1},
+        {-5, -1},
+        {65534, INT32_MAX},
+        {70000, 80000},
+        {200, 100},
+        {300, 300},
+        {INT32_MAX, INT32_MIN},
+        {0, 2},
+        {3, 513},
+        {-65536, 65536},
+        {255, 256},
+        {-255, 255},
     };
     IntensityTable table;
     for (const Window& w : windows) {
@@ -141,22 +173,21 @@ TEST(PixelMap, RandomFramesMatchReference) {
         uint16_t depth;
         uint32_t sampleMask;
     } windows[] = {
-        {0, 255, 8, 0xFF},          {17, 29, 8, 0xFF},          {3, 2000, 12, 0xFFF},
-        {100, 4000, 12, 0xFFFF},    {0, 65535, 16, 0xFFFF},     {30000, 30007, 16, 0xFFFF},
-        {-70000, 900000, 16, 0xFFFF}, {1, 127, 7, 0xFF},        {500, 600, 10, 0xFFFF},
+        {0, 255, 8, 0xFF},      {17, 29, 8, 0xFF},          {3, 2000, 12, 0xFFF},         {100, 4000, 12, 0xFFFF},
+        {0, 65535, 16, 0xFFFF}, {30000, 30007, 16, 0xFFFF}, {-70000, 900000, 16, 0xFFFF}, {1, 127, 7, 0xFF},
+        {500, 600, 10, 0xFFFF},
     };
     std::mt19937 random(12345);
     IntensityTable table;
     for (const Window& w : windows) {
         const uint32_t width = 1 + random() % 37, height = 1 + random() % 9;
         const uint32_t stride = MappedStrideFor(width);
-        SCOPED_TRACE(Describe(w.lo, w.hi, w.depth) + " " + std::to_string(width) + "x" +
-                     std::to_string(height));
+        SCOPED_TRACE(Describe(w.lo, w.hi, w.depth) + " " + std::to_string(width) + "x" + std::to_string(height));
         std::vector<uint32_t> samples(size_t{width} * height);
         for (uint32_t& s : samples) s = random() & w.sampleMask;
         std::vector<uint8_t> mapped(size_t{stride} * height, kUntouched);
-        ASSERT_TRUE(MapIntensity(RawFrame(samples, w.depth).data(), width, height, w.depth, w.lo, w.hi,
-                                 mapped.data(), stride, table));
+        ASSERT_TRUE(MapIntensity(RawFrame(samples, w.depth).data(), width, height, w.depth, w.lo, w.hi, mapped.data(),
+                                 stride, table));
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x)
                 ASSERT_EQ(mapped[size_t{height - 1 - y} * stride + x],
@@ -178,8 +209,8 @@ TEST(PixelMap, RowsBottomUpAndPaddingUntouched) {
         std::vector<uint8_t> mapped(stride * height, kUntouched);
         IntensityTable table;
         // Window 0..255: each display value equals its sample.
-        ASSERT_TRUE(MapIntensity(RawFrame(samples, depth).data(), width, height, depth, 0, 255,
-                                 mapped.data(), stride, table));
+        ASSERT_TRUE(
+            MapIntensity(RawFrame(samples, depth).data(), width, height, depth, 0, 255, mapped.data(), stride, table));
         for (uint32_t r = 0; r < height; ++r) {
             const uint32_t rawRow = height - 1 - r;
             for (uint32_t x = 0; x < width; ++x) EXPECT_EQ(mapped[r * stride + x], 10 * rawRow + x);

@@ -33,7 +33,9 @@ void WriteAll(const std::string& path, const std::string& text) {
     CloseHandle(h);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Names of the entries of a folder, without "." and "..".
 std::vector<std::string> Entries(const std::string& dir) {

@@ -11,8 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
-        std::fputs("usage: colmaprc [OUT.rc]\n\nWrites the COLMAP resource script to OUT.rc, or to stdout.\n",
-                   stderr);
+        std::fputs("usage: colmaprc [OUT.rc]\n\nWrites the COLMAP resource script to OUT.rc, or to stdout.\n", stderr);
         return 2;
     }
     const std::string script = ColourMapResourceScript();
