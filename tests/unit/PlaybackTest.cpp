@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PlaybackFixture.h"
 #include "ViewerTestSupport.h"
 #include "playback/Playback.h"
 #include "shell/Startup.h"
@@ -216,28 +217,10 @@ protected:
         MovieTest::TearDown();
     }
 
-    // A 4 x 3 8-bit raw movie whose frame i is taken at times[i] and has
-    // every sample equal to i; frame `unreadable` has a one-byte payload,
-    // too short to be read.
     std::string Movie(const std::vector<double>& times, int unreadable = -1) {
-        std::vector<qmvwriter::Frame> records;
-        for (size_t i = 0; i < times.size(); ++i) {
-            qmvwriter::Bytes payload = static_cast<int>(i) == unreadable
-                                           ? qmvwriter::Bytes{0}
-                                           : qmvwriter::RawPayload(std::vector<uint16_t>(12, uint16_t(i)), 8);
-            records.push_back({times[i], payload});
-        }
-        return Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records));
+        return Write("m.qmv", playbackfixture::Movie(times, unreadable));
     }
-
-    // Loads a movie as the open command does, which asks for playback
-    // forward from frame 0.
-    void Open(const std::string& path) {
-        ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
-        ASSERT_GT(MovieHeader.NumFrames, 1u);
-        viewer_->SetupMovie();
-        ASSERT_EQ(viewer_->Play, 1);
-    }
+    void Open(const std::string& path) { playbackfixture::Open(*viewer_, path); }
 
     // Plays on this thread until playback ends; stops it once `frames`
     // frames have been shown.

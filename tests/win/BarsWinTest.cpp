@@ -89,36 +89,10 @@ std::string PartText(int part) {
     return text;
 }
 
-// The client area of `window` as on screen, one 0x00RRGGBB value a pixel,
-// rows from the top.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-
-    explicit Capture(HWND window) {
-        RECT client;
-        GetClientRect(window, &client);
-        width = client.right;
-        height = client.bottom;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC screen = GetDC(window);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        if (bits) pixels.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(width) * height);
-        SelectObject(memory, old);
-        DeleteObject(dib);
-        DeleteDC(memory);
-        ReleaseDC(window, screen);
-    }
+// The client area of `window` as on screen, with the questions the tests
+// ask of it.
+struct Capture : wintest::ClientPicture {
+    explicit Capture(HWND window) : ClientPicture(wintest::CaptureClient(window)) {}
 
     int Count(const std::function<bool(int r, int g, int b)>& test) const {
         int n = 0;

@@ -37,11 +37,7 @@ void RecordValue(int value) {
 
 // The client area of a window as painted, one 0x00RRGGBB value per pixel,
 // top row first.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
+using Picture = wintest::ClientPicture;
 
 uint32_t Rgb(COLORREF c) {
     return uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
@@ -59,33 +55,7 @@ SCROLLINFO BarInfo(HWND window, int bar) {
 }
 
 Picture Capture(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    Picture picture;
-    picture.width = client.right;
-    picture.height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC screen = GetDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (memory && section) {
-        HGDIOBJ previous = SelectObject(memory, section);
-        BitBlt(memory, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        picture.pixels.assign(p, p + size_t(picture.width) * picture.height);
-        SelectObject(memory, previous);
-    }
-    if (section) DeleteObject(section);
-    if (memory) DeleteDC(memory);
-    ReleaseDC(window, screen);
-    return picture;
+    return wintest::CaptureClient(window);
 }
 
 class ImageViewTest : public wintest::ScratchTest {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/PlaybackFixture.h"
 #include "WinTestSupport.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
@@ -149,26 +150,13 @@ protected:
         ScratchTest::TearDown();
     }
 
-    // A 4 x 3 8-bit raw movie of `count` frames taken `step` seconds apart;
-    // frame `unreadable` has a payload too short to be read.
+    // `count` frames taken `step` seconds apart.
     std::string Movie(int count, double step, int unreadable = -1) {
-        std::vector<qmvwriter::Frame> records;
-        for (int i = 0; i < count; ++i) {
-            qmvwriter::Bytes payload = i == unreadable
-                                           ? qmvwriter::Bytes{0}
-                                           : qmvwriter::RawPayload(std::vector<uint16_t>(12, uint16_t(i)), 8);
-            records.push_back({i * step, payload});
-        }
-        return Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records));
+        std::vector<double> times;
+        for (int i = 0; i < count; ++i) times.push_back(i * step);
+        return Write("m.qmv", playbackfixture::Movie(times, unreadable));
     }
-
-    // Loads a movie as the open command does; playback starts forward.
-    void Open(const std::string& path) {
-        ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
-        ASSERT_GT(MovieHeader.NumFrames, 1u);
-        viewer_->SetupMovie();
-        ASSERT_EQ(viewer_->Play, 1);
-    }
+    void Open(const std::string& path) { playbackfixture::Open(*viewer_, path); }
 
     ThreadHost host_;
     std::unique_ptr<MovieViewer> viewer_;

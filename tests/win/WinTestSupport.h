@@ -14,6 +14,44 @@
 
 namespace wintest {
 
+// The client area of `window` as it is on screen, one 0x00RRGGBB value a
+// pixel, rows from the top.
+struct ClientPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+inline ClientPicture CaptureClient(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    ClientPicture picture;
+    picture.width = client.right;
+    picture.height = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memory && section) {
+        HGDIOBJ previous = SelectObject(memory, section);
+        BitBlt(memory, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        picture.pixels.assign(p, p + size_t(picture.width) * picture.height);
+        SelectObject(memory, previous);
+    }
+    if (section) DeleteObject(section);
+    if (memory) DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return picture;
+}
+
 // Removes the settings key under both roots.
 inline void ClearSettingsKeys() {
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
