@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
+
+#include "movie/GrowBuffer.h"
 
 static_assert(std::endian::native == std::endian::little, "16-bit samples are read in place");
 
@@ -91,10 +92,7 @@ bool IntensityTable::Prepare(int32_t lo, int32_t hi, uint16_t depth) {
     if (built_ >= entries && lo == lo_ && hi == hi_) return true;
     if (capacity_ < entries) {
         built_ = 0;
-        capacity_ = 0;
-        values_.reset(new (std::nothrow) uint8_t[entries]);
-        if (!values_) return false;
-        capacity_ = entries;
+        if (!GrowBuffer(values_, capacity_, entries)) return false;
     }
     FillTable(values_.get(), entries, lo, hi);
     built_ = entries;

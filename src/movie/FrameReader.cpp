@@ -1,8 +1,7 @@
 #include "movie/FrameReader.h"
 
-#include <new>
-
 #include "display/FrameMapping.h"
+#include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
@@ -10,13 +9,7 @@
 #include "shell/Settings.h"
 
 bool ReservePayload(MovieViewer& viewer, uint32_t size) {
-    if (size <= viewer.PayloadSize && viewer.Payload) return true;
-    viewer.Payload.reset();
-    viewer.PayloadSize = 0;
-    viewer.Payload.reset(new (std::nothrow) uint8_t[size]);
-    if (!viewer.Payload) return false;
-    viewer.PayloadSize = size;
-    return true;
+    return GrowBuffer(viewer.Payload, viewer.PayloadSize, size);
 }
 
 namespace {

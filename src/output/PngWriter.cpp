@@ -4,8 +4,8 @@
 
 #include <csetjmp>
 #include <memory>
-#include <new>
 
+#include "movie/GrowBuffer.h"
 #include "output/FrameWriter.h"
 
 namespace {
@@ -17,10 +17,7 @@ std::unique_ptr<png_bytep[]> g_rows;
 uint32_t g_rowCapacity = 0;
 
 bool ReserveRows(uint32_t count) {
-    if (count <= g_rowCapacity) return true;
-    g_rows.reset(new (std::nothrow) png_bytep[count]);
-    g_rowCapacity = g_rows ? count : 0;
-    return g_rows != nullptr;
+    return GrowBuffer(g_rows, g_rowCapacity, count);
 }
 
 // libpng's error function: the message is dropped, the writer fails.

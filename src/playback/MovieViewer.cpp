@@ -5,6 +5,7 @@
 #include "display/BitmapInfo.h"
 #include "display/ColourMaps.h"
 #include "movie/FrameReader.h"
+#include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
 #include "shell/Settings.h"
@@ -34,16 +35,6 @@ void MovieViewer::StopAndWait() {
     host_.WaitForPlaybackEnd();
 }
 
-bool MovieViewer::AllocateBlock(uint64_t need) {
-    if (need <= BlockSize && Block) return true;
-    Block.reset();
-    BlockSize = 0;
-    Block.reset(new (std::nothrow) uint8_t[need]);
-    if (!Block) return false;
-    BlockSize = need;
-    return true;
-}
-
 void MovieViewer::SetupMovie() {
     StopAndWait();
     host_.DeleteBitmaps();
@@ -63,7 +54,7 @@ void MovieViewer::SetupMovie() {
     const uint64_t mapped = uint64_t{MappedStrideFor(width)} * height;
     const uint64_t rgb = uint64_t{RgbStrideFor(width)} * height;
     const uint64_t need = 2 * uint64_t{FrameBytes} + 2 * mapped + 2 * rgb;
-    if (!AllocateBlock(need)) {
+    if (!GrowBuffer(Block, BlockSize, need)) {
         Raw[0] = Raw[1] = Mapped[0] = Mapped[1] = Rgb[0] = Rgb[1] = nullptr;
         CurFrame = -1;
         return;

@@ -122,7 +122,6 @@ private:
     // Puts frame `index`, read into `slot`, on screen.
     void ShowSlot(int index, int slot);
     bool StartPlayback(int direction);
-    bool AllocateBlock(uint64_t need);
 
     ViewerHost& host_;
 };
