@@ -13,16 +13,12 @@ std::string MainWindowTitle(const char* path) {
 }
 
 int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings) {
+    // A copy: opening writes the path into ImageFile.
+    char path[kTextBytes];
+    CopyText(path, commandLineFile[0] != '\0' ? commandLineFile : settings.ImageFile);
     FileLoaded = 0;
     ShotNumber = 0;
-    if (commandLineFile[0] != '\0') {
-        if (LoadMovie(commandLineFile) > 0) {
-            FileLoaded = 1;
-            CopyText(settings.ImageFile, commandLineFile);
-        }
-    } else if (settings.ImageFile[0] != '\0') {
-        if (LoadMovie(settings.ImageFile) > 0) FileLoaded = 1;
-    }
+    if (path[0] != '\0') OpenChosenMovie(path, settings);
     if (!FileLoaded) std::memset(settings.ImageFile, 0, sizeof settings.ImageFile);
     return FileLoaded;
 }
