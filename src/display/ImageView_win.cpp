@@ -219,9 +219,8 @@ void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight) {
 }
 
 void RefreshCursorReadout(MovieViewer& viewer) {
-    const ImagePoint point = g_parts && viewer.MouseTracked
-                                 ? CursorPixel(viewer, g_parts->mouse.x, g_parts->mouse.y)
-                                 : ImagePoint{};
+    const ImagePoint point =
+        g_parts && viewer.MouseTracked ? CursorPixel(viewer, g_parts->mouse.x, g_parts->mouse.y) : ImagePoint{};
     MoveCursor(viewer, point);
     // Written whether or not the cursor fields changed: they may have been
     // set without the read-outs (a clear sets them to none).

@@ -172,10 +172,10 @@ HWND CreateMainWindow() {
     // WS_CLIPCHILDREN: erasing the main window's background (its client area
     // grows when the menu bar goes) must not paint over the bars, which are
     // not repainted when their own contents did not change.
-    HWND window = CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                stored ? rect.Left : CW_USEDEFAULT,
-                                stored ? rect.Top : 0, stored ? rect.Width : CW_USEDEFAULT, stored ? rect.Height : 0,
-                                nullptr, nullptr, AppInstance, nullptr);
+    HWND window =
+        CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                      stored ? rect.Left : CW_USEDEFAULT, stored ? rect.Top : 0, stored ? rect.Width : CW_USEDEFAULT,
+                      stored ? rect.Height : 0, nullptr, nullptr, AppInstance, nullptr);
     MainWindow = window;
     if (window && (ViewMode & kViewMenu)) SetMenu(window, MainMenu);
     return window;

@@ -113,8 +113,9 @@ protected:
     std::string Movie(const char* name, uint32_t frames, int32_t shot = 42, double start = 0, uint16_t base = 0) {
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < frames; ++i)
-            records.push_back({start + i * 0.0125,
-                               qmvwriter::RawPayload(std::vector<uint16_t>(64 * 48, static_cast<uint16_t>(base + i)), 12)});
+            records.push_back(
+                {start + i * 0.0125,
+                 qmvwriter::RawPayload(std::vector<uint16_t>(64 * 48, static_cast<uint16_t>(base + i)), 12)});
         QmvHeader h = qmvwriter::MakeHeader(64, 48, 12);
         h.Shot = shot;
         return Write(name, qmvwriter::BuildMovie(h, records));
@@ -246,8 +247,8 @@ TEST_F(MainWindowTest, FrameCommands) {
     struct Step {
         int command, frame;
         const char* item;  // its text in the menu
-    } steps[] = {{cmd::NextFrame, 1, "Next image\tPgDn"}, {cmd::Forward10, 11, "Next +10\tCtl_PgDn"},
-                 {cmd::Back10, 1, "Prev -10\tCtl_PgUp"},  {cmd::PrevFrame, 0, "Prev image\tPgUp"},
+    } steps[] = {{cmd::NextFrame, 1, "Next image\tPgDn"},  {cmd::Forward10, 11, "Next +10\tCtl_PgDn"},
+                 {cmd::Back10, 1, "Prev -10\tCtl_PgUp"},   {cmd::PrevFrame, 0, "Prev image\tPgUp"},
                  {cmd::PrevFrame, 24, "Prev image\tPgUp"}, {cmd::NextFrame, 0, "Next image\tPgDn"}};
     for (const Step& s : steps) {
         Command(s.command);
