@@ -133,10 +133,11 @@ void ShowOpenedMovie() {
     if (FileLoaded) {
         EnableMenuItem(MainMenu, 360, MF_BYCOMMAND | (MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
         TheViewer->SetupMovie();
-        PostMessageA(ColourBar, WM_USER, 0, 0);
     } else {
         TheViewer->ClearMovie();
     }
+    // A load that failed after reading the header has rescaled the limits too.
+    PostMessageA(ColourBar, WM_USER, 0, 0);
     UpdateShotReadout();
     UpdateStatusShot();
 }
