@@ -267,7 +267,12 @@ TEST_F(ColourBarTest, ADragThatEndsWithoutAReleaseChangesNothing) {
         Mouse(WM_MOUSEMOVE, target);
         ASSERT_EQ(GetCapture(), ColourBar);
         ASSERT_TRUE(IsWindowVisible(tip_));
-        ASSERT_NE(wintest::CaptureClient(ColourBar).pixels, still.pixels);  // the inverted line shows
+        const wintest::ClientPicture dragging = wintest::CaptureClient(ColourBar);
+        ASSERT_NE(dragging.pixels, still.pixels);  // the inverted line shows
+        // ... and stays through a repaint.
+        InvalidateRect(ColourBar, nullptr, TRUE);
+        UpdateWindow(ColourBar);
+        EXPECT_EQ(wintest::CaptureClient(ColourBar).pixels, dragging.pixels);
 
         c.end();
         EXPECT_NE(GetCapture(), ColourBar);
