@@ -260,6 +260,7 @@ MovieViewer* g_racingViewer = nullptr;
 volatile sig_atomic_t g_ended = 0;
 std::atomic<int> g_endings{0};
 void EndPlaybackNow(int) {
+    if (!g_racingViewer) return;
     g_racingViewer->StopPlay();
     g_ended = 1;
     ++g_endings;
@@ -278,6 +279,7 @@ TEST(PlayBackwardRace, NeverLeavesPlayingWithoutAThread) {
     g_endings = 0;
     struct sigaction action = {}, previous = {};
     action.sa_handler = EndPlaybackNow;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
     const itimerval every20us = {{0, 20}, {0, 20}};
@@ -286,11 +288,13 @@ TEST(PlayBackwardRace, NeverLeavesPlayingWithoutAThread) {
     int stuck = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g_endings < 5000 && std::chrono::steady_clock::now() < end) {
-        viewer.Play = 1;  // a playback thread runs
-        g_ended = 0;
-        viewer.PlayBackward();
-        if (g_ended && viewer.Play != 0) ++stuck;
-        viewer.Play = 0;
+        for (int i = 0; i < 256; ++i) {  // mostly the operation itself is interrupted
+            viewer.Play = 1;             // a playback thread runs
+            g_ended = 0;
+            viewer.PlayBackward();
+            if (g_ended && viewer.Play != 0) ++stuck;
+            viewer.Play = 0;
+        }
     }
     const itimerval off = {};
     setitimer(ITIMER_REAL, &off, nullptr);
