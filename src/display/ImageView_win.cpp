@@ -34,6 +34,7 @@ struct ViewParts {
     explicit ViewParts(HWND view) : host(view), viewer(host) { host.Attach(viewer); }
     WinViewerHost host;
     MovieViewer viewer;
+    POINT mouse = {};  // client point of the last mouse move; valid while MouseTracked
 };
 
 std::unique_ptr<ViewParts> g_parts;  // the one view's; null while none exists
@@ -94,13 +95,19 @@ void Scroll(MovieViewer& viewer, ScrollAxis axis, int code, int position) {
     UpdateWindow(ImageView);
 }
 
+// The image pixel under client point (mx, my) now, or none.
+ImagePoint CursorPixel(const MovieViewer& viewer, int mx, int my) {
+    return FileLoaded ? PixelAt(viewer, mx, my, ViewerSettings.Zoom) : ImagePoint{};
+}
+
 void TrackCursor(MovieViewer& viewer, int mx, int my) {
     if (!viewer.MouseTracked) {
         TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, ImageView, HOVER_DEFAULT};
         TrackMouseEvent(&leave);
         viewer.MouseTracked = 1;
     }
-    const ImagePoint point = FileLoaded ? PixelAt(viewer, mx, my, ViewerSettings.Zoom) : ImagePoint{};
+    g_parts->mouse = {mx, my};
+    const ImagePoint point = CursorPixel(viewer, mx, my);
     if (!MoveCursor(viewer, point)) return;
     ViewReadouts.Position(point.X, point.Y);
     ShowPixelValue(viewer);
@@ -208,6 +215,17 @@ void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight) {
     SetBar(SB_HORZ, HorizontalBar(viewer));
     SetBar(SB_VERT, VerticalBar(viewer));
     InvalidateRect(ImageView, nullptr, TRUE);
+    RefreshCursorReadout(viewer);
+}
+
+void RefreshCursorReadout(MovieViewer& viewer) {
+    const ImagePoint point =
+        g_parts && viewer.MouseTracked ? CursorPixel(viewer, g_parts->mouse.x, g_parts->mouse.y) : ImagePoint{};
+    MoveCursor(viewer, point);
+    // Written whether or not the cursor fields changed: they may have been
+    // set without the read-outs (a clear sets them to none).
+    ViewReadouts.Position(point.X, point.Y);
+    ShowPixelValue(viewer);
 }
 
 void ShowPixelValue(MovieViewer& viewer) {

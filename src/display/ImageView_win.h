@@ -26,8 +26,14 @@ HBRUSH CreateBackgroundBrush();
 bool RegisterImageViewClass(HINSTANCE instance);
 
 // Lays the view out for a client area of the given size at the current
-// Zoom, sets both scroll bars and repaints the view with erasing.
+// Zoom, sets both scroll bars, repaints the view with erasing and refreshes
+// the cursor read-outs.
 void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight);
+
+// Works out the image pixel under the mouse's last point in the view for
+// the current layout and movie (none while the mouse is outside the view)
+// and reports its position and value.
+void RefreshCursorReadout(MovieViewer& viewer);
 
 // Reports the raw value under the cursor in the shown frame, or a blank.
 // Also called on the playback thread after a frame change.

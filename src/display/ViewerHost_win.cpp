@@ -36,6 +36,10 @@ void WinViewerHost::ShowPixelValue() {
     if (viewer_) ::ShowPixelValue(*viewer_);
 }
 
+void WinViewerHost::RefreshCursorReadout() {
+    if (viewer_) ::RefreshCursorReadout(*viewer_);
+}
+
 bool WinViewerHost::UpdateBitmap(int slot, bool colour) {
     if (!viewer_ || (slot != 0 && slot != 1)) return false;
     const BitmapInfo& info = colour ? RgbInfo : MappedInfo;

@@ -27,6 +27,7 @@ public:
     void UpdateTimeReadout(int frame) override;
     void UpdateStatusFrame(int frame) override;
     void ShowPixelValue() override;
+    void RefreshCursorReadout() override;
     bool UpdateBitmap(int slot, bool colour) override;
     void DeleteBitmaps() override;
     bool StartPlayback() override;

@@ -38,6 +38,10 @@ void MovieViewer::StopAndWait() {
 void MovieViewer::SetupMovie() {
     StopAndWait();
     host_.DeleteBitmaps();
+    // Nothing of the previous movie stays on screen: its picture, its frame
+    // in the read-outs, or its pixel under the cursor. Before the layout, so
+    // that the cursor read-out there finds no frame.
+    ShowNoFrame();
 
     Codec = CodecKind::Raw;
     ClassifyCodec(MovieHeader.Codec, Codec);
@@ -50,13 +54,13 @@ void MovieViewer::SetupMovie() {
         SizeBitmapInfos(width, height);
         host_.LayoutView();
     }
+    host_.RefreshCursorReadout();
 
     const uint64_t mapped = uint64_t{MappedStrideFor(width)} * height;
     const uint64_t rgb = uint64_t{RgbStrideFor(width)} * height;
     const uint64_t need = 2 * uint64_t{FrameBytes} + 2 * mapped + 2 * rgb;
     if (!GrowBuffer(Block, BlockSize, need)) {
         Raw[0] = Raw[1] = Mapped[0] = Mapped[1] = Rgb[0] = Rgb[1] = nullptr;
-        CurFrame = -1;
         return;
     }
     uint8_t* p = Block.get();
@@ -69,26 +73,38 @@ void MovieViewer::SetupMovie() {
     if (Codec != CodecKind::Raw) ReservePayload(*this, FrameBytes);
 
     LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
-    CurFrame = -1;
 
-    if (MovieHeader.NumFrames < 2) {
+    if (MovieHeader.NumFrames < 2)
         ShowFrame(0);
-    } else if (!StartPlayback(1)) {
-        host_.UpdatePlayButtons(0);
-        return;
-    }
-    host_.UpdatePlayButtons(Play);
+    else
+        StartPlayback(1);
+    ShowPlayState();
 }
 
 void MovieViewer::ClearMovie() {
     StopAndWait();
     host_.DeleteBitmaps();
-    CurFrame = -1;
+    ShowNoFrame();
     CursorX = CursorY = -1;
+    host_.RefreshCursorReadout();
+}
+
+void MovieViewer::ShowNoFrame() {
+    CurFrame = -1;
     host_.InvalidateView(true);
     host_.UpdateTimeReadout(-1);
     host_.UpdateStatusFrame(-1);
-    host_.ShowPixelValue();
+}
+
+void MovieViewer::ShowPlayState() {
+    // The playback thread may stop playback (a frame it cannot read) and set
+    // the buttons itself between the reading of Play and the setting here:
+    // the last setting must be of the value Play has now.
+    int32_t play;
+    do {
+        play = Play;
+        host_.UpdatePlayButtons(play);
+    } while (Play != play);
 }
 
 int MovieViewer::StopPlay() {
@@ -111,16 +127,19 @@ void MovieViewer::TogglePlay() {
         StopPlay();
     else
         StartPlayback(1);
-    host_.UpdatePlayButtons(Play);
+    ShowPlayState();
 }
 
 void MovieViewer::PlayBackward() {
-    if (Play == 0) {
-        StartPlayback(-1);
-    } else {
-        Play = -1;  // the running thread turns at its next frame
+    // Turning must not store -1 after the playback thread has ended on its
+    // own (a frame it cannot read): that would leave playback marked as
+    // running with no thread. So -1 replaces only a direction that is still
+    // there, and a 0 found meanwhile starts a new thread.
+    int32_t play = Play;
+    while (play != 0 && !Play.compare_exchange_weak(play, -1)) {
     }
-    host_.UpdatePlayButtons(Play);
+    if (play == 0) StartPlayback(-1);
+    ShowPlayState();
 }
 
 int MovieViewer::ReadHidden(int index) {

@@ -24,6 +24,11 @@ public:
     virtual void UpdateTimeReadout(int frame) = 0;
     virtual void UpdateStatusFrame(int frame) = 0;
     virtual void ShowPixelValue() = 0;
+    // Works out afresh which image pixel the mouse stands over and shows its
+    // position and value: after a new layout or another movie the same
+    // mouse point may lie over another pixel, or over none. A host without
+    // a mouse has nothing to show.
+    virtual void RefreshCursorReadout() {}
     // Makes or refreshes the display bitmap of `slot` from its 8-bit image
     // (or its 24-bit image when `colour`); false when no bitmap exists.
     virtual bool UpdateBitmap(int slot, bool colour) = 0;
@@ -122,6 +127,10 @@ private:
     // Puts frame `index`, read into `slot`, on screen.
     void ShowSlot(int index, int slot);
     bool StartPlayback(int direction);
+    // No frame on screen: the view erased, the frame read-outs blank.
+    void ShowNoFrame();
+    // Sets the play buttons to the state Play ends in.
+    void ShowPlayState();
 
     ViewerHost& host_;
 };

@@ -22,6 +22,9 @@ LRESULT CALLBACK ShotReadoutProc(HWND window, UINT message, WPARAM wParam, LPARA
 LRESULT CALLBACK TimeReadoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND CreateStatusBar(HWND mainWindow);
+// Sets the part edges for a client area of `width` x `height`. The first
+// time (the bar has had one part until then) parts 2 to 5 are written again
+// with what they were last asked to show.
 void SetStatusParts(int width, int height);
 void UpdateStatusShot();
 void UpdateStatusFrame(int frame);

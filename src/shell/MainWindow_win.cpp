@@ -171,9 +171,13 @@ HWND CreateMainWindow() {
     CheckMenuItem(MainMenu, 302, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, 360, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
     const bool stored = rect.Width > 0 && rect.Height > 0;
-    HWND window = CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW, stored ? rect.Left : CW_USEDEFAULT,
-                                stored ? rect.Top : 0, stored ? rect.Width : CW_USEDEFAULT, stored ? rect.Height : 0,
-                                nullptr, nullptr, AppInstance, nullptr);
+    // WS_CLIPCHILDREN: erasing the main window's background (its client area
+    // grows when the menu bar goes) must not paint over the bars, which are
+    // not repainted when their own contents did not change.
+    HWND window =
+        CreateWindowA(kMainClass, kTitleNoMovie, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                      stored ? rect.Left : CW_USEDEFAULT, stored ? rect.Top : 0, stored ? rect.Width : CW_USEDEFAULT,
+                      stored ? rect.Height : 0, nullptr, nullptr, AppInstance, nullptr);
     MainWindow = window;
     if (window && (ViewMode & kViewMenu)) SetMenu(window, MainMenu);
     return window;

@@ -50,6 +50,19 @@ void SetPartText(int part, const std::string& text) {
     SendMessageA(StatusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void WriteFrame(int frame) {
+    SetPartText(2, StatusFrameText(frame));
+    SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
+}
+
+void WriteCursor(int column, int row) {
+    SetPartText(4, StatusCursorText(column, row));
+}
+
+void WriteValue(int value) {
+    SetPartText(5, StatusValueText(value));
+}
+
 }  // namespace
 
 HWND CreateStatusBar(HWND mainWindow) {
@@ -73,9 +86,17 @@ void SetStatusParts(int width, int height) {
     const std::array<int32_t, kStatusParts> edges = StatusPartEdges(width, g_unit);
     int parts[kStatusParts];
     for (int i = 0; i < kStatusParts; ++i) parts[i] = edges[i];
+    // Until its parts are first set (a bar hidden from the start gets them
+    // only when it is shown) the bar has one part, and what was written to
+    // the others went nowhere: it is written again once they exist. New
+    // parts are empty, which is what a blank value shows anyway.
+    const bool newParts = SendMessageA(StatusBar, SB_GETPARTS, 0, 0) < kStatusParts;
     // The bar docks itself at the bottom of the new client size.
     SendMessageA(StatusBar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-    SendMessageA(StatusBar, SB_SETPARTS, kStatusParts, reinterpret_cast<LPARAM>(parts));
+    if (!SendMessageA(StatusBar, SB_SETPARTS, kStatusParts, reinterpret_cast<LPARAM>(parts)) || !newParts) return;
+    if (const int32_t frame = g_lastFrame; frame >= 0) WriteFrame(frame);
+    if (const int32_t column = g_lastColumn; column >= 0) WriteCursor(column, g_lastRow);
+    if (const int32_t value = g_lastValue; value >= 0) WriteValue(value);
 }
 
 void UpdateStatusShot() {
@@ -86,18 +107,17 @@ void UpdateStatusShot() {
 
 void UpdateStatusFrame(int frame) {
     if (g_lastFrame.exchange(frame) == frame) return;
-    SetPartText(2, StatusFrameText(frame));
-    SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
+    WriteFrame(frame);
 }
 
 void UpdateStatusCursor(int column, int row) {
     if (g_lastColumn == column && g_lastRow == row) return;
     g_lastColumn = column;
     g_lastRow = row;
-    SetPartText(4, StatusCursorText(column, row));
+    WriteCursor(column, row);
 }
 
 void UpdateStatusValue(int value) {
     if (g_lastValue.exchange(value) == value) return;
-    SetPartText(5, StatusValueText(value));
+    WriteValue(value);
 }

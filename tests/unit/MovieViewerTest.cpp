@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+
+#include <sys/time.h>
 
 #include "ViewerTestSupport.h"
 #include "display/BitmapInfo.h"
@@ -180,15 +185,123 @@ TEST_F(ViewerTest, BitmapFailureFailsTheRead) {
     EXPECT_FALSE(viewer_->HasFrame());
 }
 
-TEST_F(ViewerTest, ClearMovieShowsNothing) {
-    ASSERT_TRUE(Open(RawMovie("m.qmv", 3)));
-    viewer_->ClearMovie();
-    EXPECT_EQ(viewer_->Play, 0);
-    EXPECT_FALSE(viewer_->HasFrame());
-    EXPECT_EQ(host_.erasingInvalidations, 1);
-    EXPECT_EQ(host_.timeReadouts.back(), -1);
-    EXPECT_EQ(host_.statusFrames.back(), -1);
-    EXPECT_FALSE(host_.bitmap[0] || host_.bitmap[1]);
+TEST_F(ViewerTest, SetupAndClearLeaveNothingOfThePreviousMovie) {
+    struct Case {
+        const char* what;
+        bool clear;  // else the set-up of a movie whose only frame cannot be read
+    } cases[] = {{"clear", true}, {"set-up without a readable frame", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open(RawMovie("a.qmv", 1)));
+        ASSERT_EQ(host_.statusFrames.back(), 0);
+        viewer_->TogglePlay();  // no effect on one frame: the guard is the caller's
+        const int erased = host_.erasingInvalidations, cursor = host_.cursorRefreshes;
+        if (c.clear) {
+            viewer_->ClearMovie();
+        } else {
+            const std::string path = RawMovie("b.qmv", 1);
+            ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
+            std::filesystem::remove(path);
+            viewer_->SetupMovie();
+        }
+        EXPECT_EQ(viewer_->Play, 0);
+        EXPECT_FALSE(viewer_->HasFrame());
+        EXPECT_FALSE(host_.bitmap[0] || host_.bitmap[1]);
+        // Nothing of the frame shown before stays in the view or the read-outs.
+        EXPECT_EQ(host_.erasingInvalidations, erased + 1);
+        EXPECT_EQ(host_.timeReadouts.back(), -1);
+        EXPECT_EQ(host_.statusFrames.back(), -1);
+        EXPECT_EQ(host_.cursorRefreshes, cursor + 1);
+    }
+}
+
+// The playback thread may end at once (its first frame cannot be read),
+// between the moment Play is taken for the buttons and the moment they are
+// set: the buttons must still end on the state Play ends in.
+TEST_F(ViewerTest, PlayButtonsEndOnTheFinalPlayState) {
+    const std::string path = RawMovie("m.qmv", 3);
+    struct Case {
+        const char* what;
+        bool playing;  // playing forward before the operation
+        void (MovieViewer::*op)();
+    } cases[] = {
+        {"set-up", false, &MovieViewer::SetupMovie},
+        {"play", false, &MovieViewer::TogglePlay},
+        {"play backward", false, &MovieViewer::PlayBackward},
+        {"turn backward", true, &MovieViewer::PlayBackward},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open(path));
+        if (!c.playing) viewer_->StopPlay();
+        bool ended = false;
+        host_.onPlayButtons = [&](int play) {
+            if (play == 0 || ended) return;
+            ended = true;
+            viewer_->StopPlay();  // what the playback thread does when a read fails
+        };
+        (viewer_.get()->*c.op)();
+        host_.onPlayButtons = nullptr;
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(viewer_->Play, 0);
+        EXPECT_EQ(host_.playButtons.back(), 0);
+    }
+}
+
+// A host whose play buttons may also be set from a signal handler.
+class SignalSafeHost : public testsupport::RecordingHost {
+public:
+    void UpdatePlayButtons(int) override {}
+};
+
+// The end of a playback thread that failed a read, dropped in at whatever
+// instruction a timer signal interrupts.
+MovieViewer* g_racingViewer = nullptr;
+volatile sig_atomic_t g_ended = 0;
+std::atomic<int> g_endings{0};
+void EndPlaybackNow(int) {
+    if (!g_racingViewer) return;
+    g_racingViewer->StopPlay();
+    g_ended = 1;
+    ++g_endings;
+}
+
+// "Play backward" while the playback thread ends on its own, the end
+// falling at every point of the operation in turn: Play must end 0 (the
+// thread is gone and a new one cannot start here), never -1 with no thread
+// to play.
+TEST(PlayBackwardRace, NeverLeavesPlayingWithoutAThread) {
+    static_assert(std::atomic<int32_t>::is_always_lock_free);  // safe in a signal handler
+    SignalSafeHost host;
+    host.canStartPlayback = false;
+    MovieViewer viewer(host);
+    g_racingViewer = &viewer;
+    g_endings = 0;
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = EndPlaybackNow;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    const itimerval every20us = {{0, 20}, {0, 20}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every20us, nullptr), 0);
+
+    int stuck = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g_endings < 5000 && std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < 256; ++i) {  // mostly the operation itself is interrupted
+            viewer.Play = 1;             // a playback thread runs
+            g_ended = 0;
+            viewer.PlayBackward();
+            if (g_ended && viewer.Play != 0) ++stuck;
+            viewer.Play = 0;
+        }
+    }
+    const itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    g_racingViewer = nullptr;
+    EXPECT_GE(g_endings, 1000);
+    EXPECT_EQ(stuck, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // written by the test.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -17,10 +18,13 @@ public:
     bool canStartPlayback = true;
     bool canMakeBitmap = true;
     int invalidations = 0, erasingInvalidations = 0, layouts = 0, playbackStarts = 0, waits = 0;
-    int bitmapDeletions = 0;
+    int bitmapDeletions = 0, cursorRefreshes = 0;
     bool bitmap[2] = {false, false};
     bool lastBitmapColour = false;
     std::vector<int> playButtons, timeReadouts, statusFrames;
+    // Runs before a play state is recorded, as another thread might just
+    // before the buttons are set.
+    std::function<void(int play)> onPlayButtons;
 
     // Room for a long test, so that recording allocates nothing.
     RecordingHost() {
@@ -29,10 +33,14 @@ public:
 
     void InvalidateView(bool erase) override { ++(erase ? erasingInvalidations : invalidations); }
     void LayoutView() override { ++layouts; }
-    void UpdatePlayButtons(int play) override { playButtons.push_back(play); }
+    void UpdatePlayButtons(int play) override {
+        if (onPlayButtons) onPlayButtons(play);
+        playButtons.push_back(play);
+    }
     void UpdateTimeReadout(int frame) override { timeReadouts.push_back(frame); }
     void UpdateStatusFrame(int frame) override { statusFrames.push_back(frame); }
     void ShowPixelValue() override {}
+    void RefreshCursorReadout() override { ++cursorRefreshes; }
     bool UpdateBitmap(int slot, bool colour) override {
         lastBitmapColour = colour;
         if (canMakeBitmap) bitmap[slot] = true;

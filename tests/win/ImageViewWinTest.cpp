@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -428,6 +429,48 @@ TEST_F(ImageViewTest, CursorReadsTheRawSixteenBitValue) {
     SendMessageA(view_, WM_MOUSEMOVE, 0, MAKELPARAM(left + 5, 0));
     EXPECT_EQ(TheViewer->CursorX, -1);
     EXPECT_EQ(g_values.back(), -1);
+}
+
+// The mouse stands still while the layout or the movie changes under it:
+// the read-outs follow to whatever pixel is under it now, or to none.
+TEST_F(ImageViewTest, CursorReadoutFollowsLayoutAndMovieChanges) {
+    CreateView(400, 300);
+    const auto first = [](int x, int y) { return static_cast<uint16_t>(1000 + x * 100 + y); };
+    const auto second = [](int x, int y) { return static_cast<uint16_t>(30000 + x * 100 + y); };
+    Open(Movie(37, 23, 16, first), 0, 65535);
+    Zoom(3);
+    const int mx = TheViewer->ImageLeft + 3 * 20 + 1, my = 3 * 10 + 1;
+    SendMessageA(view_, WM_MOUSEMOVE, 0, MAKELPARAM(mx, my));
+    ASSERT_EQ(g_positions.back(), std::make_pair(20, 10));
+    ASSERT_EQ(g_values.back(), first(20, 10));
+
+    uint16_t (*sample)(int, int) = first;
+    ImagePoint before{20, 10};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"zoom in", [] { ZoomIn(); }},
+        {"zoom out twice", [] { ZoomOut(), ZoomOut(); }},
+        {"resize", [&] { SetWindowPos(view_, nullptr, 0, 0, 360, 250, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"open a movie of another size", [&] { Open(Movie(45, 30, 16, second), 0, 65535), sample = second; }},
+        {"clear", [] { FileLoaded = 0, TheViewer->ClearMovie(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const ImagePoint under = FileLoaded ? PixelAt(*TheViewer, mx, my, ViewerSettings.Zoom) : ImagePoint{};
+        EXPECT_FALSE(under == before);  // each change moves the pixel under the mouse
+        before = under;
+        EXPECT_EQ(TheViewer->CursorX, under.X);
+        EXPECT_EQ(TheViewer->CursorY, under.Y);
+        ASSERT_FALSE(g_positions.empty());
+        EXPECT_EQ(g_positions.back().first, under.X);
+        if (under.X >= 0) {
+            EXPECT_EQ(g_positions.back().second, under.Y);
+        }
+        EXPECT_EQ(g_values.back(), under.X < 0 ? -1 : sample(under.X, under.Y));
+    }
 }
 
 TEST_F(ImageViewTest, RightClickGoesToTheMainWindow) {

@@ -108,12 +108,14 @@ protected:
         return text;
     }
 
-    // A raw 12-bit movie; frame i holds samples equal to i.
-    std::string Movie(const char* name, uint32_t frames, int32_t shot = 42) {
+    // A raw 12-bit movie; frame i holds samples equal to base + i and is
+    // taken at start + i * 0.0125 s.
+    std::string Movie(const char* name, uint32_t frames, int32_t shot = 42, double start = 0, uint16_t base = 0) {
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < frames; ++i)
             records.push_back(
-                {i * 0.0125, qmvwriter::RawPayload(std::vector<uint16_t>(64 * 48, static_cast<uint16_t>(i)), 12)});
+                {start + i * 0.0125,
+                 qmvwriter::RawPayload(std::vector<uint16_t>(64 * 48, static_cast<uint16_t>(base + i)), 12)});
         QmvHeader h = qmvwriter::MakeHeader(64, 48, 12);
         h.Shot = shot;
         return Write(name, qmvwriter::BuildMovie(h, records));
@@ -244,12 +246,17 @@ TEST_F(MainWindowTest, FrameCommands) {
     EXPECT_EQ(TheViewer->CurFrame, 0);
     struct Step {
         int command, frame;
-    } steps[] = {{cmd::NextFrame, 1}, {cmd::Forward10, 11}, {cmd::Back10, 1},
-                 {cmd::PrevFrame, 0}, {cmd::PrevFrame, 24}, {cmd::NextFrame, 0}};
+        const char* item;  // its text in the menu
+    } steps[] = {{cmd::NextFrame, 1, "Next image\tPgDn"},  {cmd::Forward10, 11, "Next +10\tCtl_PgDn"},
+                 {cmd::Back10, 1, "Prev -10\tCtl_PgUp"},   {cmd::PrevFrame, 0, "Prev image\tPgUp"},
+                 {cmd::PrevFrame, 24, "Prev image\tPgUp"}, {cmd::NextFrame, 0, "Next image\tPgDn"}};
     for (const Step& s : steps) {
         Command(s.command);
         EXPECT_EQ(TheViewer->CurFrame, s.frame) << s.command;
         EXPECT_EQ(StatusText(2), (s.frame < 10 ? " 000" : " 00") + std::to_string(s.frame));
+        char item[64] = {};
+        GetMenuStringA(MainMenu, s.command, item, sizeof item, MF_BYCOMMAND);
+        EXPECT_STREQ(item, s.item);
     }
     const int zoom = ViewerSettings.Zoom;
     Command(cmd::ZoomIn);
@@ -260,6 +267,89 @@ TEST_F(MainWindowTest, FrameCommands) {
     EXPECT_EQ(TheViewer->Play, -1);
     Command(cmd::PlayStop);
     EXPECT_EQ(TheViewer->Play, 0);
+}
+
+// Opening a movie after another of the same size whose only frame has the
+// same index: nothing of the first may stay, whether the new frame can be
+// read or not.
+TEST_F(MainWindowTest, AnOpenLeavesNothingOfThePreviousMovie) {
+    struct Case {
+        const char* what;
+        bool readable;
+        const char *frame, *time;  // status parts 2 and 3 afterwards
+    } cases[] = {{"readable", true, " 0000", " 0.2500"}, {"unreadable", false, " ", " "}};
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = Movie("first.qmv", 1, 42, 0.5, 4095);
+        ASSERT_TRUE(OpenChosenMovie(first.c_str(), ViewerSettings));
+        ShowOpenedMovie();
+        Pump();
+        ASSERT_EQ(StatusText(3), " 0.5000");
+        const std::string second = Movie("second.qmv", 1, 42, 0.25, 0);
+        ASSERT_TRUE(OpenChosenMovie(second.c_str(), ViewerSettings));
+        if (!c.readable) {
+            ASSERT_TRUE(DeleteFileA(second.c_str()));  // the frame is read at the set-up
+        }
+        ShowOpenedMovie();
+        Pump();
+        EXPECT_EQ(Title(), "DAZuzer - " + second);
+        EXPECT_EQ(TheViewer->HasFrame(), c.readable);
+        EXPECT_EQ(StatusText(2), c.frame);
+        EXPECT_EQ(StatusText(3), c.time);
+        // What shows equals what a fresh painting of everything shows.
+        const auto view = wintest::CaptureClient(ImageView).pixels;
+        const auto time = wintest::CaptureClient(TimeReadout).pixels;
+        RedrawWindow(MainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(view == wintest::CaptureClient(ImageView).pixels);
+        EXPECT_TRUE(time == wintest::CaptureClient(TimeReadout).pixels);
+    }
+}
+
+// A status bar hidden at start-up and shown later shows every part.
+TEST_F(MainWindowTest, StatusBarShownLaterShowsTheMovie) {
+    const int32_t mode = 3;  // menu and tool bar, no status bar
+    wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &mode, 4);
+    RegistryStore store;
+    LoadSettings(ViewerSettings, store);
+    Start(Movie("one.qmv", 1, 42, 0.0125));
+    ASSERT_FALSE(IsWindowVisible(StatusBar));
+    Command(cmd::StatusBar);
+    ASSERT_TRUE(IsWindowVisible(StatusBar));
+    EXPECT_EQ(StatusText(0), " Shot 42");
+    EXPECT_EQ(StatusText(2), " 0000");
+    EXPECT_EQ(StatusText(3), " 0.0125");
+}
+
+// Showing or hiding the menu bar resizes the client area; the status bar
+// must still show its parts on screen afterwards, not just hold them.
+TEST_F(MainWindowTest, MenuBarToggleKeepsTheStatusBarPainted) {
+    Start(Movie("one.qmv", 1, 42));
+    ASSERT_EQ(StatusText(0), " Shot 42");
+    RECT shot;
+    SendMessageA(StatusBar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&shot));
+    const auto inkInShot = [&] {
+        const wintest::ClientPicture picture = wintest::CaptureClient(StatusBar);
+        int ink = 0;
+        for (int y = shot.top; y < shot.bottom && y < picture.height; ++y)
+            for (int x = shot.left; x < shot.right && x < picture.width; ++x) {
+                const uint32_t p = picture.At(x, y);
+                ink += (p >> 16 & 0xFF) < 96 && (p >> 8 & 0xFF) < 96 && (p & 0xFF) < 96;
+            }
+        return ink;
+    };
+    ASSERT_GT(inkInShot(), 0);
+    for (bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "menu shown again" : "menu hidden");
+        Command(cmd::MenuBar);
+        ASSERT_EQ(GetMenu(MainWindow) != nullptr, menu);
+        const auto painted = wintest::CaptureClient(StatusBar).pixels;
+        EXPECT_GT(inkInShot(), 0);
+        RedrawWindow(StatusBar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(painted == wintest::CaptureClient(StatusBar).pixels);
+    }
 }
 
 TEST_F(MainWindowTest, OneFrameMovieIgnoresFrameCommands) {

@@ -56,6 +56,7 @@ public:
     }
     void UpdateTimeReadout(int) override {}
     void UpdateStatusFrame(int frame) override {
+        if (frame < 0) return;  // a set-up blanks the read-outs first: no frame shown
         {
             Lock lock(guard_);
             shown_.push_back({frame, Counter()});
