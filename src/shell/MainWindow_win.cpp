@@ -5,6 +5,7 @@
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
+#include "output/ConfigDialog_win.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Paths.h"
@@ -40,7 +41,7 @@ const WindowClass kClasses[] = {
     {kShotReadoutClass, ShotReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
     {kTimeReadoutClass, TimeReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
     {kColourBarClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
-    {kColourMapPreviewClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
+    {kColourMapPreviewClass, ColourMapPreviewProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
 };
 
 void SetTitle(HWND window) {
