@@ -13,8 +13,12 @@ namespace {
 // The caller's frame number, kept from opening to OK or Cancel.
 int32_t* ChosenFrameNumber = nullptr;
 
+// The time of `frame`; nothing for a frame the index does not hold (the
+// command opens the dialog only for a loaded movie of two or more frames).
 void ShowTime(HWND dialog, int control, int frame) {
-    SetDlgItemTextA(dialog, control, TimeText(FrameIndex.Times[frame]).c_str());
+    const bool indexed = FrameIndex.Times && frame >= 0 && static_cast<uint32_t>(frame) < MovieHeader.NumFrames &&
+                         static_cast<uint32_t>(frame) < FrameIndex.Capacity;
+    SetDlgItemTextA(dialog, control, indexed ? TimeText(FrameIndex.Times[frame]).c_str() : "");
 }
 
 void Open(HWND dialog, int32_t* frame) {
