@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/ColourBar_win.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
@@ -33,14 +34,13 @@ struct WindowClass {
     bool (*registerOwn)(HINSTANCE);  // a class that registers itself
 };
 
-// The program's window classes, registered in this order. The colour bar
-// and the colour-map preview draw nothing of their own yet.
+// The program's window classes, registered in this order.
 const WindowClass kClasses[] = {
     {kMainClass, nullptr, 0, IDC_ARROW, LTGRAY_BRUSH, true, nullptr},
     {kImageViewClass, nullptr, 0, nullptr, 0, false, RegisterImageViewClass},
     {kShotReadoutClass, ShotReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
     {kTimeReadoutClass, TimeReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
-    {kColourBarClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
+    {kColourBarClass, ColourBarProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
     {kColourMapPreviewClass, ColourMapPreviewProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
 };
 
@@ -133,10 +133,11 @@ void ShowOpenedMovie() {
     if (FileLoaded) {
         EnableMenuItem(MainMenu, 360, MF_BYCOMMAND | (MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
         TheViewer->SetupMovie();
-        PostMessageA(ColourBar, WM_USER, 0, 0);
     } else {
         TheViewer->ClearMovie();
     }
+    // A load that failed after reading the header has rescaled the limits too.
+    PostMessageA(ColourBar, WM_USER, 0, 0);
     UpdateShotReadout();
     UpdateStatusShot();
 }
