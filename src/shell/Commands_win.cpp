@@ -10,7 +10,11 @@
 #include "display/ImageView_win.h"
 #include "display/IntensityWindow.h"
 #include "movie/MovieLoader.h"
+#include "output/ConfigDialog.h"
+#include "output/ConfigDialog_win.h"
 #include "output/FrameExport.h"
+#include "output/GoToDialog.h"
+#include "output/GoToDialog_win.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Commands.h"
@@ -61,6 +65,34 @@ void ToggleColourMap() {
     PostMessageA(ColourBar, WM_USER, 0, 0);
 }
 
+// Rate, map choice and background from dialog 3000; on OK what changed
+// is applied.
+void Configure() {
+    const int32_t background = ViewerSettings.Background;
+    const int32_t colMap = ViewerSettings.ColMap;
+    if (DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(config::kDialogId), MainWindow, ConfigDialogProc, 0) != IDOK)
+        return;
+    const ConfigFollowUp follow =
+        FollowUpAfterOk(background, colMap, ViewerSettings.Rate, ViewerSettings.Background, ViewerSettings.ColMap);
+    ViewerSettings.Rate = follow.rate;
+    if (follow.background) ApplyBackground();
+    if (follow.colourMap) {
+        ReloadColourMap(*TheViewer);
+        PostMessageA(ColourBar, WM_USER, 0, 0);
+    }
+}
+
+// Dialog 4000 with playback stopped; on OK the chosen frame is shown. The
+// playback thread is waited for before the frame on screen is taken: one
+// told to stop may still put up the frame it was reading.
+void GoToChosenFrame() {
+    TheViewer->StopAndWait();
+    int32_t frame = TheViewer->StopPlay();
+    if (DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(go_to::kDialogId), MainWindow, GoToDialogProc,
+                        reinterpret_cast<LPARAM>(&frame)) == IDOK)
+        TheViewer->GoToFrame(frame);
+}
+
 void OpenHelp() {
     const std::string folder = std::string(ProgramDir) + "man";
     ShellExecuteA(nullptr, "open", "dazuzer.html", nullptr, folder.c_str(), SW_SHOW);
@@ -80,6 +112,7 @@ const Handler kHandlers[] = {
     {cmd::WriteBmp, [](int) { WriteBmpFile(*TheViewer); }},
     {cmd::WritePng, [](int) { WritePngFile(*TheViewer); }},
     {cmd::WriteBin, [](int) { WriteBinFile(*TheViewer); }},
+    {cmd::Configure, [](int) { Configure(); }},
     {cmd::ZoomIn, [](int) { ZoomIn(); }},
     {cmd::ZoomOut, [](int) { ZoomOut(); }},
     {cmd::IncBrightness, [](int) { LimitsChanged(IncreaseBrightness(ViewerSettings)); }},
@@ -93,6 +126,7 @@ const Handler kHandlers[] = {
     {cmd::Forward10, [](int) { TheViewer->JumpForward(); }},
     {cmd::Back10, [](int) { TheViewer->JumpBackward(); }},
     {cmd::Rewind, [](int) { TheViewer->Rewind(); }},
+    {cmd::GoToFrame, [](int) { GoToChosenFrame(); }},
     {cmd::OutputFolder, [](int) { ChooseOutputFolder(MainWindow, ViewerSettings.OutputDir); }},
     {cmd::Exit, [](int) { DestroyWindow(MainWindow); }},
     {cmd::MenuBar, ToggleBar},

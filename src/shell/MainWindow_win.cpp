@@ -6,6 +6,7 @@
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
+#include "output/ConfigDialog_win.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Paths.h"
@@ -33,15 +34,14 @@ struct WindowClass {
     bool (*registerOwn)(HINSTANCE);  // a class that registers itself
 };
 
-// The program's window classes, registered in this order. The colour-map
-// preview draws nothing of its own yet.
+// The program's window classes, registered in this order.
 const WindowClass kClasses[] = {
     {kMainClass, nullptr, 0, IDC_ARROW, LTGRAY_BRUSH, true, nullptr},
     {kImageViewClass, nullptr, 0, nullptr, 0, false, RegisterImageViewClass},
     {kShotReadoutClass, ShotReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
     {kTimeReadoutClass, TimeReadoutProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
     {kColourBarClass, ColourBarProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
-    {kColourMapPreviewClass, DefWindowProcA, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
+    {kColourMapPreviewClass, ColourMapPreviewProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
 };
 
 void SetTitle(HWND window) {
