@@ -9,8 +9,10 @@
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/IntensityWindow.h"
+#include "movie/FileInfoDialog_win.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
+#include "output/Printing_win.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Commands.h"
@@ -78,6 +80,8 @@ struct Handler {
 const Handler kHandlers[] = {
     {cmd::Open, [](int) { OpenMovie(); }},
     {cmd::WriteBmp, [](int) { WriteBmpFile(*TheViewer); }},
+    {cmd::Print, [](int) { PrintCommand(MainWindow, *TheViewer); }},
+    {cmd::FileInfo, [](int) { ShowFileInfo(AppInstance, MainWindow); }},
     {cmd::WritePng, [](int) { WritePngFile(*TheViewer); }},
     {cmd::WriteBin, [](int) { WriteBinFile(*TheViewer); }},
     {cmd::ZoomIn, [](int) { ZoomIn(); }},
