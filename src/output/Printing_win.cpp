@@ -84,7 +84,7 @@ void DrawImage(HDC dc, const ShownFrame& frame, const PagePlacement& placed) {
     const int lines = StretchDIBits(memory.get(), 0, 0, placed.Width, placed.Height, 0, 0, frame.Width, frame.Height,
                                     colour ? frame.Rgb : frame.Mapped, reinterpret_cast<const BITMAPINFO*>(&info),
                                     DIB_RGB_COLORS, SRCCOPY);
-    if (lines == 0 || lines == GDI_ERROR) return;
+    if (lines == 0 || lines == static_cast<int>(GDI_ERROR)) return;
     BitBlt(dc, placed.X, placed.Y, placed.Width, placed.Height, memory.get(), 0, 0, SRCCOPY);
 }
 
