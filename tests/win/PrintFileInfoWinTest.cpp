@@ -2,8 +2,6 @@
 // driven in-process through the real main window.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,14 +9,12 @@
 
 #include "WinTestSupport.h"
 #include "display/BitmapInfo.h"
-#include "display/ImageView_win.h"
 #include "movie/FileInfoDialog_win.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "output/Printing.h"
 #include "output/Printing_win.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
 #include "shell/Settings.h"
@@ -43,10 +39,7 @@ class PrintFileInfoTest : public wintest::ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        AppInstance = GetModuleHandleA(nullptr);
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
-        InitCommonControlsEx(&controls);
-        ASSERT_TRUE(RegisterWindowClasses(AppInstance));
+        ASSERT_TRUE(wintest::RegisterViewerClasses());
     }
     void TearDown() override {
         if (MainWindow) {
@@ -54,9 +47,7 @@ protected:
             Pump(200);
             MainWindow = nullptr;
         }
-        for (const char* name : {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass,
-                                 kColourMapPreviewClass})
-            UnregisterClassA(name, AppInstance);
+        wintest::UnregisterViewerClasses();
         ScratchTest::TearDown();
     }
 
@@ -386,8 +377,9 @@ TEST_F(PrintFileInfoTest, PrintCommandWithoutPrinterReturns) {
     KillTimer(nullptr, timer);
     EXPECT_TRUE(IsWindow(MainWindow));
     EXPECT_EQ(TheViewer->Play, 1);
+    // Frames change every 62.5 ms; a busy machine gets a few seconds.
     const int frame = TheViewer->CurFrame;
-    Pump(300);
+    for (int i = 0; i < 100 && TheViewer->CurFrame == frame; ++i) Pump(50);
     EXPECT_NE(TheViewer->CurFrame, frame) << "playback stopped";
 }
 
