@@ -54,7 +54,9 @@ private:
     void* data_;
 };
 
-// The first print asks for landscape; nothing else of the block is set.
+// The first print asks for landscape; nothing else of the block is set,
+// not even its size or field mask.
+static_assert(sizeof(DEVMODEA) == 156);
 HGLOBAL LandscapeDevMode() {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
     LockedBlock locked(block);

@@ -160,8 +160,8 @@ void CALLBACK ReadFileInfo(HWND, UINT, UINT_PTR timer, DWORD) {
     g_seen.textBrush = SendMessageA(box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                                     reinterpret_cast<LPARAM>(GetDlgItem(box, kFileInfoTextId)));
     g_seen.background = GetBkColor(dc);
-    g_seen.buttonBrush =
-        SendMessageA(box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(box, 1)));
+    g_seen.buttonBrush = SendMessageA(box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                      reinterpret_cast<LPARAM>(GetDlgItem(box, 1)));
     DeleteDC(dc);
     SendMessageA(box, WM_COMMAND, IDCANCEL, 0);  // Esc
 }
@@ -237,7 +237,7 @@ TEST_F(PrintFileInfoTest, FileInfoTemplate) {
         const char* kind;
         const char* text;
     } const items[] = {
-        {0x508008c4u, 6, 6, 168, 180, 100, "#129", ""},  // an edit control
+        {0x508008c4u, 6, 6, 168, 180, 100, "#129", ""},      // an edit control
         {0x50010000u, 66, 192, 36, 12, 1, "#128", "Close"},  // a button
     };
     for (const Item& item : items) {

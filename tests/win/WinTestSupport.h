@@ -69,8 +69,8 @@ inline bool RegisterViewerClasses() {
 // Unregisters them again: other tests register some of these classes
 // themselves.
 inline void UnregisterViewerClasses() {
-    for (const char* name : {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass,
-                             kColourMapPreviewClass})
+    for (const char* name :
+         {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass, kColourMapPreviewClass})
         UnregisterClassA(name, AppInstance);
 }
 
