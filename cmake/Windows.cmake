@@ -24,6 +24,15 @@ target_link_libraries(qmvview PRIVATE qmvcore)
 target_include_directories(qmvview PRIVATE ${QMV_RC_INCLUDES})
 add_dependencies(qmvview qmv_generated_resources)
 
+# The help page that F1 opens: man\dazuzer.html beside the program.
+set(QMV_HELP_PAGE ${CMAKE_BINARY_DIR}/man/dazuzer.html)
+add_custom_command(OUTPUT ${QMV_HELP_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/man/dazuzer.html ${QMV_HELP_PAGE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/dazuzer.html
+  COMMENT "Copying the help page")
+add_custom_target(qmv_help_page DEPENDS ${QMV_HELP_PAGE})
+add_dependencies(qmvview qmv_help_page)
+
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
 # The tests carry the program's resources, to drive its windows in-process

@@ -18,6 +18,8 @@ PACKAGES=(
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
   # running and looking at the Windows build
   wine wine64 xvfb xauth x11-utils imagemagick xdotool
+  # checking the help page
+  tidy
   # apt-get source / dpkg-source
   dpkg-dev
 )

@@ -9,12 +9,14 @@
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/IntensityWindow.h"
+#include "movie/FileInfoDialog_win.h"
 #include "movie/MovieLoader.h"
 #include "output/ConfigDialog.h"
 #include "output/ConfigDialog_win.h"
 #include "output/FrameExport.h"
 #include "output/GoToDialog.h"
 #include "output/GoToDialog_win.h"
+#include "output/Printing_win.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Commands.h"
@@ -110,6 +112,8 @@ struct Handler {
 const Handler kHandlers[] = {
     {cmd::Open, [](int) { OpenMovie(); }},
     {cmd::WriteBmp, [](int) { WriteBmpFile(*TheViewer); }},
+    {cmd::Print, [](int) { PrintCommand(MainWindow, *TheViewer); }},
+    {cmd::FileInfo, [](int) { ShowFileInfo(AppInstance, MainWindow); }},
     {cmd::WritePng, [](int) { WritePngFile(*TheViewer); }},
     {cmd::WriteBin, [](int) { WriteBinFile(*TheViewer); }},
     {cmd::Configure, [](int) { Configure(); }},

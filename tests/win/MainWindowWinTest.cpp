@@ -61,10 +61,7 @@ class MainWindowTest : public wintest::ScratchTest {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
-        AppInstance = GetModuleHandleA(nullptr);
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
-        InitCommonControlsEx(&controls);
-        ASSERT_TRUE(RegisterWindowClasses(AppInstance));
+        ASSERT_TRUE(wintest::RegisterViewerClasses());
         g_messages.clear();
         previous_ = SetMessageSink(Collect);
         CommandLineFile[0] = '\0';
@@ -73,10 +70,7 @@ protected:
     }
     void TearDown() override {
         if (MainWindow) Close();
-        // Other tests register some of these classes themselves.
-        for (const char* name : {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass,
-                                 kColourMapPreviewClass})
-            UnregisterClassA(name, AppInstance);
+        wintest::UnregisterViewerClasses();
         SetMessageSink(previous_);
         ScratchTest::TearDown();
     }

@@ -4,12 +4,17 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "qmvwriter/QmvWriter.h"
+#include "display/ImageView_win.h"
+#include "shell/Bars_win.h"
+#include "shell/MainWindow_win.h"
 #include "shell/RegistryStore_win.h"
 
 namespace wintest {
@@ -50,6 +55,23 @@ inline ClientPicture CaptureClient(HWND window) {
     if (memory) DeleteDC(memory);
     ReleaseDC(window, screen);
     return picture;
+}
+
+// The viewer's window classes, registered as the program does at start-up
+// (AppInstance the test program), with the common controls of its bars.
+inline bool RegisterViewerClasses() {
+    AppInstance = GetModuleHandleA(nullptr);
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+    InitCommonControlsEx(&controls);
+    return RegisterWindowClasses(AppInstance);
+}
+
+// Unregisters them again: other tests register some of these classes
+// themselves.
+inline void UnregisterViewerClasses() {
+    for (const char* name :
+         {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass, kColourMapPreviewClass})
+        UnregisterClassA(name, AppInstance);
 }
 
 // Removes the settings key under both roots.

@@ -1,0 +1,162 @@
+#include "output/Printing_win.h"
+
+#include <commdlg.h>
+
+#include <string>
+
+#include "display/BitmapInfo.h"
+#include "display/Gdi_win.h"
+#include "display/ViewerHost_win.h"
+#include "movie/MovieLoader.h"
+#include "output/FrameExport.h"
+#include "output/Printing.h"
+#include "playback/MovieViewer.h"
+
+namespace {
+
+// The printer settings chosen last, kept for the run and never saved:
+// movable global blocks of a DEVMODEA and a DEVNAMES, handed to and
+// replaced by the printer set-up dialog. Null until the first print.
+HGLOBAL g_devMode = nullptr;
+HGLOBAL g_devNames = nullptr;
+
+// The device context the dialog returned, deleted with DeleteDC.
+class PrinterDC {
+public:
+    explicit PrinterDC(HDC dc) : dc_(dc) {}
+    ~PrinterDC() {
+        if (dc_) DeleteDC(dc_);
+    }
+    PrinterDC(const PrinterDC&) = delete;
+    PrinterDC& operator=(const PrinterDC&) = delete;
+
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// A movable block locked for a scope; null data when there is no block or
+// it cannot be locked.
+class LockedBlock {
+public:
+    explicit LockedBlock(HGLOBAL block) : block_(block), data_(block ? GlobalLock(block) : nullptr) {}
+    ~LockedBlock() {
+        if (data_) GlobalUnlock(block_);
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+
+    void* data() const { return data_; }
+
+private:
+    HGLOBAL block_;
+    void* data_;
+};
+
+// The first print asks for landscape; nothing else of the block is set,
+// not even its size or field mask.
+static_assert(sizeof(DEVMODEA) == 156);
+HGLOBAL LandscapeDevMode() {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+    LockedBlock locked(block);
+    if (auto* mode = static_cast<DEVMODEA*>(locked.data())) mode->dmOrientation = DMORIENT_LANDSCAPE;
+    return block;
+}
+
+double FrameTime(int32_t frame) {
+    if (frame < 0 || static_cast<uint32_t>(frame) >= FrameIndex.Capacity || !FrameIndex.Times) return 0;
+    return FrameIndex.Times[frame];
+}
+
+// Enlarges the display image into a bitmap compatible with the page and
+// copies it to its place; nothing when any step fails.
+void DrawImage(HDC dc, const ShownFrame& frame, const PagePlacement& placed) {
+    MemoryDC memory(dc);
+    if (!memory) return;
+    GdiBitmap bitmap(CreateCompatibleBitmap(dc, placed.Width, placed.Height));
+    if (!bitmap) return;
+    Selection selected(memory.get(), bitmap.get());
+    if (!selected) return;
+    const bool colour = frame.Colour == 1 || frame.Colour == 2;
+    const BitmapInfo& info = colour ? *frame.RgbInfo : *frame.MappedInfo;
+    // Whole enlargements copy pixels either way; a shrunk image keeps
+    // colours instead of merging them into black.
+    SetStretchBltMode(memory.get(), COLORONCOLOR);
+    const int lines = StretchDIBits(memory.get(), 0, 0, placed.Width, placed.Height, 0, 0, frame.Width, frame.Height,
+                                    colour ? frame.Rgb : frame.Mapped, reinterpret_cast<const BITMAPINFO*>(&info),
+                                    DIB_RGB_COLORS, SRCCOPY);
+    if (lines == 0 || lines == static_cast<int>(GDI_ERROR)) return;
+    BitBlt(dc, placed.X, placed.Y, placed.Width, placed.Height, memory.get(), 0, 0, SRCCOPY);
+}
+
+}  // namespace
+
+void DrawFramePage(MovieViewer& viewer, HDC dc) {
+    const auto* host = dynamic_cast<const WinViewerHost*>(&viewer.Host());
+    if (!host || !host->Bitmap(viewer.Shown)) return;  // no frame mapped: a blank page
+    const ShownFrame frame = ShownFrameOf(viewer);
+    const int width = GetDeviceCaps(dc, HORZRES);
+    const int height = GetDeviceCaps(dc, VERTRES);
+
+    const std::string caption = PrintCaption(frame.Shot, frame.Frame, FrameTime(frame.Frame));
+    const int length = static_cast<int>(caption.size());
+    SIZE extent = {};
+    GetTextExtentPoint32A(dc, caption.c_str(), length, &extent);
+    const UINT previousAlign = SetTextAlign(dc, TA_CENTER | TA_TOP);
+    TextOutA(dc, width / 2, 0, caption.c_str(), length);
+    if (previousAlign != GDI_ERROR) SetTextAlign(dc, previousAlign);
+
+    PageLayoutInput page;
+    page.PageWidth = width;
+    page.PageHeight = height;
+    page.CaptionWidth = extent.cx;
+    page.CaptionHeight = extent.cy;
+    page.CaptionLength = length;
+    page.ImageWidth = frame.Width;
+    page.ImageHeight = frame.Height;
+    const PagePlacement placed = PlaceImageOnPage(page);
+    if (placed.Width > 0 && placed.Height > 0 && CanExport(ExportKind::Bmp, frame)) DrawImage(dc, frame, placed);
+}
+
+void PrintFrame(MovieViewer& viewer, HDC printer, const char* outputName) {
+    PlaybackHold hold(viewer);
+    DOCINFOA document = {};
+    document.cbSize = sizeof document;
+    document.lpszDocName = "DAZuzer";
+    document.lpszOutput = outputName;
+    if (StartDocA(printer, &document) <= 0) return;
+    if (StartPage(printer) > 0) {
+        DrawFramePage(viewer, printer);
+        EndPage(printer);
+    }
+    EndDoc(printer);
+}
+
+void PrintCommand(HWND owner, MovieViewer& viewer) {
+    if (!g_devMode) g_devMode = LandscapeDevMode();
+    PRINTDLGA request = {};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = owner;
+    request.hDevMode = g_devMode;
+    request.hDevNames = g_devNames;
+    request.Flags = PD_PRINTSETUP | PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
+    request.nFromPage = 1;
+    request.nToPage = 1;
+    request.nMinPage = 1;
+    request.nMaxPage = 1;
+    request.nCopies = 1;
+    const BOOL chosen = PrintDlgA(&request);
+    // The dialog may free the blocks it was given and return others; what
+    // it returns is what exists now.
+    g_devMode = request.hDevMode;
+    g_devNames = request.hDevNames;
+    PrinterDC printer(request.hDC);
+    if (!chosen || !printer.get()) return;
+
+    const char* outputName = nullptr;
+    LockedBlock names((request.Flags & PD_PRINTTOFILE) ? g_devNames : nullptr);
+    if (const auto* devNames = static_cast<const DEVNAMES*>(names.data()))
+        outputName = reinterpret_cast<const char*>(devNames) + devNames->wOutputOffset;
+    PrintFrame(viewer, printer.get(), outputName);
+}
