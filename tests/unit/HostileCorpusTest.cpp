@@ -84,6 +84,7 @@ TEST_F(HostileMovies, CostARefusalNeverGigabytesOrMinutes) {
 
 // Opening a named pipe waits for a writer unless the reader refuses it at
 // once: at load, and when the movie's file is replaced by one afterwards.
+// Each refusal must come within a second; a reader that waits is killed.
 TEST_F(HostileMovies, NamedPipeIsRefusedWithinASecond) {
     const std::string fifo = Path("pipe.qmv");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -92,15 +93,19 @@ TEST_F(HostileMovies, NamedPipeIsRefusedWithinASecond) {
         [&] {
             std::string problems;
             Messages().clear();
+            auto start = std::chrono::steady_clock::now();
             if (LoadMovie(fifo.c_str()) != 0) problems += "the pipe loaded\n";
+            if (SecondsSince(start) > 1.0) problems += "the load took " + std::to_string(SecondsSince(start)) + " s\n";
             if (Messages() != std::vector<std::string>{"Can't open file (" + fifo + ")"})
                 problems += "wrong or no message\n";
             if (!Open(movie) || viewer_->CurFrame != 0) return problems + "the good movie did not open\n";
             std::snprintf(ViewerSettings.ImageFile, sizeof ViewerSettings.ImageFile, "%s", fifo.c_str());
+            start = std::chrono::steady_clock::now();
             if (viewer_->ShowFrame(0)) problems += "a frame was read from the pipe\n";
+            if (SecondsSince(start) > 1.0) problems += "the read took " + std::to_string(SecondsSince(start)) + " s\n";
             return problems;
         },
-        1.0, kMemoryBound);
+        5.0, kMemoryBound);
     EXPECT_EQ(report, "");
 }
 
