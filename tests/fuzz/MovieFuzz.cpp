@@ -16,26 +16,11 @@
 #include "movie/UserMessage.h"
 #include "output/FrameExport.h"
 #include "playback/MovieViewer.h"
+#include "qmvtool/HeadlessHost.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace {
-
-// The window system as far as the viewer needs it: bitmaps always made,
-// no playback thread ever runs.
-class QuietHost : public ViewerHost {
-public:
-    void InvalidateView(bool) override {}
-    void LayoutView() override {}
-    void UpdatePlayButtons(int) override {}
-    void UpdateTimeReadout(int) override {}
-    void UpdateStatusFrame(int) override {}
-    void ShowPixelValue() override {}
-    bool UpdateBitmap(int, bool) override { return true; }
-    void DeleteBitmaps() override {}
-    bool StartPlayback() override { return true; }
-    void WaitForPlaybackEnd() override {}
-};
 
 void Silent(const char*) {}
 
@@ -51,7 +36,7 @@ std::string MoviePath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = MoviePath();
-    static QuietHost host;
+    static HeadlessHost host;
     static MovieViewer* viewer = [] {
         SetMessageSink(Silent);
         return new MovieViewer(host);
