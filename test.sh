@@ -75,7 +75,7 @@ run_ctest() { # DIR
 }
 
 run_ctest build/native
-UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 run_ctest build/native-asan
+UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest build/native-asan
 
 # The Windows tests: a private X server and a fresh prefix; the user's own
 # display, prefix and settings are never touched.

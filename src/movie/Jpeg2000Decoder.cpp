@@ -90,6 +90,7 @@ int DecoderFormatFor(CodecKind kind) {
 
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
                          uint8_t* dest) {
+    if (!CodestreamFitsFrame(data, size, decoderFormat == OPJ_CODEC_JP2, shape)) return false;
     MemorySource source{data, size, 0};
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
     if (!stream) return false;

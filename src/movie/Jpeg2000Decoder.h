@@ -4,21 +4,17 @@
 
 #include <cstdint>
 
+#include "movie/CodestreamCheck.h"
 #include "movie/MovieFormat.h"
 
 // The OpenJPEG codec kind for a compressed movie: OPJ_CODEC_JP2 or
 // OPJ_CODEC_J2K, kept as an int so that callers need not see OpenJPEG.
 int DecoderFormatFor(CodecKind kind);
 
-// What the decoded image must look like: the movie's frame geometry.
-struct FrameShape {
-    uint16_t width;
-    uint16_t height;
-    uint16_t depth;  // 1..16
-};
-
 // Decodes `size` bytes at `data` and copies the samples into `dest`, which
 // holds RawFrameBytes(shape) bytes. Refuses (returns false) an image that
 // cannot be decoded, has other than one component, or whose size or
-// precision differs from `shape`. The payload is read in place.
+// precision differs from `shape`; a payload whose code stream declares
+// another shape or too many tiles is refused before the decoder sees it.
+// The payload is read in place.
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest);

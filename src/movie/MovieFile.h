@@ -12,7 +12,9 @@ public:
     MovieFile(const MovieFile&) = delete;
     MovieFile& operator=(const MovieFile&) = delete;
 
-    // `sequential` hints that the file will be read front to back.
+    // `sequential` hints that the file will be read front to back. Only a
+    // regular file opens: a folder, a pipe or a device is refused at once,
+    // without waiting for a writer.
     bool Open(const char* path, bool sequential = false);
     bool IsOpen() const { return handle_ != kClosed; }
     void Close();

@@ -9,8 +9,15 @@
 
 bool MovieFile::Open(const char* path, bool sequential) {
     Close();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe would wait for a writer: open without waiting,
+    // then accept only a regular file and read it as usual.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     if (sequential) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     handle_ = fd;
     return true;

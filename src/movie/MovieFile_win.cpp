@@ -15,6 +15,12 @@ bool MovieFile::Open(const char* path, bool sequential) {
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (sequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
     HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    // Only a file on disk: a pipe, a console or a device (NUL, COM1) would
+    // block or yield endless bytes. A folder cannot be opened this way.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return false;
+    }
     handle_ = reinterpret_cast<intptr_t>(h);
     return true;
 }

@@ -96,7 +96,7 @@ uint32_t LoadMovie(const char* path) {
         return 0;
     }
     const uint64_t frameBytes = RawFrameBytes(MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth);
-    if (frameBytes == 0 || frameBytes > UINT32_MAX) {
+    if (!FrameGeometryFits(MovieHeader.Width, MovieHeader.Height)) {
         ReportMessage("Can't read '%s': frames of %u x %u pixels cannot be shown", path, unsigned{MovieHeader.Width},
                       unsigned{MovieHeader.Height});
         return 0;

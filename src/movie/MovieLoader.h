@@ -35,3 +35,17 @@ uint32_t LoadMovie(const char* path);
 inline uint64_t RawFrameBytes(uint16_t width, uint16_t height, uint16_t depth) {
     return uint64_t{(depth + 7u) / 8u} * height * width;
 }
+
+// The most pixels a frame may have: 8192 x 8192. The viewer keeps two raw
+// frames, two display images of each kind and two screen bitmaps of this
+// size (about 1.4 GB for 16-bit frames), and decoding a compressed frame
+// costs time and memory in proportion to its pixels whatever the payload's
+// size; movies of larger frames are refused when they are opened.
+inline constexpr uint64_t kMaxFramePixels = uint64_t{8192} * 8192;
+
+// True when frames of this geometry can be held and shown: at least one
+// pixel and at most kMaxFramePixels.
+inline bool FrameGeometryFits(uint16_t width, uint16_t height) {
+    const uint64_t pixels = uint64_t{width} * height;
+    return pixels != 0 && pixels <= kMaxFramePixels;
+}

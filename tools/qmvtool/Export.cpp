@@ -11,6 +11,7 @@
 #include "output/FrameExport.h"
 #include "playback/MovieViewer.h"
 #include "qmvtool/Cli.h"
+#include "qmvtool/HeadlessHost.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
@@ -37,22 +38,6 @@ constexpr const char* kExportUsage =
     "\n"
     "Frames that cannot be read are reported on stderr and the exit status is 1\n"
     "after the others were written.\n";
-
-// The window system's part of the viewer, for a viewer without windows:
-// bitmaps always "exist", playback never starts.
-class HeadlessHost : public ViewerHost {
-public:
-    void InvalidateView(bool) override {}
-    void LayoutView() override {}
-    void UpdatePlayButtons(int) override {}
-    void UpdateTimeReadout(int) override {}
-    void UpdateStatusFrame(int) override {}
-    void ShowPixelValue() override {}
-    bool UpdateBitmap(int, bool) override { return true; }
-    void DeleteBitmaps() override {}
-    bool StartPlayback() override { return false; }
-    void WaitForPlaybackEnd() override {}
-};
 
 bool ParseNumber(const char* text, long long low, long long high, long long& value) {
     if (!text || !*text) return false;

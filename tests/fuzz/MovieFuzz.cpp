@@ -1,0 +1,65 @@
+// libFuzzer harness: the input is a movie file. It goes the way a movie
+// the user opens goes: load, header listing, set-up, every frame read and
+// every writer on the frame shown. Built with -DQMV_FUZZ=ON by clang (see
+// tools/fuzz.sh); a crash, a sanitizer report, a slow input or a large
+// allocation is a finding.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "movie/HeaderListing.h"
+#include "movie/MovieLoader.h"
+#include "movie/UserMessage.h"
+#include "output/FrameExport.h"
+#include "playback/MovieViewer.h"
+#include "qmvtool/HeadlessHost.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+
+namespace {
+
+void Silent(const char*) {}
+
+// Frames read per input: enough for any structure, few enough to stay fast.
+constexpr uint32_t kMaxFrames = 16;
+
+std::string MoviePath() {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/qmvfuzz-" + std::to_string(::getpid()) + ".qmv";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = MoviePath();
+    static HeadlessHost host;
+    static MovieViewer* viewer = [] {
+        SetMessageSink(Silent);
+        return new MovieViewer(host);
+    }();
+
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written) return 0;
+
+    ShotNumber = 0;
+    FileLoaded = 0;
+    if (!OpenChosenMovie(path.c_str(), ViewerSettings)) {
+        viewer->ClearMovie();
+        return 0;
+    }
+    (void)FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\n");
+    viewer->SetupMovie();
+    viewer->StopPlay();
+    for (uint32_t i = 0; i < MovieHeader.NumFrames && i < kMaxFrames; ++i) viewer->ShowFrame(static_cast<int>(i));
+    for (ExportKind kind : {ExportKind::Bmp, ExportKind::Png, ExportKind::Bin}) {
+        MemoryOutput out;
+        WriteExport(kind, ShownFrameOf(*viewer), out);
+    }
+    return 0;
+}
