@@ -35,7 +35,7 @@ void QueryText(SettingsStore& store, const char* name, char (&field)[kTextBytes]
     char buffer[kTextBytes + 1] = {};
     const int got = store.Query(name, buffer, kTextBytes);
     if (got < 0) return;
-    buffer[got] = '\0';
+    buffer[std::min(got, kTextBytes)] = '\0';
     CopyText(field, buffer);  // cut to 255 bytes between two characters
 }
 

@@ -396,8 +396,9 @@ TEST_F(MainWindowTest, ForeignPathsOpenReadAndExport) {
 
         g_typedName = wide;
         g_chooserTicks = 0;
-        SetTimer(nullptr, 0, 50, TypeIntoChooser);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, TypeIntoChooser);
         Command(cmd::Open);  // returns once the chooser is closed and the movie open
+        KillTimer(nullptr, timer);
         EXPECT_TRUE(g_messages.empty()) << g_messages.front();
         g_messages.clear();
         ASSERT_EQ(FileLoaded, 1);
