@@ -13,22 +13,25 @@ bool ShowsColourImage(unsigned colour) {
     return colour == 1 || colour == 2;
 }
 
+bool MapRawFrame(const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table, uint8_t* mapped, uint8_t* rgb) {
+    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    const uint32_t mappedStride = MappedStrideFor(width);
+    if (!MapIntensity(raw, width, height, MovieHeader.Depth, lo, hi, mapped, mappedStride, table)) return false;
+    const unsigned colour = MovieHeader.Colour;
+    if (colour == 1)
+        DemosaicFourColumn(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
+    else if (colour == 2)
+        DemosaicBayer(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
+    return true;
+}
+
 bool MapFrame(MovieViewer& viewer, int slot) {
     // The limits may change on the other thread meanwhile: one pair serves
     // the whole frame.
     const int32_t lo = ViewerSettings.ImageMin;
     const int32_t hi = ViewerSettings.ImageMax;
-    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
-    const uint32_t mappedStride = MappedStrideFor(width);
-    if (!MapIntensity(viewer.Raw[slot], width, height, MovieHeader.Depth, lo, hi, viewer.Mapped[slot], mappedStride,
-                      viewer.Intensity))
-        return false;
-    const unsigned colour = MovieHeader.Colour;
-    if (colour == 1)
-        DemosaicFourColumn(viewer.Mapped[slot], mappedStride, viewer.Rgb[slot], RgbStrideFor(width), width, height);
-    else if (colour == 2)
-        DemosaicBayer(viewer.Mapped[slot], mappedStride, viewer.Rgb[slot], RgbStrideFor(width), width, height);
-    return viewer.Host().UpdateBitmap(slot, ShowsColourImage(colour));
+    if (!MapRawFrame(viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot])) return false;
+    return viewer.Host().UpdateBitmap(slot, ShowsColourImage(MovieHeader.Colour));
 }
 
 void RefreshDisplay(MovieViewer& viewer) {

@@ -12,11 +12,9 @@ bool ReservePayload(MovieViewer& viewer, uint32_t size) {
     return GrowBuffer(viewer.Payload, viewer.PayloadSize, size);
 }
 
-namespace {
-
-// Reads the frame's payload into Raw[slot], decoded when compressed.
-bool ReadRaw(MovieViewer& viewer, uint32_t index, uint8_t* raw) {
-    if (!FileIsReadable(ViewerSettings.ImageFile)) return false;
+bool ReadRawFrame(uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize,
+                  uint8_t* raw) {
+    if (index >= MovieHeader.NumFrames || !FileIsReadable(ViewerSettings.ImageFile)) return false;
     MovieFile file;
     if (!file.Open(ViewerSettings.ImageFile, true)) return false;
     const uint64_t offset = FrameIndex.Offsets[index];
@@ -26,7 +24,7 @@ bool ReadRaw(MovieViewer& viewer, uint32_t index, uint8_t* raw) {
     // bytes is still left.
     if (!LiesWithinFile(offset, size, file.Size())) return false;
 
-    if (viewer.Codec == CodecKind::Raw) {
+    if (codec.Kind == CodecKind::Raw) {
         // A payload shorter than a frame cannot fill it; the bytes after a
         // frame's worth in a longer one are not pixels of this frame.
         if (size < FrameBytes) return false;
@@ -35,17 +33,16 @@ bool ReadRaw(MovieViewer& viewer, uint32_t index, uint8_t* raw) {
 
     // A compressed payload may be larger than a raw frame (small frames,
     // noise); the buffer grows for it.
-    if (!ReservePayload(viewer, size)) return false;
-    if (file.ReadAt(offset, viewer.Payload.get(), size) != size) return false;
+    if (!GrowBuffer(payload, payloadSize, size)) return false;
+    if (file.ReadAt(offset, payload.get(), size) != size) return false;
     file.Close();
     const FrameShape shape{MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth};
-    return DecodeJpeg2000Frame(viewer.DecoderFormat, viewer.Payload.get(), size, shape, raw);
+    return DecodeJpeg2000Frame(codec.DecoderFormat, payload.get(), size, shape, raw, codec.Threads);
 }
-
-}  // namespace
 
 bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot) {
     if (slot < 0 || slot > 1 || !viewer.Raw[slot] || index >= MovieHeader.NumFrames) return false;
-    if (!ReadRaw(viewer, index, viewer.Raw[slot])) return false;
+    const FrameCodec codec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads};
+    if (!ReadRawFrame(index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot])) return false;
     return MapFrame(viewer, slot);
 }

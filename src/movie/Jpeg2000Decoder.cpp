@@ -54,10 +54,10 @@ struct ImageCloser {
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
-// Threads for decoding one frame: every core when there is more than one.
-int DecoderThreads() {
-    static const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return threads;
+// Threads for decoding one frame when the caller leaves it open: every core.
+int CoreCount() {
+    static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return cores;
 }
 
 // Copies component 0 into the raw frame layout, each sample masked to the
@@ -88,8 +88,8 @@ int DecoderFormatFor(CodecKind kind) {
     return kind == CodecKind::Jpc ? OPJ_CODEC_J2K : OPJ_CODEC_JP2;
 }
 
-bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
-                         uint8_t* dest) {
+bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
+                         int threads) {
     if (!CodestreamFitsFrame(data, size, decoderFormat == OPJ_CODEC_JP2, shape)) return false;
     MemorySource source{data, size, 0};
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
@@ -109,7 +109,8 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters)) return false;
-    if (DecoderThreads() > 1) opj_codec_set_threads(codec.get(), DecoderThreads());
+    if (threads <= 0) threads = CoreCount();
+    if (threads > 1) opj_codec_set_threads(codec.get(), threads);
 
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw)) return false;

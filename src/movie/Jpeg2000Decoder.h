@@ -16,5 +16,8 @@ int DecoderFormatFor(CodecKind kind);
 // cannot be decoded, has other than one component, or whose size or
 // precision differs from `shape`; a payload whose code stream declares
 // another shape or too many tiles is refused before the decoder sees it.
-// The payload is read in place.
-bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest);
+// The payload is read in place. `threads` is how many threads the decoder
+// may use for this frame: 0 takes every core, 1 decodes on the calling
+// thread only (for callers that decode several frames side by side).
+bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
+                         int threads = 0);

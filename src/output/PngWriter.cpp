@@ -11,10 +11,11 @@
 namespace {
 
 // Row pointers into the raw frame, handed to libpng. Kept between exports
-// and only grown when a frame has more rows; owned here for the whole run.
-// The writers run on the user-interface thread only.
-std::unique_ptr<png_bytep[]> g_rows;
-uint32_t g_rowCapacity = 0;
+// and only grown when a frame has more rows. Each thread that writes has
+// its own (the user-interface thread, the workers of a batch export), so
+// that writers may run side by side.
+thread_local std::unique_ptr<png_bytep[]> g_rows;
+thread_local uint32_t g_rowCapacity = 0;
 
 bool ReserveRows(uint32_t count) {
     return GrowBuffer(g_rows, g_rowCapacity, count);

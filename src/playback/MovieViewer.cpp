@@ -1,5 +1,6 @@
 #include "playback/MovieViewer.h"
 
+#include <cstring>
 #include <new>
 
 #include "display/BitmapInfo.h"
@@ -67,6 +68,10 @@ void MovieViewer::SetupMovie() {
     for (uint8_t*& raw : Raw) raw = p, p += FrameBytes;
     for (uint8_t*& image : Mapped) image = p, p += mapped;
     for (uint8_t*& image : Rgb) image = p, p += rgb;
+    // The mapping leaves the padding at the end of each display row alone:
+    // zeros, so that an exported picture carries nothing of an earlier frame
+    // or movie there.
+    std::memset(Mapped[0], 0, 2 * mapped + 2 * rgb);
 
     // Compressed payloads are mostly smaller than a raw frame: room for one
     // now spares growing the buffer during playback.

@@ -68,7 +68,8 @@ public:
     std::atomic<int32_t> Shown{0};     // slot on screen; reads go into the other
 
     CodecKind Codec = CodecKind::Raw;
-    int DecoderFormat = 0;  // OpenJPEG codec kind of a compressed movie
+    int DecoderFormat = 0;   // OpenJPEG codec kind of a compressed movie
+    int DecoderThreads = 0;  // threads each frame's decoding may use; 0 takes every core
 
     // The buffer block: one allocation, owned here, grown and never shrunk,
     // laid out afresh for every movie: Raw[0], Raw[1], Mapped[0], Mapped[1],

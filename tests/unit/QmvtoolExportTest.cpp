@@ -1,10 +1,16 @@
 // qmvtool export, run as a user would, against files computed here from
 // the samples that went into each movie.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <sstream>
 
 #include "PngDecode.h"
@@ -39,8 +45,9 @@ protected:
     };
 
     Run Tool(const std::string& args) {
+        // A run that hangs fails with status 124 instead of stalling the tests.
         const std::string command =
-            std::string(QMVTOOL_PATH) + " " + args + " >" + Path("out.txt") + " 2>" + Path("err.txt");
+            "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + Path("out.txt") + " 2>" + Path("err.txt");
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("out.txt")), Slurp(Path("err.txt"))};
     }
@@ -55,12 +62,12 @@ protected:
         return Bytes(s.begin(), s.end());
     }
 
-    // Writes the fixture's movie of three frames; keeps the samples.
-    std::string Movie(const Fixture& f) {
+    // Writes the fixture's movie of `count` frames; keeps the samples.
+    std::string Movie(const Fixture& f, int count = 3) {
         samples_.clear();
         std::mt19937 random(f.width * 31 + f.depth);
         std::vector<qmvwriter::Frame> frames;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < count; ++i) {
             std::vector<uint16_t> s(size_t{f.width} * f.height);
             for (uint16_t& v : s) v = static_cast<uint16_t>(random() & ((1u << f.depth) - 1));
             samples_.push_back(s);
@@ -221,6 +228,12 @@ TEST_F(QmvtoolExport, DefaultsAndRefusals) {
         {"export " + movie + " --format bmp --min 50 --max 50", 2, "must be above"},
         {"export " + movie + " --format bmp --colmap rainbow", 2, "--colmap takes"},
         {"export " + movie + " --format bmp --bogus", 2, "unknown option '--bogus'"},
+        {"export " + movie + " --format bmp --all --jobs 0", 2, "--jobs takes a number from 1 to 256"},
+        {"export " + movie + " --format bmp --all --jobs -2", 2, "--jobs takes a number from 1 to 256"},
+        {"export " + movie + " --format bmp --all --jobs 257", 2, "--jobs takes a number from 1 to 256"},
+        {"export " + movie + " --format bmp --all --jobs two", 2, "--jobs takes a number from 1 to 256"},
+        {"export " + movie + " --format bmp --all --jobs 3x", 2, "--jobs takes a number from 1 to 256"},
+        {"export " + movie + " --format bmp --all --jobs", 2, "--jobs takes a number from 1 to 256"},
         {"export " + Path("none.qmv") + " --format bmp", 1, "Can't open file ("},
         {"export " + movie + " --format bmp --out " + Path("missing/folder"), 1, "can't write frame 0"},
     };
@@ -233,30 +246,196 @@ TEST_F(QmvtoolExport, DefaultsAndRefusals) {
     EXPECT_EQ(Tool("export --help").status, 0);
 }
 
-TEST_F(QmvtoolExport, UnreadableFrameIsReportedAndTheRestWritten) {
-    const Fixture& f = kFixtures[1];
-    Bytes bytes;
-    {
-        const std::string path = Movie(f);
-        bytes = ReadBytes(path);
+const Fixture& Named(const std::string& name) {
+    for (const Fixture& f : kFixtures)
+        if (name == f.name) return f;
+    throw std::invalid_argument(name);
+}
+
+// Every file of a folder, by name, with its bytes; a folder as a marker.
+std::map<std::string, Bytes> FolderContents(const std::string& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            files[name + "/"] = {};
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Frame 1's payload is cut to half a frame by shortening its record; the
-    // record of frame 2 follows it directly.
-    const uint64_t at = qmvwriter::RecordOffset(bytes, 1);
-    const uint32_t half = 12 + 24;
-    Bytes damaged(bytes.begin(), bytes.begin() + static_cast<long>(at));
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&half);
-    damaged.insert(damaged.end(), p, p + 4);
-    damaged.insert(damaged.end(), bytes.begin() + static_cast<long>(at) + 4,
-                   bytes.begin() + static_cast<long>(at) + 12 + 24);
-    damaged.insert(damaged.end(), bytes.begin() + static_cast<long>(qmvwriter::RecordOffset(bytes, 2)), bytes.end());
-    const std::string movie = Write("damaged.qmv", damaged);
-    const Run r = Tool("export " + movie + " --all --format bin --out " + dir_.string());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("can't read frame 1"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "2 files written\n");
-    EXPECT_EQ(ReadBytes(Path(FileName(f, 2, "bin"))), qmvwriter::RawPayload(samples_[2], f.depth));
-    EXPECT_FALSE(std::filesystem::exists(Path(FileName(f, 1, "bin"))));
+    return files;
+}
+
+std::string Names(const std::map<std::string, Bytes>& files) {
+    std::string names;
+    for (const auto& [name, bytes] : files) names += name + " ";
+    return names;
+}
+
+enum class Damage { CutPayload, BrokenCodeStream };
+
+// Frame `index` of a movie built by BuildMovie made unreadable: its record
+// cut to 24 bytes of payload, or the start of its code stream overwritten.
+Bytes Damaged(const Bytes& movie, uint32_t index, Damage damage) {
+    const uint64_t at = qmvwriter::RecordOffset(movie, index);
+    Bytes bytes = movie;
+    if (damage == Damage::BrokenCodeStream) {
+        bytes[at + 12] = 0;  // the start-of-code-stream marker 0xFF4F
+        bytes[at + 13] = 0;
+        return bytes;
+    }
+    const uint32_t cut = 12 + 24;
+    const uint64_t next = qmvwriter::RecordOffset(movie, index + 1);
+    bytes.erase(bytes.begin() + static_cast<long>(at + cut), bytes.begin() + static_cast<long>(next));
+    std::memcpy(bytes.data() + at, &cut, sizeof cut);
+    return bytes;
+}
+
+TEST_F(QmvtoolExport, WorkersWriteTheSameFilesAsOneFrameAfterTheOther) {
+    // Eleven frames: more than the slots of four workers. Widths 5, 6 and 9
+    // pad the rows of the display images.
+    constexpr int kFrames = 11;
+    for (const char* name : {"raw8", "raw12", "jp2", "jpc", "fourcolumn", "bayer"}) {
+        SCOPED_TRACE(name);
+        const Fixture& f = Named(name);
+        const std::string movie = Movie(f, kFrames);
+        for (const char* format : {"bin", "png", "bmp"}) {
+            SCOPED_TRACE(format);
+            std::map<int, std::map<std::string, Bytes>> written;
+            for (int jobs : {1, 4}) {
+                const std::string out = Path(std::string(name) + "_" + format + "_" + std::to_string(jobs));
+                std::filesystem::create_directories(out);
+                const Run r = Tool("export " + movie + " --all --format " + format + " --out " + out + " --jobs " +
+                                   std::to_string(jobs));
+                ASSERT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.out, "11 files written\n");
+                EXPECT_EQ(r.err, "");  // no count of frames when stderr is not a terminal
+                written[jobs] = FolderContents(out);
+            }
+            ASSERT_EQ(written[1].size(), size_t{kFrames}) << Names(written[1]);
+            EXPECT_EQ(Names(written[4]), Names(written[1]));
+            for (const auto& [file, bytes] : written[1]) EXPECT_TRUE(written[4][file] == bytes) << file;
+            if (std::string(format) == "bin") {
+                for (int i = 0; i < kFrames; ++i)
+                    EXPECT_EQ(written[4][FileName(f, i, "bin")], qmvwriter::RawPayload(samples_[i], f.depth)) << i;
+            }
+        }
+    }
+}
+
+TEST_F(QmvtoolExport, UnreadableFrameIsReportedAndTheRestWritten) {
+    constexpr int kFrames = 9;
+    struct Case {
+        const char* fixture;
+        Damage damage;
+    } cases[] = {
+        {"raw12", Damage::CutPayload},
+        {"jpc", Damage::CutPayload},
+        {"jpc", Damage::BrokenCodeStream},
+    };
+    for (const Case& c : cases) {
+        const Fixture& f = Named(c.fixture);
+        const std::string movie = Write("damaged.qmv", Damaged(ReadBytes(Movie(f, kFrames)), 4, c.damage));
+        for (const char* format : {"bin", "bmp"}) {
+            std::map<std::string, Bytes> first;
+            for (int jobs : {1, 4}) {
+                SCOPED_TRACE(std::string(c.fixture) + (c.damage == Damage::CutPayload ? " cut " : " broken ") + format +
+                             " jobs " + std::to_string(jobs));
+                const std::string out = Path("out");
+                std::filesystem::remove_all(out);
+                std::filesystem::create_directories(out);
+                const Run r = Tool("export " + movie + " --all --format " + format + " --out " + out + " --jobs " +
+                                   std::to_string(jobs));
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, "qmvtool: can't read frame 4 of '" + movie + "'\n");
+                EXPECT_EQ(r.out, "8 files written\n");
+                const auto files = FolderContents(out);
+                EXPECT_EQ(files.size(), size_t{kFrames - 1}) << Names(files);
+                EXPECT_EQ(files.count(FileName(f, 4, format)), 0u);
+                for (int i : {3, 5}) EXPECT_EQ(files.count(FileName(f, i, format)), 1u) << i;
+                if (std::string(format) == "bin") {
+                    EXPECT_EQ(ReadBytes(out + "/" + FileName(f, 5, "bin")),
+                              qmvwriter::RawPayload(samples_[5], f.depth));
+                }
+                if (jobs == 1)
+                    first = files;
+                else
+                    EXPECT_TRUE(files == first);
+            }
+        }
+    }
+}
+
+TEST_F(QmvtoolExport, FileThatCannotBeWrittenStopsTheExportThere) {
+    constexpr int kFrames = 9;
+    const Fixture& f = Named("raw12");
+    const std::string movie = Movie(f, kFrames);
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const std::string out = Path("out");
+        std::filesystem::remove_all(out);
+        // A folder of frame 3's file name: the file cannot be created.
+        std::filesystem::create_directories(out + "/" + FileName(f, 3, "bin"));
+        const Run r = Tool("export " + movie + " --all --format bin --out " + out + " --jobs " + std::to_string(jobs));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qmvtool: can't write frame 3 into '" + out + "'\n");
+        EXPECT_EQ(r.out, "");
+        const auto files = FolderContents(out);
+        EXPECT_EQ(Names(files), FileName(f, 0, "bin") + " " + FileName(f, 1, "bin") + " " + FileName(f, 2, "bin") +
+                                    " " + FileName(f, 3, "bin") + "/ ");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(files.at(FileName(f, i, "bin")), qmvwriter::RawPayload(samples_[i], f.depth)) << i;
+    }
+}
+
+// Runs qmvtool with stderr on a terminal of its own (raw mode, so that the
+// bytes arrive as written); returns what reached the terminal.
+std::string StderrOnTerminal(const std::string& args, const std::string& outFile, int& status) {
+    status = -1;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+    const std::string name = ptsname(master);
+    // Held open here, so that what the tool wrote stays readable after it ends.
+    const int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(slave, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave, TCSANOW, &mode);
+    const std::string command = "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + outFile + " 2>" + name;
+    const int raw = std::system(command.c_str());
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::string text;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    close(slave);
+    close(master);
+    return text;
+}
+
+TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
+    const Fixture& f = Named("raw12");
+    const std::string movie = Movie(f);
+    const std::string damaged = Write("damaged.qmv", Damaged(ReadBytes(movie), 1, Damage::CutPayload));
+    struct Case {
+        std::string args;
+        int status;
+        std::string text;
+    } cases[] = {
+        {"export " + movie + " --all --format bin --jobs 1", 0, "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n"},
+        {"export " + movie + " --all --format png --jobs 4", 0, "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n"},
+        // A message starts a line of its own; the count goes on below it.
+        {"export " + damaged + " --all --format bin --jobs 4", 1,
+         "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged + "'\n\r2 of 3 frames\r3 of 3 frames\n"},
+        {"export " + movie + " --frame 1 --format bin --jobs 4", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        int status;
+        EXPECT_EQ(StderrOnTerminal(c.args + " --out " + dir_.string(), Path("out.txt"), status), c.text);
+        EXPECT_EQ(status, c.status);
+    }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // and written exactly as the viewer does it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "movie/MovieLoader.h"
+#include "output/BatchExport.h"
 #include "output/FrameExport.h"
 #include "playback/MovieViewer.h"
 #include "qmvtool/Cli.h"
@@ -19,7 +22,7 @@ namespace {
 
 constexpr const char* kExportUsage =
     "usage: qmvtool export MOVIE --format bmp|png|bin [--frame N | --all] [--out DIR]\n"
-    "                      [--min V] [--max V] [--colmap grey|energy|duv]\n"
+    "                      [--min V] [--max V] [--colmap grey|energy|duv] [--jobs N]\n"
     "\n"
     "Writes frames of MOVIE as the viewer's export commands do, named\n"
     "SHOT_FRAME.ext (zSHOT_FRAME.ext for a negative shot):\n"
@@ -35,9 +38,15 @@ constexpr const char* kExportUsage =
     "  --min V      raw value shown as black (default: the viewer's first start)\n"
     "  --max V      raw value shown as white (default: the viewer's first start)\n"
     "  --colmap M   colour map of monochrome movies: grey (default), energy, duv\n"
+    "  --jobs N     frames read and decoded side by side, 1 to 256 (default: the\n"
+    "               number of cores); the files are written in frame order\n"
     "\n"
     "Frames that cannot be read are reported on stderr and the exit status is 1\n"
-    "after the others were written.\n";
+    "after the others were written. A file that cannot be written stops the\n"
+    "export with status 1. With --all, the frames done are counted on stderr\n"
+    "when it is a terminal.\n";
+
+constexpr long long kMostJobs = 256;
 
 bool ParseNumber(const char* text, long long low, long long high, long long& value) {
     if (!text || !*text) return false;
@@ -59,6 +68,7 @@ struct Options {
     std::string out;
     long long min = -1, max = -1;
     int colMap = 0;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
 
 // Parses the arguments; returns -1 to go on, else the exit status.
@@ -106,6 +116,10 @@ int Parse(int argc, char** argv, Options& o) {
                 o.colMap = 2;
             else
                 return problem("--colmap takes grey, energy or duv");
+        } else if (arg == "--jobs") {
+            long long jobs = 0;
+            if (!ParseNumber(value(), 1, kMostJobs, jobs)) return problem("--jobs takes a number from 1 to 256");
+            o.jobs = static_cast<unsigned>(jobs);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return problem("unknown option '" + arg + "'");
         } else if (o.movie) {
@@ -119,6 +133,55 @@ int Parse(int argc, char** argv, Options& o) {
     if (o.all && o.frameGiven) return problem("--frame and --all exclude each other");
     return -1;
 }
+
+// Tells of each frame done, in frame order: failures on stderr, and the
+// count of frames done on a terminal.
+class Report {
+public:
+    Report(const char* movie, const char* outDir, uint32_t total, bool progress)
+        : movie_(movie), outDir_(outDir), total_(total), progress_(progress) {}
+
+    void Frame(uint32_t index, FrameOutcome outcome) {
+        ++done_;
+        // A message goes onto a line of its own, below the count.
+        const char* start = lineOpen_ ? "\n" : "";
+        switch (outcome) {
+            case FrameOutcome::Written:
+                ++written_;
+                break;
+            case FrameOutcome::Unreadable:
+                ++unreadable_;
+                std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s'\n", start, index, movie_);
+                lineOpen_ = false;
+                break;
+            case FrameOutcome::NotWritten:
+                std::fprintf(stderr, "%sqmvtool: can't write frame %u into '%s'\n", start, index, outDir_);
+                lineOpen_ = false;
+                return;  // the export ends here
+        }
+        if (progress_) {
+            std::fprintf(stderr, "\r%u of %u frames", done_, total_);
+            lineOpen_ = true;
+        }
+    }
+
+    // Ends the line of the count.
+    void End() {
+        if (lineOpen_) std::fputc('\n', stderr);
+        lineOpen_ = false;
+    }
+
+    uint32_t Written() const { return written_; }
+    uint32_t Unreadable() const { return unreadable_; }
+
+private:
+    const char* movie_;
+    const char* outDir_;
+    uint32_t total_;
+    bool progress_;
+    bool lineOpen_ = false;
+    uint32_t done_ = 0, written_ = 0, unreadable_ = 0;
+};
 
 }  // namespace
 
@@ -155,27 +218,42 @@ int ExportCommand(int argc, char** argv) {
 
     HeadlessHost host;
     MovieViewer viewer(host);
+    // A frame read here takes as many decoding threads as there are jobs.
+    viewer.DecoderThreads = static_cast<int>(o.jobs);
     viewer.SetupMovie();  // a movie of several frames would start playing: nothing plays here
-    const bool progress = o.all && isatty(STDERR_FILENO);
     const uint32_t first = o.all ? 0 : static_cast<uint32_t>(o.frame);
     const uint32_t last = o.all ? frames - 1 : first;
-    int status = 0;
-    uint32_t written = 0;
-    for (uint32_t i = first; i <= last; ++i) {
-        if (progress) std::fprintf(stderr, "\rframe %u of %u", i + 1, frames);
-        if (!viewer.ShowFrame(static_cast<int>(i))) {
-            std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s'\n", progress ? "\n" : "", i, o.movie);
-            status = 1;
-            continue;
-        }
-        if (!ExportFrame(viewer, o.kind)) {
-            std::fprintf(stderr, "%sqmvtool: can't write frame %u into '%s'\n", progress ? "\n" : "", i,
-                         o.out.empty() ? "." : o.out.c_str());
-            return 1;
-        }
-        ++written;
+    Report report(o.movie, o.out.empty() ? "." : o.out.c_str(), last - first + 1, o.all && isatty(STDERR_FILENO));
+
+    bool stopped = false;
+    bool done = false;
+    if (o.jobs > 1 && first < last) {
+        BatchExport batch;
+        batch.Kind = o.kind;
+        batch.First = first;
+        batch.Last = last;
+        batch.Jobs = o.jobs;
+        batch.OutputDir = ViewerSettings.OutputDir;
+        batch.ImageMin = ViewerSettings.ImageMin;
+        batch.ImageMax = ViewerSettings.ImageMax;
+        batch.Done = [&report](uint32_t frame, FrameOutcome outcome) { report.Frame(frame, outcome); };
+        const BatchResult result = ExportFrames(batch);
+        done = result.Ran;
+        stopped = result.Stopped;
     }
-    if (progress) std::fputc('\n', stderr);
-    if (o.all) std::printf("%u files written\n", written);
-    return status;
+    // One frame after the other, as the viewer shows and writes them; also
+    // when no worker could be set up.
+    for (uint32_t i = first; !done && !stopped && i <= last; ++i) {
+        FrameOutcome outcome = FrameOutcome::Written;
+        if (!viewer.ShowFrame(static_cast<int>(i)))
+            outcome = FrameOutcome::Unreadable;
+        else if (!ExportFrame(viewer, o.kind))
+            outcome = FrameOutcome::NotWritten;
+        report.Frame(i, outcome);
+        stopped = outcome == FrameOutcome::NotWritten;
+    }
+    report.End();
+    if (stopped) return 1;
+    if (o.all) std::printf("%u files written\n", report.Written());
+    return report.Unreadable() > 0 ? 1 : 0;
 }

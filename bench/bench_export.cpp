@@ -1,0 +1,146 @@
+// qmvtool export --all on a movie of 16 frames of 1024 x 1024 pixels, 12-bit
+// JPEG-2000: with one worker, with two, and beside OpenJPEG's own decoder
+// (opj_decompress -threads 2 -ImgDir) turning the same code streams into raw
+// files. The three runs take turns, round after round, so that a machine
+// busy with other work slows them alike; the medians and their ratios are
+// printed.
+//
+//   bench_export [ROUNDS [FORMAT]]     (default: 3 rounds, format bin)
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qmvwriter/QmvWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kSide = 1024;
+constexpr uint16_t kDepth = 12;
+constexpr int kFrames = 16;
+
+// A smooth structure that drifts from frame to frame, with noise, like a
+// camera frame.
+std::vector<uint16_t> FrameSamples(int frame) {
+    std::vector<uint16_t> samples(size_t{kSide} * kSide);
+    uint32_t noise = 12345u + static_cast<uint32_t>(frame);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const double v = 1500 + 1200 * std::sin(x * 0.01 + frame * 0.2) * std::cos(y * 0.013) + (noise >> 28);
+            samples[size_t{y} * kSide + x] = static_cast<uint16_t>(v);
+        }
+    return samples;
+}
+
+struct Timing {
+    double wall = 0;  // seconds
+    double cpu = 0;   // user and system seconds of the child processes
+    bool ok = false;
+};
+
+double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+Timing Time(const std::string& command) {
+    const double cpu = ChildCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    Timing t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.cpu = ChildCpuSeconds() - cpu;
+    t.ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return t;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string format = argc > 2 ? argv[2] : "bin";
+
+    const fs::path dir = fs::temp_directory_path() / "qmvbench_export";
+    fs::remove_all(dir);
+    const fs::path streams = dir / "j2k", out1 = dir / "jobs1", out2 = dir / "jobs2";
+    for (const fs::path& d : {streams, out1, out2}) fs::create_directories(d);
+
+    std::printf("making %d frames of %u x %u, %u bits, JPEG-2000 ...\n", kFrames, kSide, kSide, kDepth);
+    std::vector<qmvwriter::Frame> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        qmvwriter::Bytes stream = qmvwriter::EncodeJpeg2000(FrameSamples(i), kSide, kSide, kDepth, {.jp2File = false});
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%02d.j2k", i);
+        if (stream.empty() || !qmvwriter::WriteFile((streams / name).string(), stream)) {
+            std::fprintf(stderr, "bench_export: can't make the code streams\n");
+            return 1;
+        }
+        frames.push_back({i / 2000.0, std::move(stream)});
+    }
+    const std::string movie = (dir / "movie.qmv").string();
+    if (!qmvwriter::WriteFile(movie,
+                              qmvwriter::BuildMovie(qmvwriter::MakeHeader(kSide, kSide, kDepth, "JPC"), frames))) {
+        std::fprintf(stderr, "bench_export: can't write %s\n", movie.c_str());
+        return 1;
+    }
+
+    const std::string tool = std::string(QMVTOOL_PATH) + " export " + movie + " --all --format " + format;
+    const std::string jobs1 = tool + " --jobs 1 --out " + out1.string();
+    const std::string jobs2 = tool + " --jobs 2 --out " + out2.string();
+    const std::string opj = "opj_decompress -threads 2 -ImgDir " + streams.string() + " -OutFor RAW";
+    const bool haveOpj = std::system("command -v opj_decompress >/dev/null 2>&1") == 0;
+    if (!haveOpj) std::printf("opj_decompress is not installed: its run is left out\n");
+
+    std::vector<double> wall1, wall2, wallOpj, cpu1, cpu2, cpuOpj;
+    for (int r = 0; r < rounds; ++r) {
+        const Timing a = Time(jobs1);
+        const Timing b = Time(jobs2);
+        Timing c;
+        if (haveOpj) {
+            for (const auto& entry : fs::directory_iterator(streams))
+                if (entry.path().extension() == ".raw") fs::remove(entry.path());
+            c = Time(opj);
+        }
+        if (!a.ok || !b.ok || (haveOpj && !c.ok)) {
+            std::fprintf(stderr, "bench_export: a run failed\n");
+            return 1;
+        }
+        std::printf("round %d: jobs 1 %.3f s, jobs 2 %.3f s", r + 1, a.wall, b.wall);
+        if (haveOpj) std::printf(", opj_decompress %.3f s", c.wall);
+        std::printf("   (cpu %.2f / %.2f", a.cpu, b.cpu);
+        if (haveOpj) std::printf(" / %.2f", c.cpu);
+        std::printf(" s)\n");
+        wall1.push_back(a.wall), wall2.push_back(b.wall), wallOpj.push_back(c.wall);
+        cpu1.push_back(a.cpu), cpu2.push_back(b.cpu), cpuOpj.push_back(c.cpu);
+    }
+
+    const double m1 = Median(wall1), m2 = Median(wall2);
+    std::printf("median wall: jobs 1 %.3f s, jobs 2 %.3f s", m1, m2);
+    if (haveOpj) std::printf(", opj_decompress %.3f s", Median(wallOpj));
+    std::printf("\njobs 2 / jobs 1 wall time: %.2f\n", m2 / m1);
+    if (haveOpj)
+        std::printf("opj_decompress / jobs 2 wall time: %.2f (jobs 2 that much faster)\n", Median(wallOpj) / m2);
+    std::printf("median cpu: jobs 1 %.2f s, jobs 2 %.2f s", Median(cpu1), Median(cpu2));
+    if (haveOpj) std::printf(", opj_decompress %.2f s", Median(cpuOpj));
+    std::printf("\n");
+    fs::remove_all(dir);
+    return 0;
+}

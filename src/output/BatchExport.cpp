@@ -1,0 +1,209 @@
+#include "output/BatchExport.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "display/BitmapInfo.h"
+#include "display/FrameMapping.h"
+#include "display/PixelMap.h"
+#include "movie/FrameReader.h"
+#include "movie/GrowBuffer.h"
+#include "movie/Jpeg2000Decoder.h"
+#include "movie/MovieLoader.h"
+#include "output/OutputFile.h"
+
+namespace {
+
+// A frame in flight: the bytes of its file, made by a worker and written by
+// the calling thread.
+struct Slot {
+    MemoryOutput File;
+    FrameOutcome Outcome = FrameOutcome::Written;
+    bool Ready = false;  // guarded by the run's lock
+};
+
+// What one worker owns: the images of the frame it works on, its payload
+// buffer and its intensity table. Allocated before the worker starts.
+class Worker {
+public:
+    bool Allocate(const FrameCodec& codec) {
+        codec_ = codec;
+        const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+        // Zeroed, so that the padding of the rows is written as zeros.
+        raw_.reset(new (std::nothrow) uint8_t[FrameBytes]);
+        mapped_.reset(new (std::nothrow) uint8_t[size_t{MappedStrideFor(width)} * height]());
+        if (!raw_ || !mapped_) return false;
+        if (ShowsColourImage(MovieHeader.Colour)) {
+            rgb_.reset(new (std::nothrow) uint8_t[size_t{RgbStrideFor(width)} * height]());
+            if (!rgb_) return false;
+        }
+        // Room for a compressed payload as large as a raw frame, as the
+        // viewer keeps; a larger one grows the buffer.
+        if (codec.Kind != CodecKind::Raw && !GrowBuffer(payload_, payloadSize_, FrameBytes)) return false;
+        return true;
+    }
+
+    // Reads and maps frame `index` and writes its file into `slot`.
+    void Make(uint32_t index, const BatchExport& batch, Slot& slot) {
+        slot.File.bytes.clear();  // keeps its room for the next file
+        if (!ReadRawFrame(index, codec_, payload_, payloadSize_, raw_.get()) ||
+            !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
+            slot.Outcome = FrameOutcome::Unreadable;
+            return;
+        }
+        ShownFrame frame;
+        frame.Raw = raw_.get();
+        frame.Mapped = mapped_.get();
+        frame.Rgb = rgb_.get();
+        frame.MappedInfo = &MappedInfo;
+        frame.RgbInfo = &RgbInfo;
+        frame.Width = MovieHeader.Width;
+        frame.Height = MovieHeader.Height;
+        frame.Depth = MovieHeader.Depth;
+        frame.Colour = MovieHeader.Colour;
+        frame.FrameBytes = FrameBytes;
+        frame.Shot = ShotNumber;
+        frame.Frame = static_cast<int32_t>(index);
+        slot.Outcome = WriteExport(batch.Kind, frame, slot.File) ? FrameOutcome::Written : FrameOutcome::NotWritten;
+    }
+
+private:
+    FrameCodec codec_;
+    std::unique_ptr<uint8_t[]> raw_, mapped_, rgb_;
+    std::unique_ptr<uint8_t[]> payload_;
+    uint32_t payloadSize_ = 0;
+    IntensityTable intensity_;
+};
+
+// Creates the frame's file and writes the bytes a worker made; a file that
+// could not be written completely is removed.
+bool WriteFile(const BatchExport& batch, uint32_t index, const MemoryOutput& bytes) {
+    char name[kExportNameBytes];
+    char path[kTextBytes];
+    if (!ExportFileName(batch.Kind, ShotNumber, static_cast<int32_t>(index), name) ||
+        !ComposeExportPath(batch.OutputDir, name, path))
+        return false;
+    OutputFile file;
+    if (!file.Create(path)) return false;
+    if (file.Write(bytes.bytes.data(), bytes.bytes.size()) && file.Close()) return true;
+    file.Discard();
+    return false;
+}
+
+class Run {
+public:
+    Run(const BatchExport& batch, unsigned slots) : batch_(batch), ring_(slots) {}
+
+    // A worker's loop: takes up the next frame while a slot is free.
+    void Work(Worker& worker) {
+        const uint64_t count = uint64_t{batch_.Last} - batch_.First + 1;
+        for (;;) {
+            uint32_t index;
+            Slot* slot;
+            {
+                std::unique_lock lock(mutex_);
+                freed_.wait(lock, [&] { return stop_ || taken_ == count || taken_ - released_ < ring_.size(); });
+                if (stop_ || taken_ == count) return;
+                index = static_cast<uint32_t>(batch_.First + taken_);
+                slot = &ring_[taken_ % ring_.size()];
+                ++taken_;
+                if (batch_.TakenUp) batch_.TakenUp(static_cast<unsigned>(taken_ - released_));
+            }
+            worker.Make(index, batch_, *slot);
+            {
+                std::lock_guard lock(mutex_);
+                slot->Ready = true;
+            }
+            ready_.notify_one();
+        }
+    }
+
+    // The calling thread's part: the files in frame order.
+    void Write(BatchResult& result) {
+        const uint64_t count = uint64_t{batch_.Last} - batch_.First + 1;
+        for (uint64_t k = 0; k < count; ++k) {
+            Slot& slot = ring_[k % ring_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return slot.Ready; });
+            }
+            const uint32_t index = static_cast<uint32_t>(batch_.First + k);
+            FrameOutcome outcome = slot.Outcome;
+            if (outcome == FrameOutcome::Written && !WriteFile(batch_, index, slot.File))
+                outcome = FrameOutcome::NotWritten;
+            if (outcome == FrameOutcome::Written) ++result.Written;
+            if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
+            if (batch_.Done) batch_.Done(index, outcome);
+            {
+                std::lock_guard lock(mutex_);
+                slot.Ready = false;
+                ++released_;
+                if (outcome == FrameOutcome::NotWritten) stop_ = true;
+            }
+            freed_.notify_all();
+            if (outcome == FrameOutcome::NotWritten) {
+                result.Stopped = true;
+                return;
+            }
+        }
+    }
+
+private:
+    const BatchExport& batch_;
+    std::vector<Slot> ring_;  // frame k of the run goes into slot k % size
+    std::mutex mutex_;
+    std::condition_variable freed_;  // a slot was freed, or the run stops
+    std::condition_variable ready_;  // a slot was filled
+    uint64_t taken_ = 0;             // frames taken up by the workers
+    uint64_t released_ = 0;          // frames whose slot was freed again
+    bool stop_ = false;
+};
+
+}  // namespace
+
+BatchResult ExportFrames(const BatchExport& batch) {
+    BatchResult result;
+    if (batch.First > batch.Last || batch.Last >= MovieHeader.NumFrames || batch.Jobs == 0) return result;
+    const uint64_t count = uint64_t{batch.Last} - batch.First + 1;
+    const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(batch.Jobs, count));
+
+    // One decoding thread per worker: the workers share out the cores.
+    FrameCodec codec;
+    ClassifyCodec(MovieHeader.Codec, codec.Kind);
+    if (codec.Kind != CodecKind::Raw) codec.DecoderFormat = DecoderFormatFor(codec.Kind);
+    codec.Threads = 1;
+
+    // As many workers as memory allows, up to the number asked for.
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (unsigned i = 0; i < wanted; ++i) {
+        auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker);
+        if (!worker || !worker->Allocate(codec)) break;
+        workers.push_back(std::move(worker));
+    }
+
+    // Two slots beyond one per worker: a worker finds a free slot while the
+    // oldest frame is being written and the next one waits for it.
+    const unsigned slots = wanted + 2;
+    Run run(batch, slots);
+    std::vector<std::thread> threads;
+    for (auto& worker : workers) {
+        try {
+            threads.emplace_back([&run, w = worker.get()] { run.Work(*w); });
+        } catch (const std::system_error&) {
+            break;  // go on with the workers that started
+        }
+    }
+    if (threads.empty()) return result;
+    result.Ran = true;
+    result.Workers = static_cast<unsigned>(threads.size());
+    result.Slots = slots;
+    run.Write(result);
+    for (std::thread& t : threads) t.join();
+    return result;
+}

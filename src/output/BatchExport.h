@@ -1,0 +1,55 @@
+// Exporting a run of frames of the loaded movie on a pool of workers. Each
+// worker reads, decodes and maps a frame into buffers of its own and has the
+// writer of the export kind turn it into the file's bytes in memory; the
+// calling thread creates the files one after the other in frame order.
+// The files are byte for byte those the viewer's writers make of the frame
+// on screen. A few frames are in flight at a time, whatever the length of
+// the run: a worker takes up the next frame only while one of a fixed
+// number of slots is free, and the slot of a frame is freed once its file
+// is written.
+//
+// The run reads the process-wide records of the loaded movie and of the
+// display (MovieHeader, FrameIndex, FrameBytes, ShotNumber, ImageFile,
+// MappedInfo, RgbInfo), as a viewer set up for the movie leaves them;
+// nothing may change them while it runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "output/FrameWriter.h"
+
+enum class FrameOutcome {
+    Written,     // the file is on disk
+    Unreadable,  // the frame could not be read, decoded or mapped: no file, the run goes on
+    NotWritten,  // the file could not be made or written: nothing of it is left, the run stops
+};
+
+struct BatchExport {
+    ExportKind Kind = ExportKind::Bmp;
+    uint32_t First = 0;  // the frames First to Last of the movie, below NumFrames
+    uint32_t Last = 0;
+    unsigned Jobs = 1;  // workers to start; no more than there are frames
+    const char* OutputDir = "";
+    int32_t ImageMin = 0;  // the intensity window of the display images
+    int32_t ImageMax = 0;
+    // Told of each frame in frame order, on the calling thread, once its
+    // file is written or the frame has failed.
+    std::function<void(uint32_t frame, FrameOutcome outcome)> Done;
+    // Told, on the worker, how many frames are in flight (taken up and not
+    // yet through Done) each time a worker takes one up. For tests; it must
+    // not wait for the run.
+    std::function<void(unsigned inFlight)> TakenUp;
+};
+
+struct BatchResult {
+    bool Ran = false;  // false: no worker could be set up, and nothing was done
+    unsigned Workers = 0;
+    unsigned Slots = 0;  // frames that may be in flight at once
+    uint32_t Written = 0;
+    uint32_t Unreadable = 0;
+    bool Stopped = false;  // a file could not be written; the frames after it were left
+};
+
+// Runs the export and returns once every worker has ended.
+BatchResult ExportFrames(const BatchExport& batch);
