@@ -28,32 +28,36 @@ struct Slot {
     bool Ready = false;  // guarded by the run's lock
 };
 
-// What one worker owns: the images of the frame it works on, its payload
-// buffer and its intensity table. Allocated before the worker starts.
+// What one worker owns: the images of the frame it works on (the display
+// images only for BMP files), its payload buffer and its intensity table.
+// Allocated before the worker starts.
 class Worker {
 public:
-    bool Allocate(const FrameCodec& codec) {
+    bool Allocate(const FrameCodec& codec, ExportKind kind) {
         codec_ = codec;
-        const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
-        // Zeroed, so that the padding of the rows is written as zeros.
         raw_.reset(new (std::nothrow) uint8_t[FrameBytes]);
+        if (!raw_) return false;
+        if (kind != ExportKind::Bmp) return AllocatePayload();
+        // The display images are zeroed, so that the padding of their rows
+        // is written as zeros.
+        const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
         mapped_.reset(new (std::nothrow) uint8_t[size_t{MappedStrideFor(width)} * height]());
-        if (!raw_ || !mapped_) return false;
+        if (!mapped_) return false;
         if (ShowsColourImage(MovieHeader.Colour)) {
             rgb_.reset(new (std::nothrow) uint8_t[size_t{RgbStrideFor(width)} * height]());
             if (!rgb_) return false;
         }
-        // Room for a compressed payload as large as a raw frame, as the
-        // viewer keeps; a larger one grows the buffer.
-        if (codec.Kind != CodecKind::Raw && !GrowBuffer(payload_, payloadSize_, FrameBytes)) return false;
-        return true;
+        return AllocatePayload();
     }
 
     // Reads and maps frame `index` and writes its file into `slot`.
     void Make(uint32_t index, const BatchExport& batch, Slot& slot) {
         slot.File.bytes.clear();  // keeps its room for the next file
+        // Only the BMP file shows the display image; the others are made of
+        // the raw frame alone.
         if (!ReadRawFrame(index, codec_, payload_, payloadSize_, raw_.get()) ||
-            !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
+            (batch.Kind == ExportKind::Bmp &&
+             !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get()))) {
             slot.Outcome = FrameOutcome::Unreadable;
             return;
         }
@@ -74,6 +78,10 @@ public:
     }
 
 private:
+    // Room for a compressed payload as large as a raw frame, as the viewer
+    // keeps; a larger one grows the buffer.
+    bool AllocatePayload() { return codec_.Kind == CodecKind::Raw || GrowBuffer(payload_, payloadSize_, FrameBytes); }
+
     FrameCodec codec_;
     std::unique_ptr<uint8_t[]> raw_, mapped_, rgb_;
     std::unique_ptr<uint8_t[]> payload_;
@@ -183,7 +191,7 @@ BatchResult ExportFrames(const BatchExport& batch) {
     std::vector<std::unique_ptr<Worker>> workers;
     for (unsigned i = 0; i < wanted; ++i) {
         auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker);
-        if (!worker || !worker->Allocate(codec)) break;
+        if (!worker || !worker->Allocate(codec, batch.Kind)) break;
         workers.push_back(std::move(worker));
     }
 
