@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -30,8 +31,10 @@ class MovieTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("qmvtest_") + info->test_suite_name() + "_" + info->name());
+        // The process id keeps runs of the same test side by side (several
+        // builds tested at once) out of each other's folders.
+        dir_ = std::filesystem::temp_directory_path() / (std::string("qmvtest_") + info->test_suite_name() + "_" +
+                                                         info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         Messages().clear();
