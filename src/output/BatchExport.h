@@ -11,7 +11,9 @@
 // The run reads the process-wide records of the loaded movie and of the
 // display (MovieHeader, FrameIndex, FrameBytes, ShotNumber, ImageFile,
 // MappedInfo, RgbInfo), as a viewer set up for the movie leaves them;
-// nothing may change them while it runs.
+// nothing may change them while it runs. The workers open the movie file
+// each for their own reads, at the same time: the native file access allows
+// that, the Windows one (which opens without sharing) does not yet.
 #pragma once
 
 #include <cstdint>
