@@ -39,6 +39,6 @@ file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
 # The tests carry the program's resources, to drive its windows in-process
 # and read them back as the viewer does.
 add_executable(qmvwintests ${WIN_TEST_SOURCES} resources/app.rc)
-target_link_libraries(qmvwintests PRIVATE qmvcore qmvwriter GTest::gtest)
+target_link_libraries(qmvwintests PRIVATE qmvcore qmvwriter GTest::gtest version)
 target_include_directories(qmvwintests PRIVATE ${QMV_RC_INCLUDES})
 add_dependencies(qmvwintests qmvview qmv_generated_resources)
