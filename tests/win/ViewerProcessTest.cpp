@@ -12,25 +12,6 @@ namespace {
 using wintest::ReadNumber;
 using wintest::ReadText;
 
-struct Found {
-    DWORD process;
-    const char* className;
-    HWND window;
-};
-
-BOOL CALLBACK FindTopWindow(HWND window, LPARAM param) {
-    auto* f = reinterpret_cast<Found*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (pid == f->process && strcmp(name, f->className) == 0 && IsWindowVisible(window)) {
-        f->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 std::string WindowText(HWND window) {
     char text[1024] = {};
     GetWindowTextA(window, text, sizeof text);
@@ -66,16 +47,7 @@ protected:
             << command;
     }
 
-    // Waits up to 20 s for a visible top-level window of the viewer.
-    HWND WaitForWindow(const char* className) {
-        for (int i = 0; i < 400; ++i) {
-            Found f{process_.dwProcessId, className, nullptr};
-            EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&f));
-            if (f.window) return f.window;
-            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-        }
-        return nullptr;
-    }
+    HWND WaitForWindow(const char* className) { return wintest::WaitForProcessWindow(process_.hProcess, className); }
 
     // The text of a message box: its static control.
     static std::string BoxText(HWND box) {
