@@ -1,7 +1,7 @@
 // What the build hands out, used as a user would: the installer installed,
 // the viewer started through its file type, upgraded and uninstalled; the
-// portable zip unpacked into a folder with spaces and accented letters and
-// started from there.
+// portable zip unpacked into a folder whose path has spaces and letters of
+// other scripts, and started from there.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -257,16 +257,7 @@ TEST_F(Distribution, InstallOpenUpgradeUninstall) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Tarvex\\QMV viewer"));
 }
 
-// Wide-character file helpers: the folder's name is not plain ASCII.
-void WriteFileW(const std::wstring& path, const std::string& data) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(h, data.data(), DWORD(data.size()), &written, nullptr);
-    CloseHandle(h);
-    ASSERT_EQ(written, data.size());
-}
-
+// Removes a folder and everything in it, by the wide file functions.
 void RemoveTreeW(const std::wstring& dir) {
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW((dir + L"*").c_str(), &found);
@@ -298,10 +289,11 @@ TEST_F(Distribution, PortableZipRunsFromAnyFolder) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
 
-    // Unpacked into a folder whose path has spaces and accented letters.
+    // Unpacked into a folder whose path has spaces, accented and Greek letters.
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring root = std::wstring(temp) + L"qmv portable Z\u00fcrich \u00e9t\u00e9\\";
+    const std::wstring root =
+        std::wstring(temp) + L"qmv portable Z\u00fcrich " + wintest::kForeignNames[0].folder + L"\\";
     RemoveTreeW(root);
     ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
     std::wstring exe;
@@ -311,7 +303,7 @@ TEST_F(Distribution, PortableZipRunsFromAnyFolder) {
         if (e.name.back() == '/') {
             ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         } else {
-            WriteFileW(path, e.data);
+            ASSERT_TRUE(wintest::WriteFileW(path, qmvwriter::Bytes(e.data.begin(), e.data.end())));
         }
         if (e.name == top + "qmvview.exe") exe = path;
     }
@@ -319,8 +311,8 @@ TEST_F(Distribution, PortableZipRunsFromAnyFolder) {
     EXPECT_EQ(entries[0].name, top);  // the folder comes first, so every file has its folder
 
     // It starts from there and opens a movie lying beside it.
-    const std::wstring movie = root + L"Messung \u00e4 1.qmv";
-    WriteFileW(movie, Slurp(SmallMovie("portable.qmv")));
+    const std::wstring movie = root + L"Messung 1 " + wintest::kForeignNames[1].movie;
+    ASSERT_TRUE(wintest::WriteFileW(movie, SmallMovieBytes()));
     std::wstring commandLine = L"\"" + exe + L"\" \"" + movie + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
