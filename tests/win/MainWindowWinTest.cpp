@@ -75,21 +75,18 @@ std::vector<MenuItem> FileMenu() {
     return items;
 }
 
-// Files dropped on the main window as the shell hands them over: a
-// DROPFILES block in movable memory, which the receiver frees.
+// Files dropped on the main window as Explorer hands them over: a DROPFILES
+// block of UTF-16 names in movable memory, which the receiver frees.
 void Drop(const std::vector<std::string>& files) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const std::string& f : files) bytes += f.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    std::wstring names;
+    for (const std::string& f : files) names += wintest::Wide(f) + L'\0';
+    names += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
     ASSERT_NE(memory, nullptr);
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    char* name = reinterpret_cast<char*>(drop + 1);
-    for (const std::string& f : files) {
-        std::memcpy(name, f.c_str(), f.size() + 1);
-        name += f.size() + 1;
-    }
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
     SendMessageA(MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
@@ -510,6 +507,12 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirst) {
     const std::string many = Movie("many.qmv", 25, 8);
     const std::string other = Movie("other.qmv", 1, 9);
     const std::string notes = Write("notes.txt", qmvwriter::Bytes(40, 'n'));
+    const std::wstring folder = wintest::Wide(dir_) + wintest::kForeignNames[0].folder;
+    wintest::RemoveFolderW(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring wide = folder + L"\\" + wintest::kForeignNames[0].movie;
+    ASSERT_TRUE(wintest::WriteFileW(wide, SmallMovieBytes(1)));
+    const std::string foreign = wintest::Utf8(wide);
     Start(playing);
     ASSERT_NE(TheViewer->Play, 0);
     EXPECT_TRUE(GetWindowLongA(MainWindow, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
@@ -521,9 +524,10 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirst) {
     } cases[] = {
         {{one}, "DAZuzer - " + one, " Shot 7", one, 0, {}},
         {{many, other}, "DAZuzer - " + many, " Shot 8", many, 1, {}},
+        {{foreign}, "DAZuzer - " + foreign, " Shot 0", foreign, 0, {}},
         // Not a movie: the loader's message, and no movie is shown; the
         // remembered movie stays the one opened before.
-        {{notes, one}, "QMV file viewer", " Shot 0", many, 0, {"'" + notes + "' is not an QMV file"}},
+        {{notes, one}, "QMV file viewer", " Shot 0", foreign, 0, {"'" + notes + "' is not an QMV file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dropped[0]);
@@ -537,7 +541,9 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirst) {
         EXPECT_EQ(TheViewer->Play, c.play);
         EXPECT_EQ(g_messages, c.messages);
     }
-    EXPECT_EQ(RecentList.Paths(), (std::vector<std::string>{many, one, playing}));
+    EXPECT_EQ(RecentList.Paths(), (std::vector<std::string>{foreign, many, one, playing}));
+    Close();
+    wintest::RemoveFolderW(folder);
 }
 
 TEST_F(MainWindowTest, RecentMoviesInTheFileMenu) {
