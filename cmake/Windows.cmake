@@ -36,8 +36,11 @@ add_dependencies(qmvview qmv_help_page)
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS tests/win/*.cpp)
 # The tests carry the program's resources, to drive its windows in-process
-# and read them back as the viewer does.
-add_executable(qmvwintests ${WIN_TEST_SOURCES} resources/app.rc)
+# and read them back as the viewer does, and a manifest of their own that
+# gives them the viewer's code page.
+set_source_files_properties(tests/win/qmvwintests.rc PROPERTIES OBJECT_DEPENDS
+  "${QMV_RC_DEPENDS_LIST};${CMAKE_SOURCE_DIR}/tests/win/qmvwintests.manifest")
+add_executable(qmvwintests ${WIN_TEST_SOURCES} tests/win/qmvwintests.rc)
 target_link_libraries(qmvwintests PRIVATE qmvcore qmvwriter GTest::gtest)
-target_include_directories(qmvwintests PRIVATE ${QMV_RC_INCLUDES})
+target_include_directories(qmvwintests PRIVATE ${QMV_RC_INCLUDES} ${CMAKE_SOURCE_DIR}/tests/win)
 add_dependencies(qmvwintests qmvview qmv_generated_resources)

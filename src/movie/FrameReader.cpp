@@ -21,6 +21,10 @@ bool ReadRaw(MovieViewer& viewer, uint32_t index, uint8_t* raw) {
     if (!file.Open(ViewerSettings.ImageFile, true)) return false;
     const uint64_t offset = FrameIndex.Offsets[index];
     const uint32_t size = FrameIndex.Sizes[index];
+    // The whole payload must be there, as when the movie was loaded: a file
+    // cut short since then has lost the frame, even where a frame's worth of
+    // bytes is still left.
+    if (!LiesWithinFile(offset, size, file.Size())) return false;
 
     if (viewer.Codec == CodecKind::Raw) {
         // A payload shorter than a frame cannot fill it; the bytes after a
@@ -30,11 +34,7 @@ bool ReadRaw(MovieViewer& viewer, uint32_t index, uint8_t* raw) {
     }
 
     // A compressed payload may be larger than a raw frame (small frames,
-    // noise); the buffer grows for it, but only for a payload that lies
-    // within the file.
-    const int64_t fileSize = file.Size();
-    if (fileSize < 0 || offset > static_cast<uint64_t>(fileSize) || size > static_cast<uint64_t>(fileSize) - offset)
-        return false;
+    // noise); the buffer grows for it.
     if (!ReservePayload(viewer, size)) return false;
     if (file.ReadAt(offset, viewer.Payload.get(), size) != size) return false;
     file.Close();

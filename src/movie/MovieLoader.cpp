@@ -43,6 +43,20 @@ bool DepthIsValid(uint16_t depth) {
     return depth >= 1 && depth <= 16;
 }
 
+// Record `i` runs past the end of the file: the movie ends before it.
+void ReportCutOffRecord(uint32_t i, const char* path) {
+    const int record = static_cast<int>(i);
+    if (i == 0)
+        ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; no frame can be shown",
+                      record, path);
+    else if (i == 1)
+        ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; 1 frame can be shown",
+                      record, path);
+    else
+        ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; %u frames can be shown",
+                      record, path, i);
+}
+
 // The end of every load that reached the record walk.
 void FinishLoad() {
     ShotNumber = MovieHeader.Shot;
@@ -130,6 +144,12 @@ uint32_t LoadMovie(const char* path) {
         // A record shorter than its own header is as broken as a missing one.
         if (got != sizeof record || record.RecordSize < kQmvRecordHeaderBytes) {
             ReportMessage("Can't read record %d header of (%s)", static_cast<int>(i), path);
+            break;
+        }
+        // A payload that the end of the file cuts off can never be read.
+        if (fileSize >= 0 &&
+            !LiesWithinFile(position + kQmvRecordHeaderBytes, record.RecordSize - kQmvRecordHeaderBytes, fileSize)) {
+            ReportCutOffRecord(i, path);
             break;
         }
         FrameIndex.Times[i] = record.Time;

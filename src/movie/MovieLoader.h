@@ -30,6 +30,15 @@ inline constexpr double kNoInterval = 1e10;
 // are reported through ReportMessage.
 uint32_t LoadMovie(const char* path);
 
+// True when the `size` bytes from `offset` lie wholly inside a file of
+// `fileSize` bytes (false when the size is not known, -1). A frame whose
+// payload does not can never be read: the loader leaves it out of the movie
+// and the frame reader refuses it.
+inline bool LiesWithinFile(uint64_t offset, uint64_t size, int64_t fileSize) {
+    return fileSize >= 0 && offset <= static_cast<uint64_t>(fileSize) &&
+           size <= static_cast<uint64_t>(fileSize) - offset;
+}
+
 // Bytes of one raw frame of the given geometry (one byte per sample up to
 // 8 bits, two above), computed wide.
 inline uint64_t RawFrameBytes(uint16_t width, uint16_t height, uint16_t depth) {

@@ -6,6 +6,7 @@
 // Takes the movie path from the command-line text: double quotes are
 // dropped and protect the white space between them; scanning ends at the
 // end of the text, at white space outside quotes or at a control character.
-// Characters of code 0x80 and above belong to the path. At most 256
-// characters are examined and at most 255 kept.
+// Characters of code 0x80 and above belong to the path (it is UTF-8). At
+// most 256 bytes are examined and at most 255 kept, cut between two
+// characters.
 void ParseCommandLineFile(const char* text, char (&name)[kTextBytes]);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/Utf8Text.h"
+
 ViewerSettingsRecord ViewerSettings;
 uint32_t ViewMode = kViewModeDefault;
 
@@ -33,8 +35,8 @@ void QueryText(SettingsStore& store, const char* name, char (&field)[kTextBytes]
     char buffer[kTextBytes + 1] = {};
     const int got = store.Query(name, buffer, kTextBytes);
     if (got < 0) return;
-    buffer[std::min(got, kTextBytes - 1)] = '\0';
-    CopyText(field, buffer);
+    buffer[std::min(got, kTextBytes)] = '\0';
+    CopyText(field, buffer);  // cut to 255 bytes between two characters
 }
 
 void SetNumber(SettingsStore& store, const char* name, int32_t value) {
@@ -44,7 +46,7 @@ void SetNumber(SettingsStore& store, const char* name, int32_t value) {
 }  // namespace
 
 void CopyText(char (&field)[kTextBytes], const char* text) {
-    const size_t n = text ? strnlen(text, kTextBytes - 1) : 0;
+    const size_t n = text ? Utf8PrefixLength(text, kTextBytes - 1) : 0;
     std::memcpy(field, text, n);
     std::memset(field + n, 0, kTextBytes - n);
 }

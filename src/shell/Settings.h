@@ -74,6 +74,7 @@ uint32_t ViewModeForExit(uint32_t viewMode, bool maximised);
 // Rescales PixelMax, ImageMax and ImageMin to a movie of `depth` bits.
 void RescaleIntensityLimits(unsigned depth, ViewerSettingsRecord& settings);
 
-// Copies at most 255 characters of `text` into a 256-byte field, always
-// NUL-terminated; the rest of the field is cleared.
+// Copies at most 255 bytes of `text` into a 256-byte field, always
+// NUL-terminated, cutting a longer text between two UTF-8 characters; the
+// rest of the field is cleared.
 void CopyText(char (&field)[kTextBytes], const char* text);

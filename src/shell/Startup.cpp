@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "movie/MovieLoader.h"
+#include "shell/Utf8Text.h"
 
 int FileLoaded = 0;
 char CommandLineFile[kTextBytes] = {};
 
 std::string MainWindowTitle(const char* path) {
     if (!path) return kTitleNoMovie;
-    return std::string("DAZuzer - ") + std::string(path, strnlen(path, kTextBytes - 1));
+    return std::string("DAZuzer - ") + std::string(path, Utf8PrefixLength(path, kTextBytes - 1));
 }
 
 int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings) {

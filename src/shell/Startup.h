@@ -13,8 +13,8 @@ extern char CommandLineFile[kTextBytes];
 
 inline constexpr const char* kTitleNoMovie = "QMV file viewer";
 
-// The main window's title: "DAZuzer - " and at most 255 characters of the
-// movie's path, or the plain title when `path` is null.
+// The main window's title: "DAZuzer - " and at most 255 bytes of the movie's
+// path (whole characters), or the plain title when `path` is null.
 std::string MainWindowTitle(const char* path);
 
 // Opens the command-line movie or, without one, the movie remembered in

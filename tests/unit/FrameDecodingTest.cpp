@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "ViewerTestSupport.h"
@@ -133,15 +134,49 @@ TEST_F(CompressedMovie, PayloadLargerThanARawFrame) {
 }
 
 TEST_F(CompressedMovie, PayloadClaimedPastTheEndOfTheFile) {
-    // The only record claims 4 GB: the read is refused without allocating it.
+    // The second record claims 4 GB: the movie ends before it, and nothing
+    // of the claim is ever allocated.
     const auto samples = RandomSamples(64, 12, 3);
     qmvwriter::Bytes movie =
-        qmvwriter::BuildMovie(qmvwriter::MakeHeader(8, 8, 12, "JP2"), {{0, EncodeJpeg2000(samples, 8, 8, 12)}});
+        qmvwriter::BuildMovie(qmvwriter::MakeHeader(8, 8, 12, "JP2"),
+                              {{0, EncodeJpeg2000(samples, 8, 8, 12)}, {0.001, EncodeJpeg2000(samples, 8, 8, 12)}});
     const uint32_t huge = 0xFFFFFF00u;
-    std::memcpy(movie.data() + qmvwriter::RecordOffset(movie, 0), &huge, 4);
+    std::memcpy(movie.data() + qmvwriter::RecordOffset(movie, 1), &huge, 4);
     ASSERT_TRUE(Open(Write("huge.qmv", movie)));
-    EXPECT_EQ(viewer_->CurFrame, -1);
+    EXPECT_EQ(MovieHeader.NumFrames, 1u);
+    EXPECT_EQ(viewer_->CurFrame, 0);
     EXPECT_LT(viewer_->PayloadSize, 1u << 20);
+}
+
+// A file cut short after it was loaded loses the frames whose payloads are
+// no longer wholly there: their reads fail and the frame on screen stays.
+// A raw record longer than a frame fails as well, although a frame's worth
+// of its bytes is still left.
+TEST_F(ViewerTest, FramesCutOffAfterTheLoadAreNotRead) {
+    for (const char* codec : {"", "JP2", "JPC"}) {
+        SCOPED_TRACE(codec[0] ? codec : "raw");
+        std::vector<qmvwriter::Frame> records;
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<uint16_t> samples(24, static_cast<uint16_t>(10 + i));
+            Bytes payload = codec[0] ? EncodeJpeg2000(samples, 6, 4, 12, {.jp2File = codec[2] == '2'})
+                                     : qmvwriter::RawPayload(samples, 12);
+            if (!codec[0]) payload.resize(payload.size() + 8, 0xAB);  // bytes after the frame
+            records.push_back({i * 0.01, payload});
+        }
+        const Bytes movie = qmvwriter::BuildMovie(qmvwriter::MakeHeader(6, 4, 12, codec), records);
+        const std::string path = Write("cut.qmv", movie);
+        ASSERT_TRUE(Open(path));
+        viewer_->StopPlay();
+        viewer_->GoToFrame(0);
+        ASSERT_EQ(viewer_->CurFrame, 0);
+
+        std::filesystem::resize_file(path, movie.size() - 4);
+        EXPECT_FALSE(viewer_->ShowFrame(2));
+        EXPECT_EQ(viewer_->CurFrame, 0);
+        EXPECT_EQ(ShownSample(), 10u);
+        EXPECT_TRUE(viewer_->ShowFrame(1));
+        EXPECT_EQ(ShownSample(), 11u);
+    }
 }
 
 }  // namespace

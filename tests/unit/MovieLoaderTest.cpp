@@ -192,6 +192,75 @@ TEST_F(Loader, TruncatedWalkKeepsEarlierFrames) {
     EXPECT_EQ(Messages()[0], "Can't read record 1 header of (" + path + ")");
 }
 
+// A record whose payload the end of the file cuts off can never be read:
+// the movie ends before it, and the message tells how many frames remain.
+TEST_F(Loader, RecordsCutOffByTheEndOfTheFile) {
+    // Four 6 x 4 frames of 12 bits, raw or JPEG-2000.
+    auto fixture = [](const char* codec) {
+        std::vector<Frame> frames;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<uint16_t> samples(24, static_cast<uint16_t>(100 * i));
+            frames.push_back({i * 0.01, codec[0]
+                                            ? qmvwriter::EncodeJpeg2000(samples, 6, 4, 12, {.jp2File = codec[2] == '2'})
+                                            : qmvwriter::RawPayload(samples, 12)});
+        }
+        return BuildMovie(MakeHeader(6, 4, 12, codec), frames);
+    };
+    auto cut = [](Bytes movie, size_t bytes) {
+        movie.resize(movie.size() - bytes);
+        return movie;
+    };
+    auto claiming = [](Bytes movie, uint32_t record, uint32_t recordSize) {
+        Put32(movie, qmvwriter::RecordOffset(movie, record), recordSize);
+        return movie;
+    };
+    auto firstPayloadCut = [&](const char* codec) {
+        Bytes movie = fixture(codec);
+        movie.resize(qmvwriter::RecordOffset(movie, 1) - 1);
+        return movie;
+    };
+    const std::string cutOff = "Can't read record %d of (%s): it is cut off by the end of the file; ";
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t frames;
+        std::string message;  // %d the record, %s the path
+    } cases[] = {
+        {"raw, last payload one byte short", cut(fixture(""), 1), 3, cutOff + "3 frames can be shown"},
+        {"JP2, last payload half there", cut(fixture("JP2"), 20), 3, cutOff + "3 frames can be shown"},
+        {"JPC, last payload one byte short", cut(fixture("JPC"), 1), 3, cutOff + "3 frames can be shown"},
+        {"raw record claiming more than the file holds", claiming(fixture(""), 1, 100000), 1,
+         cutOff + "1 frame can be shown"},
+        {"JP2 record claiming more than the file holds", claiming(fixture("JP2"), 2, 100000), 2,
+         cutOff + "2 frames can be shown"},
+        {"record claiming 4 GiB", claiming(fixture(""), 2, 0xFFFFFFFFu), 2, cutOff + "2 frames can be shown"},
+        {"raw, first payload cut", firstPayloadCut(""), 0, cutOff + "no frame can be shown"},
+        {"JP2, first payload cut", firstPayloadCut("JP2"), 0, cutOff + "no frame can be shown"},
+        {"last payload ending at the end of the file", fixture("JPC"), 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Messages().clear();
+        const std::string path = Write("cut.qmv", c.bytes);
+        EXPECT_EQ(LoadMovie(path.c_str()), c.frames);
+        if (c.frames > 0) {
+            EXPECT_EQ(MovieHeader.NumFrames, c.frames);
+            // Every frame kept lies wholly inside the file.
+            for (uint32_t i = 0; i < c.frames; ++i)
+                EXPECT_LE(FrameIndex.Offsets[i] + FrameIndex.Sizes[i], c.bytes.size()) << "frame " << i;
+        }
+        if (c.message.empty()) {
+            EXPECT_TRUE(Messages().empty());
+            continue;
+        }
+        std::string expected = c.message;
+        expected.replace(expected.find("%d"), 2, std::to_string(c.frames));
+        expected.replace(expected.find("%s"), 2, path);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], expected);
+    }
+}
+
 TEST_F(Loader, HeaderSizes) {
     // A header of exactly 12 bytes: everything after the id reads as zero,
     // so there are no frames and nothing is said.

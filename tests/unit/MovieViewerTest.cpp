@@ -27,6 +27,39 @@ TEST(StepTarget, WrapsToTheOtherEnd) {
             << c.current << " + " << c.delta << " of " << c.count;
 }
 
+// A last record that the end of the file cuts off is not part of the movie,
+// so stepping past either end wraps over the frames that can be shown.
+TEST_F(ViewerTest, SteppingWrapsOverAMovieWhoseLastRecordIsCutOff) {
+    for (const char* codec : {"", "JP2"}) {
+        SCOPED_TRACE(codec[0] ? codec : "raw");
+        std::vector<qmvwriter::Frame> records;
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<uint16_t> samples(12, static_cast<uint16_t>(20 + i));
+            records.push_back({i * 0.01, codec[0] ? qmvwriter::EncodeJpeg2000(samples, 4, 3, 12)
+                                                  : qmvwriter::RawPayload(samples, 12)});
+        }
+        qmvwriter::Bytes movie = qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 12, codec), records);
+        movie.resize(movie.size() - 3);
+        ASSERT_TRUE(Open(Write("cut.qmv", movie)));
+        ASSERT_EQ(MovieHeader.NumFrames, 3u);
+        viewer_->StopPlay();
+        viewer_->GoToFrame(1);
+
+        struct Step {
+            void (MovieViewer::*operation)();
+            int frame;
+        } steps[] = {
+            {&MovieViewer::StepForward, 2}, {&MovieViewer::StepForward, 0},  {&MovieViewer::StepBackward, 2},
+            {&MovieViewer::JumpForward, 0}, {&MovieViewer::JumpBackward, 2}, {&MovieViewer::StepBackward, 1},
+        };
+        for (const Step& step : steps) {
+            (viewer_.get()->*step.operation)();
+            ASSERT_EQ(viewer_->CurFrame, step.frame);
+            EXPECT_EQ(ShownSample(), 20u + step.frame);
+        }
+    }
+}
+
 TEST_F(ViewerTest, OneFrameShowsAtOnceWithoutPlaying) {
     ASSERT_TRUE(Open(RawMovie("one.qmv", 1, 4, 3, 8, 42)));
     EXPECT_EQ(viewer_->CurFrame, 0);

@@ -416,6 +416,21 @@ TEST_F(PlaybackRun, StopEndsPlaybackWithoutShowingAnotherFrame) {
     }
 }
 
+// Playback wraps over a movie whose last record the end of the file cuts
+// off: that record is not part of the movie.
+TEST_F(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
+    qmvwriter::Bytes movie = playbackfixture::Movie({0.0, 0.001, 0.002, 0.003});
+    movie.pop_back();
+    Open(Write("cut.qmv", movie));
+    EXPECT_EQ(MovieHeader.NumFrames, 3u);
+    Run(7);
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
+    viewer_->GoToFrame(1);
+    viewer_->PlayBackward();
+    Run(4);
+    EXPECT_EQ(Frames(), (std::vector<int>{1, 0, 2, 1}));
+}
+
 TEST_F(PlaybackRun, FailedReadStopsPlayback) {
     struct Case {
         const char* what;

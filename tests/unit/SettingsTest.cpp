@@ -225,6 +225,15 @@ TEST(Settings, TextsAreCutTo255Characters) {
     EXPECT_EQ(std::string(s.ImageFile), std::string(255, 'x'));
     EXPECT_STREQ(s.OutputDir, "C:\\out");
 
+    // A UTF-8 text whose 256th byte ends a two-byte character loses that
+    // character whole.
+    std::string greek = "xx";
+    for (int i = 0; i < 127; ++i) greek += "\xCE\x94";
+    ASSERT_EQ(greek.size(), 256u);
+    store.Set("ImageFile", SettingsStore::Type::String, greek.data(), 256);
+    LoadSettings(s, store);
+    EXPECT_EQ(std::string(s.ImageFile), greek.substr(0, 254));
+
     // Longer than the buffer: ignored.
     MemoryStore tooLong;
     const std::string big(300, 'y');

@@ -53,6 +53,19 @@ TEST_F(LoaderWin, IndexesFramesAndReportsTruncation) {
     ASSERT_EQ(LoadMovie(movie.c_str()), 2u);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "Can't read record 2 header of (" + movie + ")");
+
+    // Cut inside the second record's payload: that frame can never be read.
+    h = CreateFileA(movie.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    at.QuadPart = 286 + 60 + 12 + 47;
+    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    g_messages.clear();
+    ASSERT_EQ(LoadMovie(movie.c_str()), 1u);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0],
+              "Can't read record 1 of (" + movie + "): it is cut off by the end of the file; 1 frame can be shown");
 }
 
 TEST_F(LoaderWin, OffsetsCarryPast4GiB) {

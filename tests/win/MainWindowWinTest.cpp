@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -353,6 +355,84 @@ TEST_F(MainWindowTest, OneFrameMovieIgnoresFrameCommands) {
         EXPECT_EQ(TheViewer->Play, 0);
         EXPECT_EQ(TheViewer->CurFrame, 0);
     }
+}
+
+// Types a name into the movie chooser's file-name field and presses OK, as a
+// user would; a chooser still open after 10 s is cancelled and reported.
+std::wstring g_typedName;
+int g_chooserTicks = 0;
+void CALLBACK TypeIntoChooser(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND chooser = FindWindowA("#32770", "Load image file");
+    if (!chooser) return;
+    if (++g_chooserTicks > 200) {
+        ADD_FAILURE() << "the movie chooser stayed open";
+        KillTimer(nullptr, timer);
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    HWND field = GetDlgItem(chooser, edt1);
+    if (!field) field = GetDlgItem(chooser, cmb13);
+    if (!field || !IsWindowVisible(chooser)) return;
+    KillTimer(nullptr, timer);
+    SetWindowTextW(field, g_typedName.c_str());
+    PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDOK)));
+}
+
+// Paths in other scripts through the program's own steps: the movie chooser
+// and the open command, frame reading, export into such a folder and the
+// path saved at exit.
+TEST_F(MainWindowTest, ForeignPathsOpenReadAndExport) {
+    ASSERT_EQ(GetACP(), 65001u) << "the test program runs with the UTF-8 code page";
+    Start();
+    for (const wintest::ForeignName& name : wintest::kForeignNames) {
+        const std::wstring folder = wintest::Wide(dir_) + name.folder;
+        wintest::RemoveFolderW(folder);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        const std::wstring wide = folder + L"\\" + name.movie;
+        ASSERT_TRUE(wintest::WriteFileW(wide, SmallMovieBytes(3)));
+        const std::string movie = wintest::Utf8(wide);
+        SCOPED_TRACE(movie);
+
+        g_typedName = wide;
+        g_chooserTicks = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, TypeIntoChooser);
+        Command(cmd::Open);  // returns once the chooser is closed and the movie open
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+        g_messages.clear();
+        ASSERT_EQ(FileLoaded, 1);
+        EXPECT_EQ(std::string(ViewerSettings.ImageFile), movie);
+        EXPECT_EQ(Title(), "DAZuzer - " + movie);
+        wchar_t title[512] = {};
+        GetWindowTextW(MainWindow, title, 512);
+        EXPECT_TRUE(title == L"DAZuzer - " + wide);
+
+        // Every frame read opens the file again by its path.
+        Command(cmd::Rewind);
+        EXPECT_EQ(TheViewer->CurFrame, 0);
+        Command(cmd::NextFrame);
+        EXPECT_EQ(TheViewer->CurFrame, 1);
+        EXPECT_EQ(StatusText(2), " 0001");
+
+        CopyText(ViewerSettings.OutputDir, wintest::Utf8(folder).c_str());
+        for (int command : {cmd::WriteBmp, cmd::WritePng, cmd::WriteBin}) {
+            Command(cmd::Rewind);
+            Command(command);
+        }
+        std::vector<std::wstring> written = wintest::FilesInW(folder, L"0_*");
+        std::sort(written.begin(), written.end());
+        EXPECT_TRUE(written == (std::vector<std::wstring>{L"0_0000.bin", L"0_0000.bmp", L"0_0000.png"}))
+            << written.size() << " files written";
+        TheViewer->StopAndWait();
+    }
+    Close();
+    // The last movie is remembered in the registry as its own name.
+    const wintest::ForeignName& last = wintest::kForeignNames[std::size(wintest::kForeignNames) - 1];
+    EXPECT_TRUE(wintest::ReadTextW(HKEY_CURRENT_USER, "ImageFile") ==
+                wintest::Wide(dir_) + last.folder + L"\\" + last.movie);
+    for (const wintest::ForeignName& name : wintest::kForeignNames)
+        wintest::RemoveFolderW(wintest::Wide(dir_) + name.folder);
 }
 
 // The About box lists the libraries the program carries, and closes on OK.

@@ -35,6 +35,12 @@ std::string WindowText(HWND window) {
     return text;
 }
 
+std::wstring WindowTextW(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
 // The viewer beside this test program.
 std::string ViewerPath() {
     char path[MAX_PATH];
@@ -139,6 +145,38 @@ TEST_F(ViewerProcess, QuotedPathKeepsItsSpaces) {
     EXPECT_EQ(CloseAndWait(main), 0u);
     DeleteFileA(movie.c_str());
     RemoveDirectoryA(folder.c_str());
+}
+
+// Paths in other scripts reach the viewer whole: the command line, the
+// title, the path remembered in the registry and the next start's open.
+// The wide forms are checked too, so that a code page other than UTF-8 on
+// either side cannot pass unnoticed.
+TEST_F(ViewerProcess, ForeignPathsFromTheCommandLineAndTheSettings) {
+    for (const wintest::ForeignName& name : wintest::kForeignNames) {
+        const std::wstring folder = wintest::Wide(dir_) + name.folder;
+        wintest::RemoveFolderW(folder);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        const std::wstring wide = folder + L"\\" + name.movie;
+        ASSERT_TRUE(wintest::WriteFileW(wide, SmallMovieBytes()));
+        const std::string movie = wintest::Utf8(wide);
+        SCOPED_TRACE(movie);
+
+        Start("\"" + movie + "\"");
+        HWND main = WaitForWindow("DAZUzer");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(WindowText(main), "DAZuzer - " + movie);
+        EXPECT_TRUE(WindowTextW(main) == L"DAZuzer - " + wide);
+        EXPECT_EQ(CloseAndWait(main), 0u);
+        EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "ImageFile"), movie);
+        EXPECT_TRUE(wintest::ReadTextW(HKEY_CURRENT_USER, "ImageFile") == wide);
+
+        Start("");
+        main = WaitForWindow("DAZUzer");
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(WindowTextW(main) == L"DAZuzer - " + wide);
+        EXPECT_EQ(CloseAndWait(main), 0u);
+        wintest::RemoveFolderW(folder);
+    }
 }
 
 TEST_F(ViewerProcess, FailedStartupLoadShowsMessageAndForgetsMovie) {

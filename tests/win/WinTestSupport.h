@@ -116,6 +116,77 @@ inline std::string ReadText(HKEY root, const char* name) {
                        strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
+// The UTF-16 form of a UTF-8 text and back, made without the program's
+// code page.
+inline std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                      static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n : 0);
+    return wide;
+}
+
+inline std::string Utf8(const std::wstring& wide) {
+    std::string text(wide.size() * 3, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                                      static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(n > 0 ? n : 0);
+    return text;
+}
+
+// Folders and movies named in other scripts: a Greek and a Japanese one.
+struct ForeignName {
+    const wchar_t* folder;
+    const wchar_t* movie;
+};
+inline constexpr ForeignName kForeignNames[] = {
+    {L"\u03a4\u03b1\u03b9\u03bd\u03af\u03b5\u03c2", L"\u0394t_\u03bb\u03ae\u03c8\u03b7.qmv"},  // Ταινίες, Δt_λήψη.qmv
+    {L"\u52d5\u753b", L"\u0394t_\u65e5\u672c.qmv"},                                            // 動画, Δt_日本.qmv
+};
+
+// Writes a file through the wide file functions alone.
+inline bool WriteFileW(const std::wstring& path, const qmvwriter::Bytes& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD done = 0;
+    const bool ok =
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+    return CloseHandle(h) && ok;
+}
+
+// Names of the files in a folder matching `pattern`, found with the wide
+// functions.
+inline std::vector<std::wstring> FilesInW(const std::wstring& folder, const wchar_t* pattern = L"*") {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
+// Removes a folder with the files in it.
+inline void RemoveFolderW(const std::wstring& folder) {
+    for (const std::wstring& name : FilesInW(folder)) DeleteFileW((folder + L"\\" + name).c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A settings text as the registry holds it, in UTF-16 and without the
+// zeros that pad it.
+inline std::wstring ReadTextW(HKEY root, const char* name) {
+    HKEY key;
+    if (RegOpenKeyExW(root, Wide(kSettingsKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return L"<missing>";
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    const LSTATUS status =
+        RegQueryValueExW(key, Wide(name).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::wstring(data) : L"<missing>";
+}
+
 // A scratch folder under the temporary folder, removed after the test.
 class ScratchTest : public ::testing::Test {
 protected:
@@ -147,11 +218,14 @@ protected:
     }
 
     // A 12-bit raw movie of `frames` frames of 6 x 4 pixels.
-    std::string SmallMovie(const std::string& name, uint32_t frames = 3) {
+    static qmvwriter::Bytes SmallMovieBytes(uint32_t frames = 3) {
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < frames; ++i)
             records.push_back({i * 0.001, qmvwriter::RawPayload(std::vector<uint16_t>(24, uint16_t(100 * i)), 12)});
-        return Write(name, qmvwriter::BuildMovie(qmvwriter::MakeHeader(6, 4, 12), records));
+        return qmvwriter::BuildMovie(qmvwriter::MakeHeader(6, 4, 12), records);
+    }
+    std::string SmallMovie(const std::string& name, uint32_t frames = 3) {
+        return Write(name, SmallMovieBytes(frames));
     }
 
     std::string dir_;
