@@ -20,6 +20,8 @@ PACKAGES=(
   wine wine64 xvfb xauth x11-utils imagemagick xdotool
   # checking the help page
   tidy
+  # building the installer (MSI) of the Windows build
+  wixl
   # apt-get source / dpkg-source
   dpkg-dev
 )

@@ -69,6 +69,10 @@ bool GuardAllows(Guard guard, const GuardState& s) {
 }
 
 bool CommandGuard(int command, Guard& guard) {
+    if (command >= cmd::Recent1 && command <= cmd::RecentLast) {
+        guard = Guard::None;
+        return true;
+    }
     for (const GuardEntry& e : kGuards) {
         if (e.command == command) {
             guard = e.guard;

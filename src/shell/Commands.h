@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "shell/RecentMovies.h"
 #include "shell/Settings.h"
 
 namespace cmd {
@@ -41,6 +42,9 @@ inline constexpr int ScrollLeft = 402;
 inline constexpr int ScrollUp = 403;
 inline constexpr int Help = 800;
 inline constexpr int About = 900;
+// The recent movies at the end of the File menu, the newest first.
+inline constexpr int Recent1 = 601;
+inline constexpr int RecentLast = Recent1 + kRecentMax - 1;
 }  // namespace cmd
 
 enum class Guard {

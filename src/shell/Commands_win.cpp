@@ -21,6 +21,8 @@
 #include "shell/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
+#include "shell/RecentMenu_win.h"
+#include "shell/RecentMovies.h"
 #include "shell/Settings.h"
 #include "shell/SmallDialogs_win.h"
 #include "shell/Startup.h"
@@ -32,12 +34,16 @@ void OpenMovie() {
     char path[kTextBytes];
     std::memcpy(path, ViewerSettings.ImageFile, sizeof path);
     if (!ChooseMovieFile(MainWindow, path)) return;
-    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    // A load replaces what the playback thread reads: it must have ended.
-    TheViewer->StopAndWait();
-    OpenChosenMovie(path, ViewerSettings);
-    ShowOpenedMovie();
-    SetCursor(previous);
+    OpenMoviePath(path);
+}
+
+// A movie of the File menu's list; one that cannot be opened any more leaves
+// the list once the loader has said why.
+void OpenRecentMovie(int command) {
+    const size_t index = static_cast<size_t>(command - cmd::Recent1);
+    if (index >= RecentList.Paths().size()) return;
+    const std::string path = RecentList.Paths()[index];
+    if (!OpenMoviePath(path.c_str())) ForgetRecentMovie(path);
 }
 
 // After the intensity window moved: show the shown frame with it and let
@@ -147,12 +153,28 @@ const Handler kHandlers[] = {
 
 }  // namespace
 
+bool OpenMoviePath(const char* path) {
+    TheViewer->StopPlay();
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    // A load replaces what the playback thread reads: it must have ended.
+    TheViewer->StopAndWait();
+    const bool opened = OpenChosenMovie(path, ViewerSettings) != 0;
+    ShowOpenedMovie();
+    SetCursor(previous);
+    if (opened) NoteOpenedMovie(path);
+    return opened;
+}
+
 void DispatchCommand(int command) {
     Guard guard;
     if (!TheViewer || !CommandGuard(command, guard)) return;
     const GuardState state{FileLoaded != 0,         MovieHeader.NumFrames,   MovieHeader.Colour,
                            ViewerSettings.ImageMin, ViewerSettings.ImageMax, ViewerSettings.PixelMax};
     if (!GuardAllows(guard, state)) return;
+    if (command >= cmd::Recent1 && command <= cmd::RecentLast) {
+        OpenRecentMovie(command);
+        return;
+    }
     for (const Handler& h : kHandlers) {
         if (h.command == command) {
             h.run(command);

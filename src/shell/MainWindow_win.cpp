@@ -1,6 +1,9 @@
 #include "shell/MainWindow_win.h"
 
+#include <shellapi.h>
+
 #include <cstring>
+#include <string>
 
 #include "display/ColourBar_win.h"
 #include "display/FrameMapping.h"
@@ -10,6 +13,8 @@
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Paths.h"
+#include "shell/RecentMenu_win.h"
+#include "shell/RecentMovies.h"
 #include "shell/RegistryStore_win.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
@@ -77,12 +82,29 @@ LRESULT OnCreate(HWND window) {
     OpenStartupMovie(CommandLineFile, ViewerSettings);
     g_creating = false;
     ShowOpenedMovie();
+    if (FileLoaded) NoteOpenedMovie(ViewerSettings.ImageFile);
+    // Files dropped on the window arrive as WM_DROPFILES.
+    DragAcceptFiles(window, TRUE);
     return 0;
+}
+
+// Files dropped on the window: the first is opened as the open command
+// opens a chosen file.
+void OpenDroppedMovie(HDROP drop) {
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    std::string path;
+    if (count > 0) {
+        path.resize(DragQueryFileA(drop, 0, nullptr, 0));
+        DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+    }
+    DragFinish(drop);
+    if (!path.empty()) OpenMoviePath(path.c_str());
 }
 
 void OnDestroy(HWND window) {
     RegistryStore store;
     SaveSettings(ViewerSettings, store);
+    RecentList.Save(store);
     if (!IsIconic(window)) {
         ViewMode = ViewModeForExit(ViewMode, IsZoomed(window) != 0);
         RECT r;
@@ -110,6 +132,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_COMMAND:
             DispatchCommand(LOWORD(wParam));
+            return 0;
+        case WM_DROPFILES:
+            OpenDroppedMovie(reinterpret_cast<HDROP>(wParam));
             return 0;
         case WM_NOTIFY:
             SupplyToolTipText(reinterpret_cast<NMHDR*>(lParam));
@@ -165,7 +190,9 @@ HWND CreateMainWindow() {
     RegistryStore store;
     WindowRect rect;
     LoadWindowState(rect, ViewMode, store);
+    RecentList.Load(store);
     MainMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(kMainMenuId));
+    ShowRecentMovies(MainMenu);
     CheckMenuItem(MainMenu, 300, MF_BYCOMMAND | ((ViewMode & kViewMenu) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, 301, MF_BYCOMMAND | ((ViewMode & kViewToolbar) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, 302, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));

@@ -36,5 +36,11 @@ void ShowErrorBox(const char* text);
 // now loaded, or for none.
 void ShowOpenedMovie();
 
+// Opens the movie at `path` as the open command does once its file chooser
+// has given the path: playback stops, the movie is loaded (the loader
+// reports its failures) and shown, or no movie is shown after a failure; an
+// opened movie goes first in the recent movies. True when it was opened.
+bool OpenMoviePath(const char* path);
+
 // Handles a command number from the menu, an accelerator or a button.
 void DispatchCommand(int command);

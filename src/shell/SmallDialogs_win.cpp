@@ -11,6 +11,7 @@
 
 #include "shell/Paths.h"
 #include "shell/Settings.h"
+#include "shell/Version.h"
 
 namespace {
 
@@ -83,12 +84,17 @@ void LibraryVersionLine(char* text, size_t size) {
                   png_get_libpng_ver(nullptr), zlibVersion());
 }
 
+const char* AboutVersionLine() {
+    return "Version " QMV_VERSION;
+}
+
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
             char line[128];
             LibraryVersionLine(line, sizeof line);
             SetDlgItemTextA(dialog, 101, line);
+            SetDlgItemTextA(dialog, kAboutVersionLine, AboutVersionLine());
             return TRUE;
         }
         case WM_COMMAND:

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 inline constexpr int kAboutDialogId = 9000;
+inline constexpr int kAboutVersionLine = 103;  // the About box's control showing the program's version
 
 // Lets the user choose a movie; `path` (256 bytes) decides the first folder
 // shown and receives the chosen path. 1 when a file was chosen, else 0.
@@ -15,6 +16,9 @@ int ChooseMovieFile(HWND owner, char* path);
 int ChooseOutputFolder(HWND owner, char* path);
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The version line of the About box: "Version " and the program's version.
+const char* AboutVersionLine();
 
 // The library line of the About box: the versions of the libraries linked.
 void LibraryVersionLine(char* text, size_t size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "movie/MovieLoader.h"
+#include "movie/UserMessage.h"
 #include "shell/Utf8Text.h"
 
 int FileLoaded = 0;
@@ -27,6 +28,12 @@ int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings
 int OpenChosenMovie(const char* path, ViewerSettingsRecord& settings) {
     FileLoaded = 0;
     ShotNumber = 0;
+    // Frame reading reopens the path from ImageFile, which holds at most 255
+    // characters: a longer path could be loaded but not read.
+    if (strnlen(path, kTextBytes) >= static_cast<size_t>(kTextBytes)) {
+        ReportMessage("Can't open file (%s)", path);
+        return FileLoaded;
+    }
     if (LoadMovie(path) > 0) {
         FileLoaded = 1;
         CopyText(settings.ImageFile, path);

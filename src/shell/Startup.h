@@ -25,5 +25,6 @@ int OpenStartupMovie(const char* commandLineFile, ViewerSettingsRecord& settings
 
 // Opens the movie the user chose. On success FileLoaded is 1 and ImageFile
 // names it; on failure FileLoaded is 0 and ImageFile keeps the movie opened
-// before. Returns FileLoaded.
+// before. A path of more than 255 characters is refused as a file that
+// cannot be opened. Returns FileLoaded.
 int OpenChosenMovie(const char* path, ViewerSettingsRecord& settings);

@@ -2,7 +2,8 @@
 // the user opens goes: load, header listing, set-up, every frame read and
 // every writer on the frame shown. Built with -DQMV_FUZZ=ON by clang (see
 // tools/fuzz.sh); a crash, a sanitizer report, a slow input or a large
-// allocation is a finding.
+// allocation is a finding. qmvreplay (ReplayMain.cpp) runs the same function
+// over files in any build.
 #include <unistd.h>
 
 #include <cstddef>

@@ -23,6 +23,8 @@ TEST(Commands, Guards) {
         {cmd::Open, none, true},
         {cmd::About, none, true},
         {cmd::ScrollLeft, none, true},
+        {cmd::Recent1, none, true},
+        {cmd::RecentLast, movie, true},
         {cmd::WriteBin, none, false},
         // A refused load may leave a frame count in the header: FileLoaded decides.
         {cmd::Rewind, {false, 40, 0, 0, 255, 255}, false},
@@ -56,6 +58,8 @@ TEST(Commands, Guards) {
     Guard guard;
     EXPECT_FALSE(CommandGuard(cmd::StopPlay, guard));  // a tool-tip, no command
     EXPECT_FALSE(CommandGuard(12345, guard));
+    EXPECT_FALSE(CommandGuard(cmd::Recent1 - 1, guard));
+    EXPECT_FALSE(CommandGuard(cmd::RecentLast + 1, guard));
 }
 
 TEST(Commands, BarBits) {

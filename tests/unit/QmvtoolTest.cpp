@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "TestSupport.h"
+#include "shell/Version.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST_F(Qmvtool, UsageAndHelp) {
         {"--help", 0, "usage: qmvtool COMMAND", nullptr},
         {"info --help", 0, "usage: qmvtool info MOVIE", nullptr},
         {"demo --help", 0, "usage: qmvtool demo OUT.qmv", nullptr},
+        {"--help", 0, "--version", nullptr},
         {"frobnicate", 2, nullptr, "unknown command 'frobnicate'"},
         {"info --verbose x.qmv", 2, nullptr, "unknown option '--verbose'"},
         {"info", 2, nullptr, "missing argument"},
@@ -132,6 +134,14 @@ TEST_F(Qmvtool, UsageAndHelp) {
             EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
         }
     }
+}
+
+// The version is the project's, the same as the viewer's version resource.
+TEST_F(Qmvtool, Version) {
+    const ToolRun r = Tool("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "qmvtool " QMV_VERSION "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 // The demonstration movie loads, has at least 100 JP2 frames at a kHz rate

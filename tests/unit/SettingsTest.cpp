@@ -5,35 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "MemoryStore.h"
 #include "shell/Settings.h"
 
 namespace {
 
-// Values kept by name with their bytes, as the registry keeps them.
-class MemoryStore : public SettingsStore {
-public:
-    std::map<std::string, std::vector<uint8_t>> values;
-    bool keyExists = true;
-    bool writable = true;
-    int closes = 0;
-
-    bool OpenRead() override { return keyExists; }
-    int Query(const char* name, void* buffer, int capacity) override {
-        auto it = values.find(name);
-        if (it == values.end() || static_cast<int>(it->second.size()) > capacity) return -1;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return static_cast<int>(it->second.size());
-    }
-    bool OpenWrite() override { return writable; }
-    void Set(const char* name, Type, const void* data, int size) override {
-        const auto* p = static_cast<const uint8_t*>(data);
-        values[name] = std::vector<uint8_t>(p, p + size);
-        keyExists = true;
-    }
-    void Close() override { ++closes; }
-
-    void PutNumber(const char* name, int32_t v) { Set(name, Type::Binary, &v, 4); }
-};
+using testsupport::MemoryStore;
 
 struct Limits {
     int32_t pixelMax, imageMax, imageMin;

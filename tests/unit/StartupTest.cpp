@@ -70,6 +70,18 @@ TEST_F(Startup, ChosenMovie) {
     EXPECT_EQ(OpenChosenMovie(Path("missing.qmv").c_str(), s), 0);
     EXPECT_EQ(FileLoaded, 0);
     EXPECT_EQ(std::string(s.ImageFile), second);
+
+    // A movie whose path does not fit ImageFile could not be read again.
+    const std::filesystem::path folder = dir_ / std::string(120, 'a') / std::string(120, 'b');
+    std::filesystem::create_directories(folder);
+    const std::string deep = (folder / "deep.qmv").string();
+    ASSERT_TRUE(qmvwriter::WriteFile(deep, qmvwriter::BuildMovie(qmvwriter::MakeHeader(3, 2, 8), {{0.0, Bytes(6)}})));
+    ASSERT_GT(deep.size(), 255u);
+    Messages().clear();
+    EXPECT_EQ(OpenChosenMovie(deep.c_str(), s), 0);
+    EXPECT_EQ(FileLoaded, 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Can't open file (" + deep + ")"});
+    EXPECT_EQ(std::string(s.ImageFile), second);
 }
 
 TEST(MainWindowTitle, Texts) {

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <dlgs.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,9 +19,11 @@
 #include "shell/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
+#include "shell/RecentMovies.h"
 #include "shell/Settings.h"
 #include "shell/SmallDialogs_win.h"
 #include "shell/Startup.h"
+#include "shell/Version.h"
 
 namespace {
 
@@ -51,6 +54,41 @@ RECT ChildRect(HWND child) {
     GetWindowRect(child, &r);
     MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+// The File menu as shown: each item's command (0 for a separator) and text.
+struct MenuItem {
+    UINT command;
+    std::string text;
+    bool operator==(const MenuItem&) const = default;
+};
+
+std::vector<MenuItem> FileMenu() {
+    HMENU file = GetSubMenu(MainMenu, 0);
+    std::vector<MenuItem> items;
+    for (int i = 0; i < GetMenuItemCount(file); ++i) {
+        char text[300] = {};
+        GetMenuStringA(file, i, text, sizeof text, MF_BYPOSITION);
+        const bool separator = GetMenuState(file, i, MF_BYPOSITION) & MF_SEPARATOR;
+        items.push_back({separator ? 0u : GetMenuItemID(file, i), text});
+    }
+    return items;
+}
+
+// Files dropped on the main window as Explorer hands them over: a DROPFILES
+// block of UTF-16 names in movable memory, which the receiver frees.
+void Drop(const std::vector<std::string>& files) {
+    std::wstring names;
+    for (const std::string& f : files) names += wintest::Wide(f) + L'\0';
+    names += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageA(MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
 std::string StatusText(int part) {
@@ -435,14 +473,17 @@ TEST_F(MainWindowTest, ForeignPathsOpenReadAndExport) {
         wintest::RemoveFolderW(wintest::Wide(dir_) + name.folder);
 }
 
-// The About box lists the libraries the program carries, and closes on OK.
-std::string g_aboutLine;
+// The About box lists the libraries the program carries and its version,
+// and closes on OK.
+std::string g_aboutLine, g_versionLine;
 void CALLBACK CloseAbout(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND box = FindWindowA("#32770", "About");
     if (!box) return;
     char text[256] = {};
     GetDlgItemTextA(box, 101, text, sizeof text);
     g_aboutLine = text;
+    GetDlgItemTextA(box, kAboutVersionLine, text, sizeof text);
+    g_versionLine = text;
     KillTimer(nullptr, timer);
     SendMessageA(box, WM_COMMAND, IDOK, 0);
 }
@@ -457,6 +498,108 @@ TEST_F(MainWindowTest, AboutBoxNamesTheLibraries) {
     EXPECT_EQ(g_aboutLine, expected);
     EXPECT_EQ(g_aboutLine.rfind("Uses OpenJPEG 2.", 0), 0u) << g_aboutLine;
     EXPECT_NE(g_aboutLine.find("libpng 1.6."), std::string::npos);
+    EXPECT_EQ(g_versionLine, "Version " QMV_VERSION);
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenTheFirst) {
+    const std::string playing = Movie("playing.qmv", 25, 1);
+    const std::string one = Movie("one.qmv", 1, 7);
+    const std::string many = Movie("many.qmv", 25, 8);
+    const std::string other = Movie("other.qmv", 1, 9);
+    const std::string notes = Write("notes.txt", qmvwriter::Bytes(40, 'n'));
+    const std::wstring folder = wintest::Wide(dir_) + wintest::kForeignNames[0].folder;
+    wintest::RemoveFolderW(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring wide = folder + L"\\" + wintest::kForeignNames[0].movie;
+    ASSERT_TRUE(wintest::WriteFileW(wide, SmallMovieBytes(1)));
+    const std::string foreign = wintest::Utf8(wide);
+    Start(playing);
+    ASSERT_NE(TheViewer->Play, 0);
+    EXPECT_TRUE(GetWindowLongA(MainWindow, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    struct Case {
+        std::vector<std::string> dropped;
+        std::string title, shot, imageFile;
+        int play;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{one}, "DAZuzer - " + one, " Shot 7", one, 0, {}},
+        {{many, other}, "DAZuzer - " + many, " Shot 8", many, 1, {}},
+        {{foreign}, "DAZuzer - " + foreign, " Shot 0", foreign, 0, {}},
+        // Not a movie: the loader's message, and no movie is shown; the
+        // remembered movie stays the one opened before.
+        {{notes, one}, "QMV file viewer", " Shot 0", foreign, 0, {"'" + notes + "' is not an QMV file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped[0]);
+        g_messages.clear();
+        Drop(c.dropped);
+        Pump();
+        EXPECT_EQ(Title(), c.title);
+        EXPECT_EQ(FileLoaded, c.messages.empty() ? 1 : 0);
+        EXPECT_EQ(StatusText(0), c.shot);
+        EXPECT_EQ(std::string(ViewerSettings.ImageFile), c.imageFile);
+        EXPECT_EQ(TheViewer->Play, c.play);
+        EXPECT_EQ(g_messages, c.messages);
+    }
+    EXPECT_EQ(RecentList.Paths(), (std::vector<std::string>{foreign, many, one, playing}));
+    Close();
+    wintest::RemoveFolderW(folder);
+}
+
+TEST_F(MainWindowTest, RecentMoviesInTheFileMenu) {
+    // The newest lies in a folder named in another script.
+    const wintest::ForeignName& foreign = wintest::kForeignNames[1];
+    const std::wstring folder = wintest::Wide(dir_) + foreign.folder;
+    wintest::RemoveFolderW(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(wintest::WriteFileW(folder + L"\\" + foreign.movie, SmallMovieBytes(1)));
+    const std::string movies[] = {Movie("first.qmv", 1), Movie("second.qmv", 1),
+                                  wintest::Utf8(folder + L"\\" + foreign.movie)};
+    Start();
+    const std::vector<MenuItem> plain = FileMenu();
+    ASSERT_EQ(plain.back().command, static_cast<UINT>(cmd::Exit));  // nothing listed yet
+    for (const std::string& m : movies) ASSERT_TRUE(OpenMoviePath(m.c_str()));
+    EXPECT_EQ(Title(), "DAZuzer - " + movies[2]);
+    Close();
+
+    // The next start lists them, newest first, after the menu's own items.
+    RegistryStore store;
+    LoadSettings(ViewerSettings, store);
+    const auto listed = [&](std::vector<std::string> paths) {
+        std::vector<MenuItem> expected = plain;
+        if (!paths.empty()) expected.push_back({0, ""});
+        for (size_t i = 0; i < paths.size(); ++i)
+            expected.push_back({static_cast<UINT>(cmd::Recent1 + i), RecentMenuLabel(static_cast<int>(i), paths[i])});
+        return expected;
+    };
+    Start();
+    EXPECT_EQ(FileMenu(), listed({movies[2], movies[1], movies[0]}));
+    ASSERT_EQ(FileMenu().size(), plain.size() + 4);
+    // A long path shows its root, "..." and its end, in its own letters.
+    wchar_t shown[300] = {};
+    GetMenuStringW(MainMenu, cmd::Recent1, shown, 300, MF_BYCOMMAND);
+    EXPECT_TRUE(std::wstring(shown) == L"&1 C:\\...\\" + std::wstring(foreign.folder) + L"\\" + foreign.movie)
+        << wintest::Utf8(shown);
+
+    // A movie that is gone: the loader's message, and it leaves the list.
+    ASSERT_TRUE(DeleteFileA(movies[1].c_str()));
+    g_messages.clear();
+    Command(cmd::Recent1 + 1);
+    EXPECT_EQ(g_messages, std::vector<std::string>{"Can't open file (" + movies[1] + ")"});
+    EXPECT_EQ(Title(), "QMV file viewer");
+    EXPECT_EQ(FileMenu(), listed({movies[2], movies[0]}));
+
+    // Choosing an entry opens its movie and moves it first.
+    Command(cmd::Recent1 + 1);
+    EXPECT_EQ(Title(), "DAZuzer - " + movies[0]);
+    EXPECT_EQ(FileLoaded, 1);
+    EXPECT_EQ(FileMenu(), listed({movies[0], movies[2]}));
+    Close();
+    EXPECT_EQ(wintest::ReadText(HKEY_CURRENT_USER, "Recent1"), movies[0]);
+    EXPECT_EQ(wintest::ReadText(HKEY_CURRENT_USER, "Recent2"), movies[2]);
+    EXPECT_EQ(wintest::ReadText(HKEY_CURRENT_USER, "Recent3"), "");
+    EXPECT_EQ(wintest::ReadText(HKEY_CURRENT_USER, "ImageFile"), movies[0]);
+    wintest::RemoveFolderW(folder);
 }
 
 }  // namespace

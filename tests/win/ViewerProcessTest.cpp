@@ -1,33 +1,16 @@
 // Runs qmvview.exe as its own process, as a user starts it, and checks its
 // windows and what it leaves in the registry.
+#include <cstdio>
 #include <cstring>
 
 #include "WinTestSupport.h"
 #include "shell/Settings.h"
+#include "shell/Version.h"
 
 namespace {
 
 using wintest::ReadNumber;
 using wintest::ReadText;
-
-struct Found {
-    DWORD process;
-    const char* className;
-    HWND window;
-};
-
-BOOL CALLBACK FindTopWindow(HWND window, LPARAM param) {
-    auto* f = reinterpret_cast<Found*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (pid == f->process && strcmp(name, f->className) == 0 && IsWindowVisible(window)) {
-        f->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 std::string WindowText(HWND window) {
     char text[1024] = {};
@@ -70,16 +53,7 @@ protected:
             << command;
     }
 
-    // Waits up to 20 s for a visible top-level window of the viewer.
-    HWND WaitForWindow(const char* className) {
-        for (int i = 0; i < 400; ++i) {
-            Found f{process_.dwProcessId, className, nullptr};
-            EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&f));
-            if (f.window) return f.window;
-            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-        }
-        return nullptr;
-    }
+    HWND WaitForWindow(const char* className) { return wintest::WaitForProcessWindow(process_.hProcess, className); }
 
     // The text of a message box: its static control.
     static std::string BoxText(HWND box) {
@@ -114,6 +88,7 @@ TEST_F(ViewerProcess, OpensCommandLineMovieAndSavesSettings) {
     EXPECT_EQ(CloseAndWait(main), 0u);
 
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "ImageFile"), movie);
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Recent1"), movie);  // the File menu lists it next time
     EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Rate"), 250);
     EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "PixelMax"), 4095);  // rescaled to the 12-bit movie
     EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "ImageMax"), 4095);
@@ -212,6 +187,44 @@ TEST_F(ViewerProcess, KeysReachTheirCommands) {
     Sleep(300);
     EXPECT_EQ(CloseAndWait(main), 0u);
     EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Zoom"), 2);
+}
+
+// The program file names its version, maker and copyright as Windows shows
+// them in its properties.
+TEST(ViewerFile, VersionResource) {
+    const std::string viewer = ViewerPath();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(viewer.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(viewer.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(QMV_VERSION_MAJOR << 16 | QMV_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(QMV_VERSION_PATCH << 16));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    const auto text = [&](const char* name) {
+        char* value = nullptr;
+        UINT chars = 0;
+        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars) || !value)
+            return std::string("<missing>");
+        return std::string(value);
+    };
+    EXPECT_EQ(text("FileVersion"), QMV_VERSION);
+    EXPECT_EQ(text("ProductVersion"), QMV_VERSION);
+    EXPECT_EQ(text("ProductName"), "QMV file viewer");
+    EXPECT_EQ(text("FileDescription"), "QMV file viewer");
+    EXPECT_EQ(text("CompanyName"), "Tarvex Plasma Laboratory");
+    EXPECT_EQ(text("LegalCopyright").rfind("Copyright (C) ", 0), 0u) << text("LegalCopyright");
+    EXPECT_EQ(text("OriginalFilename"), "qmvview.exe");
+    // The version is three numbers, as the installer needs it.
+    unsigned major = 0, minor = 0, patch = 0;
+    char end = 0;
+    EXPECT_EQ(std::sscanf(QMV_VERSION, "%u.%u.%u%c", &major, &minor, &patch, &end), 3) << QMV_VERSION;
 }
 
 }  // namespace

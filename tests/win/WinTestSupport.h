@@ -116,6 +116,35 @@ inline std::string ReadText(HKEY root, const char* name) {
                        strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
+// Waits up to 20 s for a visible top-level window of class `className` of
+// `process`; null when none appears or the process ends first.
+inline HWND WaitForProcessWindow(HANDLE process, const char* className) {
+    struct Found {
+        DWORD process;
+        const char* className;
+        HWND window;
+    };
+    const auto find = [](HWND window, LPARAM param) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(param);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (pid == f->process && strcmp(name, f->className) == 0 && IsWindowVisible(window)) {
+            f->window = window;
+            return FALSE;
+        }
+        return TRUE;
+    };
+    for (int i = 0; i < 400; ++i) {
+        Found f{GetProcessId(process), className, nullptr};
+        EnumWindows(find, reinterpret_cast<LPARAM>(&f));
+        if (f.window) return f.window;
+        if (WaitForSingleObject(process, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
 // The UTF-16 form of a UTF-8 text and back, made without the program's
 // code page.
 inline std::wstring Wide(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "movie/MovieLoader.h"
 #include "qmvwriter/QmvWriter.h"
 #include "shell/Settings.h"
+#include "shell/Version.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr const char* kUsage =
     "  info MOVIE      list the header of a QMV movie\n"
     "  export MOVIE    write frames as BMP, PNG or raw files\n"
     "  demo OUT.qmv    write a demonstration movie (12-bit JPEG-2000 frames)\n"
+    "\n"
+    "  --version       print the version of qmvtool and the viewer\n"
     "\n"
     "Run 'qmvtool COMMAND --help' for a command's details.\n";
 
@@ -86,6 +89,10 @@ int main(int argc, char** argv) {
     const char* command = argv[1];
     if (IsHelp(command)) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::puts("qmvtool " QMV_VERSION);
         return 0;
     }
     if (std::strcmp(command, "info") == 0) return Info(argc - 2, argv + 2);

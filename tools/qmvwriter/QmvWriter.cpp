@@ -123,10 +123,17 @@ Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint1
     cp.irreversible = 0;
     cp.numresolution = Resolutions(width, height);
     cp.tcp_mct = 0;
+    if (options.tune) options.tune(cp, *image);
 
     std::unique_ptr<opj_codec_t, CodecCloser> codec(
         opj_create_compress(options.jp2File ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec || !opj_setup_encoder(codec.get(), &cp, image.get())) return {};
+    if (!options.extraOptions.empty()) {
+        std::vector<const char*> extra;
+        for (const std::string& option : options.extraOptions) extra.push_back(option.c_str());
+        extra.push_back(nullptr);
+        if (!opj_encoder_set_extra_options(codec.get(), extra.data())) return {};
+    }
 
     MemorySink sink;
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(1 << 16, OPJ_FALSE));

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "movie/MovieFormat.h"
+
+// OpenJPEG's encoder parameters and image (openjpeg.h).
+struct opj_cparameters;
+struct opj_image;
 
 namespace qmvwriter {
 
@@ -32,10 +37,16 @@ struct Jpeg2000Options {
     int components = 1;     // the same samples in every component
     bool isSigned = false;  // components marked signed
     int precision = 0;      // bits per sample; 0 takes `depth`
+    // Changes to the coding: called with the lossless one-layer parameters
+    // and the image just before the encoder is set up (image offsets are
+    // set on the image and its components).
+    std::function<void(opj_cparameters&, opj_image&)> tune = {};
+    // Encoder options such as "PLT=YES", "TLM=YES" or "GUARD_BITS=1".
+    std::vector<std::string> extraOptions = {};
 };
 
-// Encodes samples losslessly with OpenJPEG. Returns an empty vector when the
-// encoder fails.
+// Encodes samples with OpenJPEG, losslessly unless `options.tune` says
+// otherwise. Returns an empty vector when the encoder fails.
 Bytes EncodeJpeg2000(const std::vector<uint16_t>& samples, uint16_t width, uint16_t height, uint16_t depth,
                      const Jpeg2000Options& options = {});
 

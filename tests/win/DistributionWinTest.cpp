@@ -1,0 +1,333 @@
+// What the build hands out, used as a user would: the installer installed,
+// the viewer started through its file type, upgraded and uninstalled; the
+// portable zip unpacked into a folder whose path has spaces and letters of
+// other scripts, and started from there.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WinTestSupport.h"
+#include "ZipReader.h"
+#include "shell/Version.h"
+
+namespace {
+
+const char* const kProgId = "Tarvex.QmvMovie";
+const char* const kLicences[] = {"OpenJPEG", "libpng", "zlib", "mingw-w64-runtime"};
+
+// The folder of this test program, which the build also writes the
+// installers and the zip into.
+std::string BuildDir() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string Folder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY h;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+// A text value ("" names the key's default value); "<missing>" when absent.
+std::string Text(HKEY root, const std::string& key, const char* name = "") {
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    if (RegGetValueA(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) return "<missing>";
+    return data;
+}
+
+// The versions of the viewer that the system's list of programs shows.
+std::vector<std::string> ListedVersions() {
+    std::vector<std::string> versions;
+    const char* uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key;
+        if (RegOpenKeyExA(root, uninstall, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        char name[256];
+        DWORD size = sizeof name;
+        for (DWORD i = 0; RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+             ++i, size = sizeof name) {
+            const std::string entry = std::string(uninstall) + "\\" + name;
+            if (Text(root, entry, "DisplayName") == "QMV file viewer")
+                versions.push_back(Text(root, entry, "DisplayVersion"));
+        }
+        RegCloseKey(key);
+    }
+    return versions;
+}
+
+// Where a shortcut leads.
+std::string ShortcutTarget(const std::string& link) {
+    std::string target = "<unreadable>";
+    CoInitialize(nullptr);
+    IShellLinkA* shell = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&shell)))) {
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            std::wstring wide(link.begin(), link.end());
+            char path[MAX_PATH] = {};
+            if (SUCCEEDED(file->Load(wide.c_str(), STGM_READ)) &&
+                SUCCEEDED(shell->GetPath(path, MAX_PATH, nullptr, SLGP_UNCPRIORITY)))
+                target = path;
+            file->Release();
+        }
+        shell->Release();
+    }
+    CoUninitialize();
+    return target;
+}
+
+std::wstring WindowTextW(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+// Closes the viewer's window and waits for the process; its exit code.
+DWORD CloseViewer(HANDLE process, HWND window) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+    DWORD code = 12345;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+class Distribution : public wintest::ScratchTest {
+protected:
+    void TearDown() override {
+        if (process_) {
+            TerminateProcess(process_, 99);
+            CloseHandle(process_);
+        }
+        // A test that stopped half-way leaves nothing installed.
+        for (const std::string& msi : installed_) Msiexec("/x \"" + msi + "\" /qn");
+        for (const std::string& key : mirrored_) RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+        ScratchTest::TearDown();
+    }
+
+    // Runs msiexec with `arguments`; its exit code.
+    static DWORD Msiexec(const std::string& arguments) {
+        std::string command = "msiexec.exe " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return 0xFFFFFFFF;
+        DWORD code = 0xFFFFFFFE;
+        if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        return code;
+    }
+
+    // Windows shows a user's file types in HKEY_CLASSES_ROOT beside the
+    // machine's; Wine reads only the machine's. There the user's keys are
+    // copied to the machine's classes (and removed after the test).
+    void MakeUserClassesVisible() {
+        if (KeyExists(HKEY_CLASSES_ROOT, ".qmv")) return;
+        for (const std::string name : {".qmv", "Tarvex.QmvMovie", "Applications\\qmvview.exe"}) {
+            const std::string key = "Software\\Classes\\" + name;
+            HKEY from, to;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &from), ERROR_SUCCESS) << key;
+            ASSERT_EQ(
+                RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr),
+                ERROR_SUCCESS);
+            mirrored_.push_back(key);
+            EXPECT_EQ(RegCopyTreeA(from, nullptr, to), ERROR_SUCCESS) << key;
+            RegCloseKey(from);
+            RegCloseKey(to);
+        }
+    }
+
+    HANDLE process_ = nullptr;
+    std::vector<std::string> installed_;
+    std::vector<std::string> mirrored_;
+};
+
+TEST_F(Distribution, InstallOpenUpgradeUninstall) {
+    const std::string msi = BuildDir() + "qmvview-" QMV_VERSION ".msi";
+    const std::string next = BuildDir() + "tests\\qmvview-" QMV_NEXT_VERSION ".msi";
+    ASSERT_TRUE(Exists(msi)) << msi;
+    ASSERT_TRUE(Exists(next)) << next;
+    const std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\QMV viewer\\";
+    const std::string viewer = dir + "qmvview.exe";
+    const std::string shortcut = Folder(CSIDL_PROGRAMS) + "\\QMV file viewer.lnk";
+    const std::string classes = "Software\\Classes\\";
+    const std::string command = "\"" + viewer + "\" \"%1\"";
+    ASSERT_FALSE(Exists(dir)) << "installed before the test";
+
+    // A quiet per-user installation.
+    installed_.push_back(msi);
+    ASSERT_EQ(Msiexec("/i \"" + msi + "\" /qn"), 0u);
+    EXPECT_EQ(Slurp(viewer), Slurp(BuildDir() + "qmvview.exe"));
+    EXPECT_EQ(Slurp(dir + "man\\dazuzer.html"), Slurp(BuildDir() + "man\\dazuzer.html"));
+    for (const char* licence : kLicences) {
+        const std::string text = Slurp(dir + "licences\\" + licence + ".txt");
+        EXPECT_NE(text.find("opyright"), std::string::npos) << licence;
+    }
+    EXPECT_EQ(ShortcutTarget(shortcut), viewer);
+    EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_VERSION});
+
+    // The file type, for this user only.
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + ".qmv"), kProgId);
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + ".qmv\\OpenWithProgids", kProgId), "");
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId), "QMV movie");
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId + "\\shell\\open\\command"), command);
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId + "\\DefaultIcon"), viewer + ",-1001");
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + "Applications\\qmvview.exe\\shell\\open\\command"), command);
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + "Applications\\qmvview.exe\\SupportedTypes", ".qmv"), "");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, classes + kProgId));
+    // The file icon is the program's icon group 1001.
+    HICON large = nullptr;
+    EXPECT_EQ(ExtractIconExA(viewer.c_str(), -1001, &large, nullptr, 1), 1u);
+    if (large) DestroyIcon(large);
+
+    // A movie opened from the shell starts the installed viewer with it.
+    const std::string movie = SmallMovie("shot 4711.qmv");
+    MakeUserClassesVisible();
+    SHELLEXECUTEINFOA open = {};
+    open.cbSize = sizeof open;
+    open.fMask = SEE_MASK_NOCLOSEPROCESS;
+    open.lpVerb = "open";
+    open.lpFile = movie.c_str();
+    open.nShow = SW_SHOWNORMAL;
+    ASSERT_TRUE(ShellExecuteExA(&open));
+    ASSERT_NE(open.hProcess, nullptr);
+    process_ = open.hProcess;
+    char image[MAX_PATH] = {};
+    DWORD imageSize = MAX_PATH;
+    QueryFullProcessImageNameA(process_, 0, image, &imageSize);
+    EXPECT_EQ(lstrcmpiA(image, viewer.c_str()), 0) << image;
+    HWND main = wintest::WaitForProcessWindow(process_, "DAZUzer");
+    ASSERT_NE(main, nullptr);
+    char title[512] = {};
+    GetWindowTextA(main, title, sizeof title);
+    EXPECT_EQ(std::string(title), "DAZuzer - " + movie);
+    EXPECT_EQ(CloseViewer(process_, main), 0u);
+    CloseHandle(process_);
+    process_ = nullptr;
+
+    // A newer version replaces it in place.
+    installed_.insert(installed_.begin(), next);
+    ASSERT_EQ(Msiexec("/i \"" + next + "\" /qn"), 0u);
+    EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_NEXT_VERSION});
+    EXPECT_TRUE(Exists(viewer));
+    EXPECT_EQ(ShortcutTarget(shortcut), viewer);
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId + "\\shell\\open\\command"), command);
+    // ... and an older one does not install over it.
+    EXPECT_NE(Msiexec("/i \"" + msi + "\" /qn"), 0u);
+    EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_NEXT_VERSION});
+
+    // Uninstalling leaves neither files nor keys.
+    ASSERT_EQ(Msiexec("/x \"" + next + "\" /qn"), 0u);
+    installed_.clear();
+    EXPECT_TRUE(ListedVersions().empty());
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_FALSE(Exists(shortcut));
+    for (const std::string key : {".qmv", "Tarvex.QmvMovie", "Applications\\qmvview.exe"})
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, classes + key)) << key;
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Tarvex\\QMV viewer"));
+}
+
+// Removes a folder and everything in it, by the wide file functions.
+void RemoveTreeW(const std::wstring& dir) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((dir + L"*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTreeW(dir + name + L"\\");
+            else
+                DeleteFileW((dir + name).c_str());
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+TEST_F(Distribution, PortableZipRunsFromAnyFolder) {
+    std::vector<wintest::ZipEntry> entries;
+    std::string problem;
+    ASSERT_TRUE(wintest::ReadZip(BuildDir() + "qmvview-" QMV_VERSION "-portable.zip", entries, problem)) << problem;
+    const std::string top = "qmvview-" QMV_VERSION "/";
+    std::vector<std::string> files;
+    for (const auto& e : entries)
+        if (e.name.back() != '/') files.push_back(e.name);
+    std::vector<std::string> expected = {top + "qmvview.exe", top + "man/dazuzer.html"};
+    for (const char* licence : kLicences) expected.push_back(top + "licences/" + licence + ".txt");
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+
+    // Unpacked into a folder whose path has spaces, accented and Greek letters.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring root =
+        std::wstring(temp) + L"qmv portable Z\u00fcrich " + wintest::kForeignNames[0].folder + L"\\";
+    RemoveTreeW(root);
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    std::wstring exe;
+    for (const auto& e : entries) {
+        std::wstring path = root;
+        for (char c : e.name) path += c == '/' ? L'\\' : wchar_t(c);
+        if (e.name.back() == '/') {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        } else {
+            ASSERT_TRUE(wintest::WriteFileW(path, qmvwriter::Bytes(e.data.begin(), e.data.end())));
+        }
+        if (e.name == top + "qmvview.exe") exe = path;
+    }
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(entries[0].name, top);  // the folder comes first, so every file has its folder
+
+    // It starts from there and opens a movie lying beside it.
+    const std::wstring movie = root + L"Messung 1 " + wintest::kForeignNames[1].movie;
+    ASSERT_TRUE(wintest::WriteFileW(movie, SmallMovieBytes()));
+    std::wstring commandLine = L"\"" + exe + L"\" \"" + movie + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    process_ = process.hProcess;
+    CloseHandle(process.hThread);
+    HWND main = wintest::WaitForProcessWindow(process_, "DAZUzer");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(WindowTextW(main) == L"DAZuzer - " + movie);
+    EXPECT_EQ(CloseViewer(process_, main), 0u);
+    CloseHandle(process_);
+    process_ = nullptr;
+    RemoveTreeW(root);
+}
+
+}  // namespace
