@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "movie/MovieLoader.h"
+#include "StandAlone.h"
 #include "movie/UserMessage.h"
 #include "qmvwriter/QmvWriter.h"
-#include "shell/Settings.h"
 
 namespace testsupport {
 
@@ -25,10 +24,11 @@ inline void CollectMessage(const char* text) {
 }
 
 // A fresh folder, removed again after the test; messages are collected
-// instead of printed, and the process-wide movie state starts as at launch.
-class MovieTest : public ::testing::Test {
+// instead of printed, and the process-wide state starts as at launch.
+class MovieTest : public StandAloneTest {
 protected:
     void SetUp() override {
+        StandAloneTest::SetUp();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
                (std::string("qmvtest_") + info->test_suite_name() + "_" + info->name());
@@ -36,14 +36,11 @@ protected:
         std::filesystem::create_directories(dir_);
         Messages().clear();
         previous_ = SetMessageSink(CollectMessage);
-        ViewerSettings.PixelMax = 255;
-        ViewerSettings.ImageMax = 255;
-        ViewerSettings.ImageMin = 0;
-        ShotNumber = 0;
     }
     void TearDown() override {
         SetMessageSink(previous_);
         std::filesystem::remove_all(dir_);
+        StandAloneTest::TearDown();
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
