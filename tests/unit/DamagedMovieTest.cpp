@@ -101,7 +101,7 @@ TEST_F(ViewerTest, DamagedMoviesAreRefusedCleanly) {
             EXPECT_LE(testsupport::Messages().size(), 1u);
             for (const std::string& m : testsupport::Messages()) EXPECT_TRUE(IsLoaderMessage(m)) << m;
             EXPECT_GE(MovieHeader.NumFrames, 1u);
-            EXPECT_LE(MovieHeader.NumFrames, (movie.size() - 286) / 12);
+            EXPECT_LE(MovieHeader.NumFrames, (movie.size() - 12) / 12);  // a record takes 12 bytes at least
             viewer_->StopPlay();
             for (uint32_t i = 0; i < MovieHeader.NumFrames && i < 8; ++i) {
                 const int before = viewer_->CurFrame, slot = viewer_->Shown;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -30,8 +31,11 @@ protected:
     void SetUp() override {
         StandAloneTest::SetUp();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Named after the process too: the same test may run at the same
+        // time in another process (the shuffled run beside the single ones,
+        // or another build's tests).
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("qmvtest_") + info->test_suite_name() + "_" + info->name());
+               ("qmvtest_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         Messages().clear();

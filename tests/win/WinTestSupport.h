@@ -226,7 +226,8 @@ protected:
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::string(temp) + "qmvwin_" + info->test_suite_name() + "_" + info->name() + "\\";
+        dir_ = std::string(temp) + "qmvwin_" + std::to_string(GetCurrentProcessId()) + "_" + info->test_suite_name() +
+               "_" + info->name() + "\\";
         CreateDirectoryA(dir_.c_str(), nullptr);
         ClearSettingsKeys();
     }
