@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the native and the Windows build and runs every test: the native
-# unit tests (plain and with AddressSanitizer and UBSan) and the Windows
-# tests under Wine, in a private Xvfb and a throwaway Wine prefix inside the
-# build tree. Ends with the line "N passed, N failed"; exits non-zero on any
+# unit tests (plain and with AddressSanitizer and UBSan; each test in a
+# process of its own, then all in one process in random order) and the
+# Windows tests under Wine in random order, in a private Xvfb and a
+# throwaway Wine prefix inside the build tree. Ends with the line "N passed, N failed"; exits non-zero on any
 # failure.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -87,7 +88,7 @@ qmv_start_xvfb || die "could not start Xvfb"
 rm -rf build/wine-test
 qmv_wine_prefix "$ROOT/build/wine-test" || die "could not create the Wine prefix"
 WINLOG=build/windows.wintests.log
-qmv_wine_run build/windows/qmvwintests.exe --gtest_color=no >"$WINLOG" 2>&1
+qmv_wine_run build/windows/qmvwintests.exe --gtest_color=no --gtest_shuffle >"$WINLOG" 2>&1
 rc=$?
 wpassed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$WINLOG" | tail -1)
 wfailed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$WINLOG" | tail -1)

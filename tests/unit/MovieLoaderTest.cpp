@@ -261,6 +261,40 @@ TEST_F(Loader, RecordsCutOffByTheEndOfTheFile) {
     }
 }
 
+// Once the record walk is reached, whatever it finds, the shot number is
+// taken and the intensity window follows the movie's depth; a refusal
+// before the walk changes neither.
+TEST_F(Loader, ShotAndLimitsFollowEveryLoadThatReachesTheWalk) {
+    QmvHeader h = MakeHeader(4, 2, 12);
+    h.Shot = -42;
+    const Bytes good = Movie({0, 0.5}, h);
+    QmvHeader refused = h;
+    qmvwriter::SetField(refused.Codec, "jpx");
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        uint32_t frames;
+        bool walked;
+    } cases[] = {
+        {"two frames", good, 2, true},
+        {"first record header missing", Bytes(good.begin(), good.begin() + 286 + 11), 0, true},
+        {"no frames declared", BuildMovie(h, {}), 0, true},
+        {"codec refused", Movie({0, 0.5}, refused), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShotNumber = 0;  // as the open command leaves it
+        ViewerSettings.PixelMax = 255;
+        ViewerSettings.ImageMax = 255;
+        ViewerSettings.ImageMin = 100;
+        EXPECT_EQ(LoadMovie(Write("s.qmv", c.bytes).c_str()), c.frames);
+        EXPECT_EQ(ShotNumber, c.walked ? -42 : 0);
+        EXPECT_EQ(ViewerSettings.PixelMax, c.walked ? 4095 : 255);
+        EXPECT_EQ(ViewerSettings.ImageMax, c.walked ? 4095 : 255);
+        EXPECT_EQ(ViewerSettings.ImageMin, c.walked ? 1605 : 100);
+    }
+}
+
 TEST_F(Loader, HeaderSizes) {
     // A header of exactly 12 bytes: everything after the id reads as zero,
     // so there are no frames and nothing is said.
@@ -287,9 +321,8 @@ TEST_F(Loader, DamagedFrameCountCannotExhaustMemory) {
     Bytes movie = Movie({0, 1, 2});
     Put32(movie, offsetof(QmvHeader, NumFrames), 0xFFFFFFFFu);
     const std::string path = Write("huge.qmv", movie);
-    const uint32_t before = FrameIndex.Capacity;  // the index only grows
     EXPECT_EQ(LoadMovie(path.c_str()), 3u);
-    EXPECT_LE(FrameIndex.Capacity, std::max<uint64_t>(before, (movie.size() - 286) / 12));
+    EXPECT_LE(FrameIndex.Capacity, (movie.size() - 286) / 12);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Can't read record 3 header of (" + path + ")");
 }

@@ -119,26 +119,30 @@ TEST_F(ViewerTest, SteppingReadsTheTargetFrames) {
 
 TEST_F(ViewerTest, PlayStates) {
     ASSERT_TRUE(Open(RawMovie("m.qmv", 25)));  // playing forward
-    viewer_->StepForward();                    // ignored while playing
+    EXPECT_EQ(host_.playButtons.back(), 1);
+    viewer_->StepForward();  // ignored while playing
     EXPECT_EQ(viewer_->CurFrame, -1);
-    viewer_->PlayBackward();  // turns the running playback
-    EXPECT_EQ(viewer_->Play, -1);
-    EXPECT_EQ(host_.playbackStarts, 1);
-    viewer_->PlayBackward();  // keeps going backward
-    EXPECT_EQ(viewer_->Play, -1);
-    EXPECT_EQ(host_.playbackStarts, 1);
-    viewer_->TogglePlay();  // stops
-    EXPECT_EQ(viewer_->Play, 0);
-    EXPECT_EQ(host_.playButtons.back(), 0);
-    viewer_->PlayBackward();  // starts backward from stopped
-    EXPECT_EQ(viewer_->Play, -1);
-    EXPECT_EQ(host_.playbackStarts, 2);
-    viewer_->Rewind();  // stops and shows frame 0
-    EXPECT_EQ(viewer_->Play, 0);
+    // Each operation ends with the play buttons showing the new state.
+    struct Step {
+        const char* what;
+        void (MovieViewer::*op)();
+        int play, starts;
+    } steps[] = {
+        {"turn the running playback", &MovieViewer::PlayBackward, -1, 1},
+        {"keep going backward", &MovieViewer::PlayBackward, -1, 1},
+        {"stop", &MovieViewer::TogglePlay, 0, 1},
+        {"start backward from stopped", &MovieViewer::PlayBackward, -1, 2},
+        {"rewind: stop and show frame 0", &MovieViewer::Rewind, 0, 2},
+        {"start forward", &MovieViewer::TogglePlay, 1, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        (viewer_.get()->*s.op)();
+        EXPECT_EQ(viewer_->Play, s.play);
+        EXPECT_EQ(host_.playbackStarts, s.starts);
+        EXPECT_EQ(host_.playButtons.back(), s.play);
+    }
     EXPECT_EQ(viewer_->CurFrame, 0);
-    viewer_->TogglePlay();
-    EXPECT_EQ(viewer_->Play, 1);
-    EXPECT_EQ(host_.playbackStarts, 3);
     // Every start waited for the previous playback thread to end first.
     EXPECT_GE(host_.waits, host_.playbackStarts);
 }
@@ -228,6 +232,8 @@ TEST_F(ViewerTest, SetupAndClearLeaveNothingOfThePreviousMovie) {
         ASSERT_TRUE(Open(RawMovie("a.qmv", 1)));
         ASSERT_EQ(host_.statusFrames.back(), 0);
         viewer_->TogglePlay();  // no effect on one frame: the guard is the caller's
+        viewer_->CursorX = 2;   // the mouse over a pixel of the frame
+        viewer_->CursorY = 1;
         const int erased = host_.erasingInvalidations, cursor = host_.cursorRefreshes;
         if (c.clear) {
             viewer_->ClearMovie();
@@ -245,6 +251,12 @@ TEST_F(ViewerTest, SetupAndClearLeaveNothingOfThePreviousMovie) {
         EXPECT_EQ(host_.timeReadouts.back(), -1);
         EXPECT_EQ(host_.statusFrames.back(), -1);
         EXPECT_EQ(host_.cursorRefreshes, cursor + 1);
+        // A clear leaves no pixel under the cursor; a set-up leaves that to
+        // the view, which works it out for the new layout.
+        if (c.clear) {
+            EXPECT_EQ(viewer_->CursorX, -1);
+            EXPECT_EQ(viewer_->CursorY, -1);
+        }
     }
 }
 

@@ -204,16 +204,12 @@ class PlaybackRun : public testsupport::MovieTest {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
-        ViewerSettings.ColMap = 0;
-        ViewerSettings.Rate = 100;
         host_.clock = &clock_;
         viewer_ = std::make_unique<MovieViewer>(host_);
         clock_.viewer = viewer_.get();
     }
     void TearDown() override {
         viewer_.reset();
-        FileLoaded = 0;
-        ViewerSettings.Rate = 100;
         MovieTest::TearDown();
     }
 

@@ -161,6 +161,9 @@ protected:
 };
 
 TEST_F(LoadedFrameTimeTest, OnlyIndexedFramesHaveTimes) {
+    // Before the first load there is no time table: no frame has a time.
+    EXPECT_EQ(LoadedFrameTime(0), std::nullopt);
+
     ASSERT_EQ(LoadMovie(Movie("three.qmv", {0.5, 0.0125, 1500.0}).c_str()), 3u);
     EXPECT_EQ(LoadedFrameTime(0), 0.5);
     EXPECT_EQ(LoadedFrameTime(1), 0.0125);
@@ -175,11 +178,6 @@ TEST_F(LoadedFrameTimeTest, OnlyIndexedFramesHaveTimes) {
     EXPECT_EQ(LoadedFrameTime(0), -0.002);
     EXPECT_EQ(LoadedFrameTime(1), 0.25);
     EXPECT_EQ(LoadedFrameTime(2), std::nullopt);
-
-    // Without a time table (as before the first load) no frame has a time.
-    std::unique_ptr<double[]> times = std::move(FrameIndex.Times);
-    EXPECT_EQ(LoadedFrameTime(0), std::nullopt);
-    FrameIndex.Times = std::move(times);
 }
 
 TEST_F(LoadedFrameTimeTest, DamagedTimesAreReturnedAsStored) {

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "movie/MovieLoader.h"
+#include "StandAlone.h"
 #include "movie/UserMessage.h"
 #include "qmvwriter/QmvWriter.h"
-#include "shell/Settings.h"
 
 namespace testsupport {
 
@@ -26,27 +25,26 @@ inline void CollectMessage(const char* text) {
 }
 
 // A fresh folder, removed again after the test; messages are collected
-// instead of printed, and the process-wide movie state starts as at launch.
-class MovieTest : public ::testing::Test {
+// instead of printed, and the process-wide state starts as at launch.
+class MovieTest : public StandAloneTest {
 protected:
     void SetUp() override {
+        StandAloneTest::SetUp();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // The process id keeps runs of the same test side by side (several
-        // builds tested at once) out of each other's folders.
-        dir_ = std::filesystem::temp_directory_path() / (std::string("qmvtest_") + info->test_suite_name() + "_" +
-                                                         info->name() + "_" + std::to_string(::getpid()));
+        // Named after the process too: the same test may run at the same
+        // time in another process (the shuffled run beside the single ones,
+        // or another build's tests).
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qmvtest_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         Messages().clear();
         previous_ = SetMessageSink(CollectMessage);
-        ViewerSettings.PixelMax = 255;
-        ViewerSettings.ImageMax = 255;
-        ViewerSettings.ImageMin = 0;
-        ShotNumber = 0;
     }
     void TearDown() override {
         SetMessageSink(previous_);
         std::filesystem::remove_all(dir_);
+        StandAloneTest::TearDown();
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }

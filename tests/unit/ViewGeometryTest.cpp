@@ -70,7 +70,7 @@ TEST(ViewGeometry, ZoomStepsStayWithinTheTable) {
 }
 
 // A viewer without a movie, for the geometry alone.
-class GeometryTest : public ::testing::Test {
+class GeometryTest : public testsupport::StandAloneTest {
 protected:
     MovieViewer& Laid(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight,
                       int32_t zoom) {

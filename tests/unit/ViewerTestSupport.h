@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "display/BitmapInfo.h"
 #include "playback/MovieViewer.h"
 #include "shell/Startup.h"
 
@@ -25,6 +27,13 @@ public:
     // Runs before a play state is recorded, as another thread might just
     // before the buttons are set.
     std::function<void(int play)> onPlayButtons;
+    // Runs once, at the next wait for the playback thread: what that thread
+    // still does before it ends.
+    std::function<void()> onWait;
+    // A bitmap keeps the size and kind of the image it was made from, as a
+    // window-system bitmap does; refreshing it from an image of another size
+    // or kind puts a wrong picture on screen and is counted here.
+    int mismatchedRefreshes = 0;
 
     // Room for a long test, so that recording allocates nothing.
     RecordingHost() {
@@ -43,7 +52,14 @@ public:
     void RefreshCursorReadout() override { ++cursorRefreshes; }
     bool UpdateBitmap(int slot, bool colour) override {
         lastBitmapColour = colour;
-        if (canMakeBitmap) bitmap[slot] = true;
+        const BitmapInfoHeader& image = (colour ? RgbInfo : MappedInfo).header;
+        const ImageKind kind = {image.biWidth, image.biHeight, colour};
+        if (bitmap[slot]) {
+            if (!(kind == madeFrom[slot])) ++mismatchedRefreshes;
+        } else if (canMakeBitmap) {
+            bitmap[slot] = true;
+            madeFrom[slot] = kind;
+        }
         return bitmap[slot];
     }
     void DeleteBitmaps() override {
@@ -54,19 +70,28 @@ public:
         ++playbackStarts;
         return canStartPlayback;
     }
-    void WaitForPlaybackEnd() override { ++waits; }
+    void WaitForPlaybackEnd() override {
+        ++waits;
+        if (auto last = std::exchange(onWait, nullptr)) last();
+    }
+
+private:
+    struct ImageKind {
+        int32_t width = 0, height = 0;
+        bool colour = false;
+        bool operator==(const ImageKind&) const = default;
+    };
+    ImageKind madeFrom[2];
 };
 
 class ViewerTest : public MovieTest {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
-        ViewerSettings.ColMap = 0;
         viewer_ = std::make_unique<MovieViewer>(host_);
     }
     void TearDown() override {
         viewer_.reset();
-        FileLoaded = 0;
         MovieTest::TearDown();
     }
 

@@ -111,12 +111,6 @@ struct Capture : wintest::ClientPicture {
     }
 };
 
-bool Dark(int r, int g, int b) {
-    return r < 96 && g < 96 && b < 96;
-}
-bool Blue(int r, int g, int b) {
-    return b > 160 && r < 96 && g < 96;
-}
 bool White(int r, int g, int b) {
     return r == 255 && g == 255 && b == 255;
 }
@@ -195,6 +189,24 @@ protected:
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         PumpMessages();
         return Capture(window);
+    }
+
+    // `text` drawn over `window`'s client area as a read-out draws it (its
+    // font, `colour`, centred on one line on the white background), captured,
+    // and then the read-out's own painting restored.
+    Capture Drawn(HWND window, const char* text, COLORREF colour) {
+        RECT client;
+        GetClientRect(window, &client);
+        HDC dc = GetDC(window);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
+        SetTextColor(dc, colour);
+        DrawTextA(dc, text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        SelectObject(dc, font);
+        ReleaseDC(window, dc);
+        Capture drawn(window);
+        Painted(window);
+        return drawn;
     }
 
     static bool Invalidated(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != 0; }
@@ -496,24 +508,41 @@ TEST_F(BarsWin, ToolTipsComeFromTheStringTable) {
     EXPECT_EQ(std::string(text), " Go to frame...");
 }
 
+// The read-outs paint exactly their text: each painting is compared with
+// the expected text drawn in its place with the read-out's font and colour,
+// and the comparison is shown to tell that text from a near miss.
 TEST_F(BarsWin, ReadoutsPaintShotAndTime) {
     LoadTimedMovie();
-    ShotNumber = -123;
-    UpdateShotReadout();
-    UpdateTimeReadout(7);
-    const Capture shot = Painted(ShotReadout);
-    const Capture time = Painted(TimeReadout);
-    ASSERT_FALSE(shot.pixels.empty());
-    ASSERT_FALSE(time.pixels.empty());
-    EXPECT_GT(shot.Count(Dark), 20);  // black figures
-    EXPECT_EQ(shot.Count(Blue), 0);
-    EXPECT_GT(time.Count(Blue), 20);  // blue figures
-    EXPECT_GT(time.Count(White), time.width * time.height / 2);
-
-    // No frame: a blank time read-out.
-    UpdateTimeReadout(-1);
-    const Capture none = Painted(TimeReadout);
-    EXPECT_EQ(none.Count(White), none.width * none.height);
+    constexpr COLORREF kBlack = RGB(0, 0, 0), kBlue = RGB(0, 0, 255);
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        HWND* window;
+        const char* text;
+        COLORREF colour;
+        const char* unlike;  // a text the painting must not match
+    } cases[] = {
+        {"shot -123", [] { ShotNumber = -123, UpdateShotReadout(); }, &ShotReadout, "z123", kBlack, "-123"},
+        {"shot 42", [] { ShotNumber = 42, UpdateShotReadout(); }, &ShotReadout, "42", kBlack, "24"},
+        {"frame 7 at 0.0125 s", [] { UpdateTimeReadout(7); }, &TimeReadout, "0.01", kBlue, "0.0125"},
+        {"frame 8 at 1500 s", [] { UpdateTimeReadout(8); }, &TimeReadout, "???", kBlue, "1500.00"},
+        {"frame 9 at -0.002 s", [] { UpdateTimeReadout(9); }, &TimeReadout, "-0.00", kBlue, "0.00"},
+        {"frame 1 at 0.001 s", [] { UpdateTimeReadout(1); }, &TimeReadout, "0.00", kBlue, "-0.00"},
+        {"no frame", [] { UpdateTimeReadout(-1); }, &TimeReadout, " ", kBlue, "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        const Capture painted = Painted(*c.window);
+        ASSERT_FALSE(painted.pixels.empty());
+        EXPECT_TRUE(painted.pixels == Drawn(*c.window, c.text, c.colour).pixels);
+        EXPECT_FALSE(painted.pixels == Drawn(*c.window, c.unlike, c.colour).pixels);
+        if (std::string(c.text) != " ") {
+            EXPECT_FALSE(painted.pixels == Drawn(*c.window, c.text, c.colour == kBlue ? kBlack : kBlue).pixels);
+        } else {
+            EXPECT_EQ(painted.Count(White), painted.width * painted.height);
+        }
+    }
 }
 
 TEST_F(BarsWin, ReadoutsRepaintOnlyForNewValues) {

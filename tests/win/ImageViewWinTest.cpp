@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WinTestSupport.h"
+#include "display/ColourMaps.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/PixelMap.h"
@@ -533,6 +534,51 @@ TEST_F(ImageViewTest, ColourFramePaintsItsColourImage) {
         for (int x = 0; x < 8; ++x) coloured = coloured || shown(x, y) % 0x010101u != 0;
     EXPECT_TRUE(coloured);
     ExpectPainting(1, shown);
+}
+
+// Movies opened one after another in the same view: each paints its own
+// frame, in its own size and kind, through the palette its header and the
+// settings choose; nothing of an earlier movie shows through.
+TEST_F(ImageViewTest, EachMovieOpenedInTheViewPaintsItself) {
+    CreateView(400, 300);
+    ViewerSettings.ColMap = 1;  // the Energy palette for monochrome movies
+    const uint8_t* energy = PaletteBytes(kEnergyColourMap);
+    ASSERT_NE(energy, nullptr);
+    const auto other = [](int x, int y) { return static_cast<uint16_t>(1250 - (x * 13 + y * 41) % 1200); };
+    uint16_t (*const pattern)(int, int) = Pattern;
+    struct Case {
+        const char* what;
+        uint16_t width, height, colour;
+        uint16_t (*sample)(int, int);
+    } cases[] = {
+        {"monochrome", 37, 23, 0, pattern},
+        {"monochrome of another size", 20, 30, 0, other},
+        {"monochrome of the same size", 20, 30, 0, pattern},
+        {"colour mosaic after monochrome", 20, 30, 2, other},
+        {"colour 3, which is no mosaic", 20, 30, 3, pattern},
+        {"monochrome after colour", 20, 30, 0, other},
+        {"monochrome of the first size", 37, 23, 0, pattern},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(Movie(c.width, c.height, 12, c.sample, c.colour), 0, 1250);
+        TheViewer->GoToFrame(0);  // both slots now hold this movie's frame
+        UpdateWindow(view_);
+        const MovieViewer& v = *TheViewer;
+        ASSERT_EQ(v.ImageWidth, c.width);
+        const uint8_t* rgb = v.Rgb[v.Shown];
+        const uint32_t stride = (3u * c.width + 3u) & ~3u;
+        ExpectPainting(1, [&](int x, int y) {
+            const uint8_t value = DisplayValue(c.sample(x, y), 0, 1250);
+            if (c.colour == 1 || c.colour == 2) {
+                const uint8_t* p = rgb + (c.height - 1 - y) * stride + 3 * x;  // bottom row first
+                return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+            }
+            if (c.colour != 0) return Grey(value);
+            const uint8_t* e = energy + 4 * value;
+            return uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
+        });
+    }
 }
 
 TEST_F(ImageViewTest, OneViewAtATime) {

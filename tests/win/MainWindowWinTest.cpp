@@ -254,19 +254,89 @@ TEST_F(MainWindowTest, LayoutFollowsTheBars) {
     EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 5);  // the tool bar stays hidden next time
 }
 
-TEST_F(MainWindowTest, WindowStateFromTheRegistry) {
-    const int32_t mode = 0;
-    wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &mode, 4);
-    RegistryStore store;
-    LoadSettings(ViewerSettings, store);
-    Start();
-    EXPECT_EQ(GetMenu(MainWindow), nullptr);
-    EXPECT_FALSE(IsWindowVisible(Rebar));
-    EXPECT_FALSE(IsWindowVisible(StatusBar));
-    RECT client;
-    GetClientRect(MainWindow, &client);
-    EXPECT_EQ(ChildRect(ImageView).top, 0);
-    EXPECT_EQ(ChildRect(ImageView).bottom, client.bottom);
+// The bars, the menu bar and the check marks as the stored ViewMode has
+// them, hidden ones included; ViewMode goes back unchanged at exit.
+TEST_F(MainWindowTest, StartsWithTheBarsOfTheStoredViewMode) {
+    struct Case {
+        int32_t viewMode, colMap;
+    } cases[] = {{0, 1}, {2, 0}, {5, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ViewMode " + std::to_string(c.viewMode));
+        wintest::ClearSettingsKeys();
+        wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &c.viewMode, 4);
+        wintest::WriteValue(HKEY_CURRENT_USER, "ColMap", REG_BINARY, &c.colMap, 4);
+        RegistryStore store;
+        LoadSettings(ViewerSettings, store);
+        Start();
+        const bool menu = c.viewMode & 1, toolbar = c.viewMode & 2, status = c.viewMode & 4;
+        EXPECT_EQ(GetMenu(MainWindow) == MainMenu, menu);
+        EXPECT_EQ(GetMenu(MainWindow) == nullptr, !menu);
+        EXPECT_EQ(IsWindowVisible(Rebar) != 0, toolbar);
+        EXPECT_EQ(IsWindowVisible(StatusBar) != 0, status);
+        const struct {
+            int command;
+            bool checked;
+        } marks[] = {{cmd::MenuBar, menu},
+                     {cmd::ToolBar, toolbar},
+                     {cmd::StatusBar, status},
+                     {cmd::ColourMap, (c.colMap & 1) != 0}};
+        for (const auto& m : marks)
+            EXPECT_EQ((GetMenuState(MainMenu, m.command, MF_BYCOMMAND) & MF_CHECKED) != 0, m.checked) << m.command;
+        RECT client;
+        GetClientRect(MainWindow, &client);
+        const int top = toolbar ? ChildRect(Rebar).bottom - ChildRect(Rebar).top : 0;
+        const int bottom = client.bottom - (status ? ChildRect(StatusBar).bottom - ChildRect(StatusBar).top : 0);
+        EXPECT_EQ(ChildRect(ImageView).top, top);
+        EXPECT_EQ(ChildRect(ImageView).bottom, bottom);
+        EXPECT_EQ(ChildRect(ColourBar).top, top);
+        EXPECT_EQ(ChildRect(ColourBar).bottom, bottom);
+        Close();
+        EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), c.viewMode);
+    }
+}
+
+// At exit the window's state is saved as it stands: its rectangle and
+// ViewMode's low bits while restored, only ViewMode with the maximised bit
+// while maximised (the rectangle of the restored window stays), nothing
+// while minimised.
+TEST_F(MainWindowTest, WindowStateSavedAtExit) {
+    const int32_t stored[4] = {11, 22, 333, 244};
+    const int32_t storedMode = 0x10007;  // with a bit the program does not know
+    struct Case {
+        const char* what;
+        int show;
+        int32_t viewMode;  // in the registry afterwards
+        bool rectangle;    // the window's rectangle written
+    } cases[] = {
+        {"restored", SW_SHOWNORMAL, 0x07, true},
+        {"maximised", SW_MAXIMIZE, 0x10107, false},
+        {"minimised", SW_MINIMIZE, storedMode, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wintest::ClearSettingsKeys();
+        wintest::WriteValue(HKEY_CURRENT_USER, "Window", REG_BINARY, stored, sizeof stored);
+        wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &storedMode, 4);
+        Start();
+        ShowWindow(MainWindow, c.show);
+        Pump();
+        ASSERT_EQ(IsZoomed(MainWindow) != 0, c.show == SW_MAXIMIZE);
+        ASSERT_EQ(IsIconic(MainWindow) != 0, c.show == SW_MINIMIZE);
+        RECT r;
+        GetWindowRect(MainWindow, &r);
+        Close();
+        DWORD type = 0;
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(wintest::ReadValue(HKEY_CURRENT_USER, "Window", type, data));
+        ASSERT_EQ(data.size(), 16u);
+        int32_t saved[4];
+        memcpy(saved, data.data(), sizeof saved);
+        const std::vector<int32_t> expected =
+            c.rectangle ? std::vector<int32_t>{r.left, r.top, r.right - r.left, r.bottom - r.top}
+                        : std::vector<int32_t>(stored, stored + 4);
+        EXPECT_EQ(std::vector<int32_t>(saved, saved + 4), expected);
+        EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), c.viewMode);
+    }
 }
 
 TEST_F(MainWindowTest, FrameCommands) {
@@ -386,13 +456,70 @@ TEST_F(MainWindowTest, MenuBarToggleKeepsTheStatusBarPainted) {
     }
 }
 
+// Notes a dialog of this thread that a command opened, and cancels it.
+bool g_dialogOpened = false;
+BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) == "#32770" && IsWindowVisible(window)) {
+        g_dialogOpened = true;
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    }
+    return TRUE;
+}
+void CALLBACK CancelDialogs(HWND, UINT, UINT_PTR, DWORD) {
+    EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
+// With one frame, the frame commands neither play, nor read a frame (every
+// read goes into the hidden slot and makes it the shown one), nor open the
+// go-to dialog.
 TEST_F(MainWindowTest, OneFrameMovieIgnoresFrameCommands) {
     Start(Movie("one.qmv", 1));
-    for (int command : {cmd::PlayStop, cmd::PlayBackward, cmd::NextFrame, cmd::Rewind}) {
+    ASSERT_EQ(TheViewer->CurFrame, 0);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CancelDialogs);
+    for (int command : {cmd::PlayBackward, cmd::PlayStop, cmd::NextFrame, cmd::PrevFrame, cmd::Rewind, cmd::GoToFrame,
+                        cmd::Forward10, cmd::Back10}) {
+        SCOPED_TRACE(command);
+        const int shown = TheViewer->Shown;
+        g_dialogOpened = false;
         Command(command);
         EXPECT_EQ(TheViewer->Play, 0);
         EXPECT_EQ(TheViewer->CurFrame, 0);
+        EXPECT_EQ(TheViewer->Shown, shown);
+        EXPECT_FALSE(g_dialogOpened);
+        TheViewer->StopAndWait();
     }
+    KillTimer(nullptr, timer);
+}
+
+// Ctrl+Up while the movie plays: the limits move, the command returns at
+// once and playback goes on; the frames that follow are mapped with the new
+// limits.
+DWORD WINAPI StopPlaybackAfter3s(void* done) {
+    if (WaitForSingleObject(done, 3000) == WAIT_TIMEOUT) TheViewer->StopPlay();
+    return 0;
+}
+
+TEST_F(MainWindowTest, BrightnessDuringPlaybackKeepsPlaying) {
+    Start(Movie("many.qmv", 25));
+    ASSERT_EQ(TheViewer->Play, 1);
+    const int32_t imageMax = ViewerSettings.ImageMax;
+    // Should the command wait for the playback thread, which plays on, this
+    // stops playback after 3 s, so that the test fails instead of hanging.
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE watchdog = CreateThread(nullptr, 0, StopPlaybackAfter3s, done, 0, nullptr);
+    ASSERT_NE(watchdog, nullptr);
+    const DWORD start = GetTickCount();
+    SendMessageA(MainWindow, WM_COMMAND, cmd::IncBrightness, 0);
+    const DWORD took = GetTickCount() - start;
+    SetEvent(done);
+    while (WaitForSingleObject(watchdog, 0) == WAIT_TIMEOUT) Pump(10);
+    CloseHandle(watchdog);
+    CloseHandle(done);
+    EXPECT_LT(took, 1000u);
+    EXPECT_EQ(TheViewer->Play, 1);
+    EXPECT_LT(ViewerSettings.ImageMax, imageMax);
 }
 
 // Types a name into the movie chooser's file-name field and presses OK, as a

@@ -200,19 +200,24 @@ TEST_F(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
     EXPECT_EQ(viewer_->CurFrame, frames.back());
 }
 
-TEST_F(PlaybackWin, FramesAreNotShownBeforeTheirTime) {
+// Frame n is due n scaled intervals after the thread's start: it never comes
+// earlier, nor much later. The schedule is absolute, so lateness does not
+// add up; the bound leaves room for a busy machine, not for a slower pace.
+TEST_F(PlaybackWin, FramesFollowTheirSchedule) {
     // Rate 20 and 5 ms steps: a frame every 100 ms from the thread's start.
     ViewerSettings.Rate = 20;
     const int64_t before = Counter();
     Open(Movie(3, 0.005));
-    ASSERT_TRUE(Await([&] { return host_.Count() >= 6; }));
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 10; }));
     viewer_->StopAndWait();
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const auto shown = host_.ShownFrames();
+    ASSERT_GE(shown.size(), 10u);
     for (size_t n = 0; n < shown.size(); ++n) {
         const double at = static_cast<double>(shown[n].at - before) / static_cast<double>(frequency.QuadPart);
         EXPECT_GE(at, n * 0.1) << "frame " << n;
+        EXPECT_LE(at, n * 0.1 + 0.5) << "frame " << n;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/StandAlone.h"
 #include "qmvwriter/QmvWriter.h"
 #include "display/ImageView_win.h"
 #include "shell/Bars_win.h"
@@ -216,14 +217,17 @@ inline std::wstring ReadTextW(HKEY root, const char* name) {
     return status == ERROR_SUCCESS ? std::wstring(data) : L"<missing>";
 }
 
-// A scratch folder under the temporary folder, removed after the test.
-class ScratchTest : public ::testing::Test {
+// A scratch folder under the temporary folder, removed after the test; the
+// process-wide state and the settings keys start as at a first launch.
+class ScratchTest : public testsupport::StandAloneTest {
 protected:
     void SetUp() override {
+        StandAloneTest::SetUp();
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::string(temp) + "qmvwin_" + info->test_suite_name() + "_" + info->name() + "\\";
+        dir_ = std::string(temp) + "qmvwin_" + std::to_string(GetCurrentProcessId()) + "_" + info->test_suite_name() +
+               "_" + info->name() + "\\";
         CreateDirectoryA(dir_.c_str(), nullptr);
         ClearSettingsKeys();
     }
@@ -238,6 +242,7 @@ protected:
         }
         RemoveDirectoryA(dir_.c_str());
         ClearSettingsKeys();
+        StandAloneTest::TearDown();
     }
 
     std::string Write(const std::string& name, const qmvwriter::Bytes& bytes) {

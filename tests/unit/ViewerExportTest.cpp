@@ -1,0 +1,106 @@
+// Exporting the frame on screen through the viewer: playback is stopped and
+// its thread has ended before the shown slot is read, and playback resumes,
+// forward, only after a file was written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ViewerTestSupport.h"
+#include "output/FrameExport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ViewerExport : public testsupport::ViewerTest {
+protected:
+    // Twelve frames of 4 x 3 8-bit samples, frame i all i, of shot 77; set
+    // up as the open command does and stopped on frame 5.
+    void OpenOnFrame5() {
+        std::vector<qmvwriter::Frame> records;
+        for (uint8_t i = 0; i < 12; ++i)
+            records.push_back({i * 0.01, qmvwriter::RawPayload(std::vector<uint16_t>(12, i), 8)});
+        QmvHeader header = qmvwriter::MakeHeader(4, 3, 8);
+        header.Shot = 77;
+        ASSERT_TRUE(Open(Write("m.qmv", qmvwriter::BuildMovie(header, records))));
+        viewer_->StopPlay();
+        viewer_->GoToFrame(5);
+        ASSERT_EQ(viewer_->CurFrame, 5);
+    }
+
+    // The files in the scratch folder beside the movie.
+    std::vector<std::string> Exported() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename() != "m.qmv") names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    Bytes Read(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(ViewerExport, PlaybackResumesForwardOnlyAfterAWrite) {
+    struct Case {
+        const char* what;
+        ExportKind kind;
+        int playing;          // direction before the export
+        bool missingFolder;   // OutputDir names a folder that does not exist
+        const char* written;  // the file made, or null
+        int playAfter;
+    } cases[] = {
+        {"stopped", ExportKind::Bin, 0, false, "77_0005.bin", 0},
+        {"playing forward", ExportKind::Bmp, 1, false, "77_0005.bmp", 1},
+        {"playing backward", ExportKind::Png, -1, false, "77_0005.png", 1},
+        {"forward, into a missing folder", ExportKind::Bin, 1, true, nullptr, 0},
+        {"backward, into a missing folder", ExportKind::Bmp, -1, true, nullptr, 0},
+        {"stopped, into a missing folder", ExportKind::Png, 0, true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenOnFrame5();
+        if (c.playing > 0) viewer_->TogglePlay();
+        if (c.playing < 0) viewer_->PlayBackward();
+        ASSERT_EQ(viewer_->Play, c.playing);
+        CopyText(ViewerSettings.OutputDir, (c.missingFolder ? dir_ / "missing" : dir_).c_str());
+        const int starts = host_.playbackStarts;
+
+        EXPECT_EQ(ExportFrame(*viewer_, c.kind), c.written != nullptr);
+        EXPECT_EQ(viewer_->Play, c.playAfter);
+        EXPECT_EQ(host_.playButtons.back(), c.playAfter);
+        EXPECT_EQ(host_.playbackStarts, starts + (c.playAfter != 0 ? 1 : 0));
+        EXPECT_EQ(viewer_->CurFrame, 5);
+        const std::vector<std::string> files = Exported();
+        if (c.written) {
+            EXPECT_EQ(files, std::vector<std::string>{c.written});
+            if (c.kind == ExportKind::Bin) {
+                EXPECT_EQ(Read(c.written), Bytes(12, 5));
+            }
+        } else {
+            EXPECT_TRUE(files.empty());
+        }
+        for (const std::string& name : files) std::filesystem::remove(dir_ / name);
+    }
+}
+
+// A playback thread told to stop may still put up the frame it was reading
+// before it ends: the export writes the frame on screen once it has ended,
+// not the one that was there when playback was told to stop.
+TEST_F(ViewerExport, WritesTheFrameOnScreenOnceThePlaybackThreadHasEnded) {
+    OpenOnFrame5();
+    viewer_->TogglePlay();
+    host_.onWait = [&] { viewer_->ShowFrame(6); };
+    CopyText(ViewerSettings.OutputDir, dir_.c_str());
+    ASSERT_TRUE(WriteBinFile(*viewer_));
+    EXPECT_EQ(Exported(), std::vector<std::string>{"77_0006.bin"});
+    EXPECT_EQ(Read("77_0006.bin"), Bytes(12, 6));
+    EXPECT_EQ(viewer_->Play, 1);
+}
+
+}  // namespace
