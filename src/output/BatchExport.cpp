@@ -16,6 +16,7 @@
 #include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
+#include "output/FrameExport.h"
 #include "output/OutputFile.h"
 
 namespace {
@@ -61,19 +62,7 @@ public:
             slot.Outcome = FrameOutcome::Unreadable;
             return;
         }
-        ShownFrame frame;
-        frame.Raw = raw_.get();
-        frame.Mapped = mapped_.get();
-        frame.Rgb = rgb_.get();
-        frame.MappedInfo = &MappedInfo;
-        frame.RgbInfo = &RgbInfo;
-        frame.Width = MovieHeader.Width;
-        frame.Height = MovieHeader.Height;
-        frame.Depth = MovieHeader.Depth;
-        frame.Colour = MovieHeader.Colour;
-        frame.FrameBytes = FrameBytes;
-        frame.Shot = ShotNumber;
-        frame.Frame = static_cast<int32_t>(index);
+        const ShownFrame frame = MovieFrame(raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
         slot.Outcome = WriteExport(batch.Kind, frame, slot.File) ? FrameOutcome::Written : FrameOutcome::NotWritten;
     }
 

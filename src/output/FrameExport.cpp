@@ -5,12 +5,11 @@
 #include "playback/MovieViewer.h"
 #include "shell/Settings.h"
 
-ShownFrame ShownFrameOf(const MovieViewer& viewer) {
-    const int slot = viewer.Shown;
+ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb, int32_t index) {
     ShownFrame frame;
-    frame.Raw = viewer.Raw[slot];
-    frame.Mapped = viewer.Mapped[slot];
-    frame.Rgb = viewer.Rgb[slot];
+    frame.Raw = raw;
+    frame.Mapped = mapped;
+    frame.Rgb = rgb;
     frame.MappedInfo = &MappedInfo;
     frame.RgbInfo = &RgbInfo;
     frame.Width = MovieHeader.Width;
@@ -19,8 +18,14 @@ ShownFrame ShownFrameOf(const MovieViewer& viewer) {
     frame.Colour = MovieHeader.Colour;
     frame.FrameBytes = FrameBytes;
     frame.Shot = ShotNumber;
-    frame.Frame = viewer.HasFrame() ? static_cast<int32_t>(viewer.CurFrame) : -1;
+    frame.Frame = index;
     return frame;
+}
+
+ShownFrame ShownFrameOf(const MovieViewer& viewer) {
+    const int slot = viewer.Shown;
+    return MovieFrame(viewer.Raw[slot], viewer.Mapped[slot], viewer.Rgb[slot],
+                      viewer.HasFrame() ? static_cast<int32_t>(viewer.CurFrame) : -1);
 }
 
 bool ExportFrame(MovieViewer& viewer, ExportKind kind) {

@@ -6,8 +6,6 @@
 
 namespace corpus {
 
-namespace {
-
 void Put16(Bytes& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
     b.push_back(static_cast<uint8_t>(v));
@@ -17,6 +15,8 @@ void Put32(Bytes& b, uint32_t v) {
     Put16(b, v >> 16);
     Put16(b, v & 0xFFFF);
 }
+
+namespace {
 
 void Append(Bytes& b, const Bytes& more) {
     b.insert(b.end(), more.begin(), more.end());

@@ -17,6 +17,11 @@ namespace corpus {
 
 using qmvwriter::Bytes;
 
+// Big-endian 16- and 32-bit values appended to `b`, as code streams and
+// JP2 boxes store them.
+void Put16(Bytes& b, uint32_t v);
+void Put32(Bytes& b, uint32_t v);
+
 // The image and tile size a hand-built code stream declares.
 struct Siz {
     uint32_t xsiz = 0, ysiz = 0;  // image area ends here

@@ -11,6 +11,8 @@ namespace seeds {
 
 namespace {
 
+using corpus::Put16;
+using corpus::Put32;
 using qmvwriter::Jpeg2000Options;
 
 // Samples of frame `frame`: a slope, a bright square and noise, within
@@ -100,17 +102,8 @@ void LayeredPrecincts(opj_cparameters_t& p, OPJ_PROG_ORDER order) {
     p.prog_order = order;
 }
 
-// Big-endian writers and a packet-header bit writer with the code stream's
-// bit stuffing (seven bits after a 0xFF byte).
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    b.push_back(static_cast<uint8_t>(v));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v >> 16);
-    Put16(b, v & 0xFFFF);
-}
-
+// A packet-header bit writer with the code stream's bit stuffing (seven
+// bits after a 0xFF byte).
 class BitWriter {
 public:
     void Put(uint32_t value, int bits) {

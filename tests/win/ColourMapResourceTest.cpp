@@ -10,15 +10,11 @@
 
 #include "display/ColourMaps.h"
 
+#include "WinTestSupport.h"
+
 namespace {
 
-// The viewer beside this test program.
-std::string ViewerPath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1) + "qmvview.exe";
-}
+using wintest::ViewerPath;
 
 // Compares palette `id` of `module` byte for byte with the table.
 void ExpectPalette(HMODULE module, int id) {

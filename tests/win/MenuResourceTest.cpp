@@ -11,14 +11,11 @@
 #include <tuple>
 #include <vector>
 
+#include "WinTestSupport.h"
+
 namespace {
 
-std::string ViewerPath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1) + "qmvview.exe";
-}
+using wintest::ViewerPath;
 
 // One item as the menu holds it; a separator has no command and no text.
 struct Item {

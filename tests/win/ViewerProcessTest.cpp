@@ -11,6 +11,7 @@ namespace {
 
 using wintest::ReadNumber;
 using wintest::ReadText;
+using wintest::ViewerPath;
 
 std::string WindowText(HWND window) {
     char text[1024] = {};
@@ -22,14 +23,6 @@ std::wstring WindowTextW(HWND window) {
     wchar_t text[1024] = {};
     GetWindowTextW(window, text, 1024);
     return text;
-}
-
-// The viewer beside this test program.
-std::string ViewerPath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1) + "qmvview.exe";
 }
 
 class ViewerProcess : public wintest::ScratchTest {

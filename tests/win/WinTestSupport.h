@@ -148,6 +148,14 @@ inline HWND WaitForProcessWindow(HANDLE process, const char* className) {
 
 // The UTF-16 form of a UTF-8 text and back, made without the program's
 // code page.
+// The viewer beside this test program.
+inline std::string ViewerPath() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1) + "qmvview.exe";
+}
+
 inline std::wstring Wide(const std::string& text) {
     std::wstring wide(text.size(), L'\0');
     const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
