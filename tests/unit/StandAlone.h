@@ -1,9 +1,10 @@
 // The fixture every test with process-wide state builds on, in the native
-// and the Windows tests: before each test the settings, the window state
-// word, the movie header, the frame index and what the loader derives from
-// it, the open-movie flag and the bitmap descriptions are put back as they
-// are at launch, and no viewer may be left over. A test then depends on
-// nothing an earlier one did and passes in any order.
+// and the Windows tests: before each test the settings with the recent
+// movies, the window state word, the movie header, the frame index and what
+// the loader derives from it, the open-movie flag and the bitmap
+// descriptions are put back as they are at launch, and no viewer may be
+// left over. A test then depends on nothing an earlier one did and passes in
+// any order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "display/BitmapInfo.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
+#include "shell/RecentMovies.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
@@ -32,6 +34,7 @@ public:
 inline void ResetProcessState() {
     NoSettings none;
     LoadSettings(ViewerSettings, none);
+    RecentList.Load(none);
     ViewMode = kViewModeDefault;
     std::memset(&MovieHeader, 0, sizeof MovieHeader);
     FrameIndex.Offsets.reset();
