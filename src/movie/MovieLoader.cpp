@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -45,16 +46,15 @@ bool DepthIsValid(uint16_t depth) {
 
 // Record `i` runs past the end of the file: the movie ends before it.
 void ReportCutOffRecord(uint32_t i, const char* path) {
-    const int record = static_cast<int>(i);
+    char count[32];
     if (i == 0)
-        ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; no frame can be shown",
-                      record, path);
+        std::snprintf(count, sizeof count, "no frame");
     else if (i == 1)
-        ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; 1 frame can be shown",
-                      record, path);
+        std::snprintf(count, sizeof count, "1 frame");
     else
-        ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; %u frames can be shown",
-                      record, path, i);
+        std::snprintf(count, sizeof count, "%u frames", i);
+    ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; %s can be shown",
+                  static_cast<int>(i), path, count);
 }
 
 // The end of every load that reached the record walk.

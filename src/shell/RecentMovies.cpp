@@ -1,5 +1,7 @@
 #include "shell/RecentMovies.h"
 
+#include "shell/Utf8Text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,10 +18,6 @@ struct Char {
     bool utf8;
 };
 
-bool Continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 std::vector<Char> Characters(std::string_view s) {
     std::vector<Char> chars;
     size_t i = 0;
@@ -30,15 +28,15 @@ std::vector<Char> Characters(std::string_view s) {
         uint32_t code = c;
         if (c < 0x80) {
             length = 1;
-        } else if (c >= 0xC2 && c <= 0xDF && Continuation(at(1))) {
+        } else if (c >= 0xC2 && c <= 0xDF && IsUtf8Continuation(at(1))) {
             length = 2;
             code = (c & 0x1Fu) << 6 | (at(1) & 0x3Fu);
-        } else if (c >= 0xE0 && c <= 0xEF && Continuation(at(1)) && Continuation(at(2)) &&
+        } else if (c >= 0xE0 && c <= 0xEF && IsUtf8Continuation(at(1)) && IsUtf8Continuation(at(2)) &&
                    !(c == 0xE0 && at(1) < 0xA0) && !(c == 0xED && at(1) > 0x9F)) {
             length = 3;
             code = (c & 0x0Fu) << 12 | (at(1) & 0x3Fu) << 6 | (at(2) & 0x3Fu);
-        } else if (c >= 0xF0 && c <= 0xF4 && Continuation(at(1)) && Continuation(at(2)) && Continuation(at(3)) &&
-                   !(c == 0xF0 && at(1) < 0x90) && !(c == 0xF4 && at(1) > 0x8F)) {
+        } else if (c >= 0xF0 && c <= 0xF4 && IsUtf8Continuation(at(1)) && IsUtf8Continuation(at(2)) &&
+                   IsUtf8Continuation(at(3)) && !(c == 0xF0 && at(1) < 0x90) && !(c == 0xF4 && at(1) > 0x8F)) {
             length = 4;
             code = (c & 0x07u) << 18 | (at(1) & 0x3Fu) << 12 | (at(2) & 0x3Fu) << 6 | (at(3) & 0x3Fu);
         }

@@ -4,10 +4,6 @@
 
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 // How many bytes a character that starts with `lead` takes; 1 for a byte
 // that cannot start a longer character.
 size_t SequenceLength(unsigned char lead) {
@@ -24,14 +20,14 @@ size_t Utf8PrefixLength(const char* text, size_t maxBytes) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     // A cut before a byte that starts a character, or at the text's end,
     // splits nothing.
-    if (n < maxBytes || !IsContinuation(bytes[n])) return n;
+    if (n < maxBytes || !IsUtf8Continuation(bytes[n])) return n;
     // Otherwise step back over the kept continuation bytes (a character has
     // at most three) to the lead byte, and drop its character when it
     // reaches past the cut.
     size_t lead = n;
-    while (lead > 0 && n - lead < 3 && IsContinuation(bytes[lead - 1])) --lead;
+    while (lead > 0 && n - lead < 3 && IsUtf8Continuation(bytes[lead - 1])) --lead;
     if (lead == 0) return n;
     --lead;
-    if (IsContinuation(bytes[lead])) return n;
+    if (IsUtf8Continuation(bytes[lead])) return n;
     return SequenceLength(bytes[lead]) > n - lead ? lead : n;
 }

@@ -5,6 +5,11 @@
 
 #include <cstddef>
 
+// True for the second to last bytes of a multi-byte character.
+inline bool IsUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
 // Bytes of the longest start of `text` that holds at most `maxBytes` bytes
 // and ends on a character boundary: the whole text when it is shorter (up
 // to its NUL), else `maxBytes` less the lead and continuation bytes of a
