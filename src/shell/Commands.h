@@ -35,6 +35,7 @@ inline constexpr int Exit = 200;
 inline constexpr int MenuBar = 300;
 inline constexpr int ToolBar = 301;
 inline constexpr int StatusBar = 302;
+inline constexpr int Timeline = 303;  // shows or hides the timeline band
 inline constexpr int ColourMap = 360;
 inline constexpr int ScrollRight = 400;
 inline constexpr int ScrollDown = 401;

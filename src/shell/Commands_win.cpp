@@ -26,6 +26,7 @@
 #include "shell/Settings.h"
 #include "shell/SmallDialogs_win.h"
 #include "shell/Startup.h"
+#include "shell/Timeline_win.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ const Handler kHandlers[] = {
     {cmd::MenuBar, ToggleBar},
     {cmd::ToolBar, ToggleBar},
     {cmd::StatusBar, ToggleBar},
+    {cmd::Timeline, [](int) { ToggleTimeline(); }},
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
     {cmd::ScrollRight, [](int) { ScrollRight(); }},
     {cmd::ScrollDown, [](int) { ScrollDown(); }},

@@ -49,6 +49,7 @@ TEST(Commands, Guards) {
         {cmd::ColourMap, colour, false},
         {cmd::ColourMap, movie, true},
         {cmd::ColourMap, none, true},
+        {cmd::Timeline, none, true},
     };
     for (const Case& c : cases) {
         Guard guard;
