@@ -69,8 +69,7 @@ std::string PreciseTimeText(double seconds, double resolution) {
 std::string FramePositionText(int32_t frame, uint32_t count) {
     if (frame < 0) return "";
     char text[kTimeTextBytes];
-    std::snprintf(text, sizeof text, "frame %lld of %lu", static_cast<long long>(frame) + 1,
-                  static_cast<unsigned long>(count));
+    std::snprintf(text, sizeof text, "frame %ld of %lu", static_cast<long>(frame), static_cast<unsigned long>(count));
     return text;
 }
 

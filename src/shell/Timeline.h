@@ -32,8 +32,9 @@ double TimeResolution(const double* times, uint32_t count);
 // number or infinite.
 std::string PreciseTimeText(double seconds, double resolution);
 
-// "frame 8 of 25" for the 0-based frame 7 of a movie of 25 frames; empty for
-// a negative frame (none shown).
+// "frame 7 of 25" for frame 7 of a movie of 25 frames, numbered from 0 as
+// the status bar and the dialogs number frames; empty for a negative frame
+// (none shown).
 std::string FramePositionText(int32_t frame, uint32_t count);
 
 // The timeline's text: the frame position and, when the frame has a time, a

@@ -122,15 +122,16 @@ TEST(TimeResolution, IsTheSmallestStepBetweenNeighbours) {
 }
 
 TEST(TimelineText, ShowsFrameOfCountAndThePreciseTime) {
-    EXPECT_EQ(FramePositionText(7, 25), "frame 8 of 25");
-    EXPECT_EQ(FramePositionText(0, 1), "frame 1 of 1");
-    EXPECT_EQ(FramePositionText(24, 25), "frame 25 of 25");
+    // Numbered from 0, as in the status bar.
+    EXPECT_EQ(FramePositionText(7, 25), "frame 7 of 25");
+    EXPECT_EQ(FramePositionText(0, 1), "frame 0 of 1");
+    EXPECT_EQ(FramePositionText(24, 25), "frame 24 of 25");
     EXPECT_EQ(FramePositionText(-1, 25), "");
-    EXPECT_EQ(FramePositionText(INT32_MAX, UINT32_MAX), "frame 2147483648 of 4294967295");
+    EXPECT_EQ(FramePositionText(INT32_MAX, UINT32_MAX), "frame 2147483647 of 4294967295");
 
-    EXPECT_EQ(TimelineText(7, 25, 0.5, 1e-3), "frame 8 of 25     +500 ms");
-    EXPECT_EQ(TimelineText(0, 3, -0.00002, 1e-5), "frame 1 of 3     -20 " + kMicro + "s");
-    EXPECT_EQ(TimelineText(7, 25, std::nullopt, 1e-3), "frame 8 of 25");
+    EXPECT_EQ(TimelineText(7, 25, 0.5, 1e-3), "frame 7 of 25     +500 ms");
+    EXPECT_EQ(TimelineText(0, 3, -0.00002, 1e-5), "frame 0 of 3     -20 " + kMicro + "s");
+    EXPECT_EQ(TimelineText(7, 25, std::nullopt, 1e-3), "frame 7 of 25");
     EXPECT_EQ(TimelineText(-1, 25, 0.5, 1e-3), "");
 
     EXPECT_EQ(TimeTipText(std::nullopt, 1e-3), "Time of current frame");

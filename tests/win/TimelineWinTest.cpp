@@ -155,7 +155,8 @@ protected:
         EXPECT_EQ(SliderPosition(), frame);
         EXPECT_NEAR(LoadedTimeResolution(), kStep, kStep * 1e-6);
         EXPECT_EQ(WindowText(Timeline), TimelineText(frame, kFrames, time, LoadedTimeResolution()));
-        EXPECT_NE(WindowText(Timeline).find(FramePositionText(frame, kFrames)), std::string::npos);
+        // The same number as the status bar's frame part.
+        EXPECT_EQ(WindowText(Timeline).rfind("frame " + std::to_string(std::stoi(StatusText(2))) + " of 40 ", 0), 0u);
         UpdateWindow(ImageView);
         const wintest::ClientPicture picture = wintest::CaptureClient(ImageView);
         const uint32_t grey = 0x010101u * (5 * frame);
@@ -308,7 +309,7 @@ TEST_F(TimelineWin, RestsWithoutFramesToGoTo) {
 
     Start(Movie(1));
     EXPECT_FALSE(IsWindowEnabled(TimelineSlider));
-    EXPECT_EQ(WindowText(Timeline), "frame 1 of 1     -100.000 \xC2\xB5s");
+    EXPECT_EQ(WindowText(Timeline), "frame 0 of 1     -100.000 \xC2\xB5s");
 }
 
 // The timeline command hides and shows the band; the image view moves with
