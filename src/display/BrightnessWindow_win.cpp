@@ -48,11 +48,13 @@ PlotScale ScaleOf(HWND plot) {
     return {client.right, ViewerSettings.PixelMax};
 }
 
+// The frame counted, numbered from 0 as the status bar numbers it, and the
+// smallest and largest of its values.
 void ShowInfo() {
     char text[128] = "No frame";
     uint32_t low = 0, high = 0;
     if (g_counted.Loaded && g_histogram.ValueAtRank(0, low) && g_histogram.ValueAtRank(g_histogram.Total() - 1, high))
-        std::snprintf(text, sizeof text, "Frame %d: values %u to %u", static_cast<int>(g_counted.Frame) + 1,
+        std::snprintf(text, sizeof text, "Frame %d: values %u to %u", static_cast<int>(g_counted.Frame),
                       static_cast<unsigned>(low), static_cast<unsigned>(high));
     SetDlgItemTextA(BrightnessDialog, kBrightnessInfoId, text);
 }

@@ -172,7 +172,7 @@ TEST_F(BrightnessWindowTest, OpensOnceOwnedByTheMainWindowWithTheShownFrame) {
     EXPECT_TRUE(std::equal(got.Counts(), got.Counts() + got.Entries(), expected.Counts()));
     EXPECT_EQ(ItemText(kBrightnessMinId), std::to_string(ViewerSettings.ImageMin));
     EXPECT_EQ(ItemText(kBrightnessMaxId), std::to_string(ViewerSettings.ImageMax));
-    EXPECT_EQ(ItemText(kBrightnessInfoId), "Frame 1: values 0 to 4095");
+    EXPECT_EQ(ItemText(kBrightnessInfoId), "Frame 0: values 0 to 4095");
 
     SendMessageA(BrightnessDialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(BrightnessDialog, nullptr);
@@ -304,7 +304,7 @@ TEST_F(BrightnessWindowTest, FollowsTheFrameOnScreen) {
     ASSERT_TRUE(WaitForCount(1));
     const SampleHistogram expected = Counted(FrameSamples(1));
     EXPECT_TRUE(std::equal(BrightnessHistogram().Counts(), BrightnessHistogram().Counts() + 65536, expected.Counts()));
-    EXPECT_EQ(ItemText(kBrightnessInfoId), "Frame 2: values 0 to 4095");
+    EXPECT_EQ(ItemText(kBrightnessInfoId), "Frame 1: values 0 to 4095");
 
     // During playback each count is of one whole frame, and the counts move
     // on with the frames.
