@@ -71,9 +71,17 @@ void ShowLimits() {
 // Sets the limits as the colour bar's drag does: the shown frame is mapped
 // again with them and the colour bar redraws.
 void ApplyLimits(const WindowLimits& limits) {
-    if (limits != CurrentLimits()) {
-        ViewerSettings.ImageMin = limits.ImageMin;
-        ViewerSettings.ImageMax = limits.ImageMax;
+    const WindowLimits current = CurrentLimits();
+    if (limits != current) {
+        // The playback thread may take up the pair between the two writes:
+        // in this order every pair it can see is at least 7 wide.
+        if (limits.ImageMax >= current.ImageMax) {
+            ViewerSettings.ImageMax = limits.ImageMax;
+            ViewerSettings.ImageMin = limits.ImageMin;
+        } else {
+            ViewerSettings.ImageMin = limits.ImageMin;
+            ViewerSettings.ImageMax = limits.ImageMax;
+        }
         if (TheViewer) RefreshDisplay(*TheViewer);
         PostMessageA(ColourBar, WM_USER, 0, 0);
     }

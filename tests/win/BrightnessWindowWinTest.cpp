@@ -178,6 +178,50 @@ TEST_F(BrightnessWindowTest, OpensOnceOwnedByTheMainWindowWithTheShownFrame) {
     EXPECT_EQ(BrightnessDialog, nullptr);
 }
 
+// Grey bars of the counts, linear or log; the ImageMin line blue and the
+// ImageMax line red over the whole height.
+TEST_F(BrightnessWindowTest, DrawsTheHistogramAndTheLimits) {
+    ViewerSettings.ImageMin = 1000;
+    ViewerSettings.ImageMax = 3000;
+    Open();
+    HWND plot = GetDlgItem(BrightnessDialog, kBrightnessPlotId);
+    const SampleHistogram counted = Counted(FrameSamples(0));
+    for (bool logCount : {false, true}) {
+        SCOPED_TRACE(logCount ? "log count" : "linear count");
+        if (logCount) Click(kBrightnessLogId);
+        EXPECT_EQ(IsDlgButtonChecked(BrightnessDialog, kBrightnessLogId) == BST_CHECKED, logCount);
+        RedrawWindow(plot, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const wintest::ClientPicture picture = wintest::CaptureClient(plot);
+        ASSERT_GT(picture.width, 100);
+        ASSERT_GT(picture.height, 50);
+        const PlotScale scale = {picture.width, kPixelMax};
+        std::vector<int32_t> heights;
+        std::vector<uint64_t> columnCounts;
+        PlotHeights(counted, scale, picture.height, logCount, heights, columnCounts);
+        const int32_t lower = PlotColumn(scale, 1000), upper = PlotColumn(scale, 3000);
+        int wrong = 0, bars = 0;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t line = x == lower ? 0x0000FF : x == upper ? 0xFF0000 : 0;
+            int grey = 0, greyAbove = 0, lineRows = 0;
+            for (int y = 0; y < picture.height; ++y) {
+                const uint32_t pixel = picture.At(x, y) & 0xFFFFFF;
+                if (pixel == 0x808080) ++(y < picture.height - heights[x] ? greyAbove : grey);
+                if (line && pixel == line) ++lineRows;
+            }
+            // The ramp from black to white may cross a bar in one row.
+            const bool right =
+                line ? lineRows == picture.height : greyAbove == 0 && (grey == heights[x] || grey == heights[x] - 1);
+            if (!right && ++wrong <= 5)
+                ADD_FAILURE() << "column " << x << ": " << grey << " grey rows (" << greyAbove << " above) for "
+                              << heights[x] << ", " << lineRows << " line rows";
+            bars += heights[x] > 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(bars, 10);
+    }
+    Click(kBrightnessLogId);  // as it was
+}
+
 TEST_F(BrightnessWindowTest, AutoFromTheKeyAndTheButtonSetsThePercentileWindow) {
     const WindowLimits atStart = Limits();
     const WindowLimits auto0 = AutoWindow(Counted(FrameSamples(0)), kPixelMax, atStart);
