@@ -2,7 +2,6 @@
 
 #include <windowsx.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +30,7 @@ WindowLimits g_shown;        // the limits in the fields and on the plot
 WindowLimits g_resetLimits;  // "Reset" goes back to these
 ShownFrameKey g_resetMovie;  // ... taken when the window opened or this movie came
 PlotLine g_dragging = PlotLine::None;
+bool g_closing = false;          // a field losing the focus on the way out applies nothing
 std::vector<int32_t> g_heights;  // storage reused by every paint
 std::vector<uint64_t> g_columnCounts;
 
@@ -255,6 +255,7 @@ INT_PTR CALLBACK BrightnessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         case WM_INITDIALOG:
             BrightnessDialog = dialog;
             g_dragging = PlotLine::None;
+            g_closing = false;
             g_counted = ShownFrameKey();  // counted afresh for the window
             g_histogram.Clear();
             CountWhenChanged();
@@ -273,12 +274,13 @@ INT_PTR CALLBACK BrightnessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 case IDOK:  // Enter in a field
                     ApplyTypedLimits();
                     return TRUE;
-                case IDCANCEL:
+                case IDCANCEL:  // Esc or "Close": what is typed and not applied goes
+                    g_closing = true;
                     DestroyWindow(dialog);
                     return TRUE;
                 case kBrightnessMinId:
                 case kBrightnessMaxId:
-                    if (HIWORD(wParam) == EN_KILLFOCUS) ApplyTypedLimits();
+                    if (HIWORD(wParam) == EN_KILLFOCUS && !g_closing) ApplyTypedLimits();
                     return TRUE;
                 case kBrightnessLogId:
                     g_logCount = IsDlgButtonChecked(dialog, kBrightnessLogId) == BST_CHECKED;
@@ -297,6 +299,7 @@ INT_PTR CALLBACK BrightnessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     return FALSE;
             }
         case WM_CLOSE:
+            g_closing = true;
             DestroyWindow(dialog);
             return TRUE;
         case WM_DESTROY:

@@ -311,6 +311,19 @@ TEST_F(BrightnessWindowTest, TypedLimitsApplyOnEnter) {
     ASSERT_NE(ViewerSettings.ImageMin, 4088);
     Pump(2 * kBrightnessRefreshMs + 100);
     EXPECT_EQ(ItemText(kBrightnessMinId), std::to_string(ViewerSettings.ImageMin));
+
+    // Leaving a field applies it; Esc closes the window without applying.
+    HWND minField = GetDlgItem(BrightnessDialog, kBrightnessMinId);
+    SetFocus(minField);
+    ASSERT_EQ(GetFocus(), minField);
+    SetDlgItemTextA(BrightnessDialog, kBrightnessMinId, "3000");
+    SetFocus(MainWindow);
+    EXPECT_EQ(Limits(), (WindowLimits{3000, kPixelMax}));
+    SetFocus(minField);
+    SetDlgItemTextA(BrightnessDialog, kBrightnessMinId, "100");
+    EXPECT_TRUE(Key(kBrightnessMinId, VK_ESCAPE));
+    EXPECT_EQ(BrightnessDialog, nullptr);
+    EXPECT_EQ(Limits(), (WindowLimits{3000, kPixelMax}));
 }
 
 TEST_F(BrightnessWindowTest, DraggingALineSetsItsLimit) {
