@@ -280,7 +280,8 @@ INT_PTR CALLBACK BrightnessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     return TRUE;
                 case kBrightnessMinId:
                 case kBrightnessMaxId:
-                    if (HIWORD(wParam) == EN_KILLFOCUS && !g_closing) ApplyTypedLimits();
+                    // Also not while the window goes with the main window.
+                    if (HIWORD(wParam) == EN_KILLFOCUS && !g_closing && IsWindowVisible(dialog)) ApplyTypedLimits();
                     return TRUE;
                 case kBrightnessLogId:
                     g_logCount = IsDlgButtonChecked(dialog, kBrightnessLogId) == BST_CHECKED;
