@@ -37,6 +37,8 @@ constexpr GuardEntry kGuards[] = {
     {cmd::StatusBar, Guard::None},
     {cmd::Timeline, Guard::None},
     {cmd::ColourMap, Guard::Monochrome},
+    {cmd::BrightnessContrast, Guard::None},
+    {cmd::AutoIntensity, Guard::Loaded},
     {cmd::ScrollRight, Guard::None},
     {cmd::ScrollDown, Guard::None},
     {cmd::ScrollLeft, Guard::None},

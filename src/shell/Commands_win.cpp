@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/BrightnessWindow_win.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/IntensityWindow.h"
@@ -145,6 +146,8 @@ const Handler kHandlers[] = {
     {cmd::StatusBar, ToggleBar},
     {cmd::Timeline, [](int) { ToggleTimeline(); }},
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
+    {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
+    {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},
     {cmd::ScrollRight, [](int) { ScrollRight(); }},
     {cmd::ScrollDown, [](int) { ScrollDown(); }},
     {cmd::ScrollLeft, [](int) { ScrollLeft(); }},
