@@ -30,7 +30,7 @@ void UpdateStatusShot();
 void UpdateStatusFrame(int frame);
 void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
-// Part 1, free in the layout of the parts, shows the view's scale.
+// The status bar's part 1, which takes the slack, shows the view's scale.
 void UpdateStatusZoom(const char* text);
 
 HWND CreateRebar(HWND mainWindow);
