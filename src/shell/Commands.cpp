@@ -36,6 +36,8 @@ constexpr GuardEntry kGuards[] = {
     {cmd::ToolBar, Guard::None},
     {cmd::StatusBar, Guard::None},
     {cmd::ColourMap, Guard::Monochrome},
+    {cmd::BrightnessContrast, Guard::None},
+    {cmd::AutoIntensity, Guard::Loaded},
     {cmd::ScrollRight, Guard::None},
     {cmd::ScrollDown, Guard::None},
     {cmd::ScrollLeft, Guard::None},

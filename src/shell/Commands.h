@@ -36,6 +36,9 @@ inline constexpr int MenuBar = 300;
 inline constexpr int ToolBar = 301;
 inline constexpr int StatusBar = 302;
 inline constexpr int ColourMap = 360;
+// The brightness and contrast window, and its automatic window without it.
+inline constexpr int BrightnessContrast = 361;
+inline constexpr int AutoIntensity = 362;
 inline constexpr int ScrollRight = 400;
 inline constexpr int ScrollDown = 401;
 inline constexpr int ScrollLeft = 402;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/BrightnessWindow_win.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/IntensityWindow.h"
@@ -143,6 +144,8 @@ const Handler kHandlers[] = {
     {cmd::ToolBar, ToggleBar},
     {cmd::StatusBar, ToggleBar},
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
+    {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
+    {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},
     {cmd::ScrollRight, [](int) { ScrollRight(); }},
     {cmd::ScrollDown, [](int) { ScrollDown(); }},
     {cmd::ScrollLeft, [](int) { ScrollLeft(); }},

@@ -68,6 +68,9 @@ const std::vector<Popup> kMenu = {
       {111, "Inc contrast\tCtl_Right"},
       {112, "Dec contrast\tCtl_Left"},
       kSeparator,
+      {361, "Brightness && Contrast...\tCtl_Shift_C"},
+      {362, "Auto window\tCtl_Shift_A"},
+      kSeparator,
       {115, "Play/Stop\tSpace"},
       {113, "Play backward\tBackspace"},
       kSeparator,
@@ -118,6 +121,9 @@ const std::vector<Accelerator> kViewAccelerators = {
     {kKey | FSHIFT, VK_LEFT, 406},
     {kKey | FSHIFT, VK_UP, 407},
 };
+
+// The keys of the brightness and contrast window and its automatic window.
+const std::vector<Accelerator> kBrightnessAccelerators = {{kCtrl | FSHIFT, 'C', 361}, {kCtrl | FSHIFT, 'A', 362}};
 
 std::string PrintAccelerator(const Accelerator& a) {
     return "flags " + std::to_string(a.flags) + " key " + std::to_string(a.key) + " command " +
@@ -195,6 +201,7 @@ void ExpectTables(HMODULE module) {
 
     std::vector<Accelerator> expected = kAccelerators;
     expected.insert(expected.end(), kViewAccelerators.begin(), kViewAccelerators.end());
+    expected.insert(expected.end(), kBrightnessAccelerators.begin(), kBrightnessAccelerators.end());
     std::sort(expected.begin(), expected.end());
     const std::vector<Accelerator> got = ReadAccelerators(module);
     std::vector<std::string> missing, extra;
