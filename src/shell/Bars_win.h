@@ -30,6 +30,8 @@ void UpdateStatusShot();
 void UpdateStatusFrame(int frame);
 void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
+// The status bar's part 1, which takes the slack, shows the view's scale.
+void UpdateStatusZoom(const char* text);
 
 HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);

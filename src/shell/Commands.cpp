@@ -43,6 +43,12 @@ constexpr GuardEntry kGuards[] = {
     {cmd::ScrollDown, Guard::None},
     {cmd::ScrollLeft, Guard::None},
     {cmd::ScrollUp, Guard::None},
+    {cmd::FitWindow, Guard::Loaded},
+    {cmd::ActualSize, Guard::Loaded},
+    {cmd::PageRight, Guard::None},
+    {cmd::PageDown, Guard::None},
+    {cmd::PageLeft, Guard::None},
+    {cmd::PageUp, Guard::None},
     {cmd::Help, Guard::None},
     {cmd::About, Guard::None},
 };

@@ -152,6 +152,12 @@ const Handler kHandlers[] = {
     {cmd::ScrollDown, [](int) { ScrollDown(); }},
     {cmd::ScrollLeft, [](int) { ScrollLeft(); }},
     {cmd::ScrollUp, [](int) { ScrollUp(); }},
+    {cmd::FitWindow, [](int) { FitToWindow(); }},
+    {cmd::ActualSize, [](int) { ActualSize(); }},
+    {cmd::PageRight, [](int) { ScrollPageRight(); }},
+    {cmd::PageDown, [](int) { ScrollPageDown(); }},
+    {cmd::PageLeft, [](int) { ScrollPageLeft(); }},
+    {cmd::PageUp, [](int) { ScrollPageUp(); }},
     {cmd::Help, [](int) { OpenHelp(); }},
     {cmd::About, [](int) { ShowAbout(); }},
 };
