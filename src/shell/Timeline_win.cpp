@@ -6,6 +6,7 @@
 #include "shell/Timeline_win.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,10 +122,25 @@ void Seek() {
     if (ImageView) UpdateWindow(ImageView);
 }
 
+// The slider keeps the focus after a drag, and the wheel goes to the window
+// with the focus: a wheel turned anywhere but over the slider still works the
+// image view.
+WNDPROC g_sliderProc = nullptr;
+LRESULT CALLBACK SliderProc(HWND slider, UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) && ImageView) {
+        const POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (WindowFromPoint(screen) != slider) return SendMessageA(ImageView, message, wParam, lParam);
+    }
+    return CallWindowProcA(g_sliderProc, slider, message, wParam, lParam);
+}
+
 void OnCreate(HWND window) {
     TimelineSlider =
         CreateWindowExA(0, TRACKBAR_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | TBS_HORZ | TBS_NOTICKS, 0, 0, 0, 0, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTimelineSliderId)), AppInstance, nullptr);
+    if (TimelineSlider)
+        g_sliderProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(TimelineSlider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SliderProc)));
     HDC dc = GetDC(window);
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SIZE size = {};

@@ -217,6 +217,17 @@ TEST_F(TimelineWin, DraggingShowsTheFrameUnderTheThumb) {
     Pump();
     ExpectShown(0);
 
+    // The slider keeps the focus after a drag; a wheel turned over the image
+    // still works the view (Ctrl: zoom) and leaves the frame alone.
+    RECT view;
+    GetWindowRect(ImageView, &view);
+    const int zoom = ViewerSettings.Zoom, shrink = ViewerSettings.Shrink;
+    SendMessageA(TimelineSlider, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA),
+                 MAKELPARAM((view.left + view.right) / 2, (view.top + view.bottom) / 2));
+    Pump();
+    EXPECT_TRUE(ViewerSettings.Zoom != zoom || ViewerSettings.Shrink != shrink);
+    ExpectShown(0);
+
     // The time read-out's tip gives the precise time of the same frame:
     // 100 µs before the trigger.
     SendMessageA(TimeReadout, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
