@@ -15,7 +15,7 @@
 // Whether `viewMode` shows the timeline band (inside the tool bar's rebar,
 // so only while the tool bar is shown too).
 inline bool TimelineShown(uint32_t viewMode) {
-    return (viewMode & kViewNoTimeline) == 0;
+    return (viewMode & kViewTimeline) != 0;
 }
 
 // The smallest step between neighbouring frame times that a time text must

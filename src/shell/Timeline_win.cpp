@@ -213,8 +213,8 @@ bool RegisterTimelineClass() {
 
 HWND CreateTimeline(HWND rebar) {
     if (!rebar || !RegisterTimelineClass()) return nullptr;
-    Timeline = CreateWindowExA(0, kTimelineClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, kBandHeight,
-                               rebar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTimelineId)), AppInstance, nullptr);
+    Timeline = CreateWindowExA(0, kTimelineClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, kBandHeight, rebar,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTimelineId)), AppInstance, nullptr);
     if (!Timeline) return nullptr;
     REBARBANDINFOA band = {};
     band.cbSize = REBARBANDINFOA_V6_SIZE;
@@ -229,6 +229,8 @@ HWND CreateTimeline(HWND rebar) {
     band.cyMaxChild = kBandHeight;
     band.cyIntegral = 1;
     SendMessageA(rebar, RB_INSERTBANDA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band));
+    // The rebar may show a hidden band's window when it takes it in.
+    if (!TimelineShown(ViewMode)) ShowWindow(Timeline, SW_HIDE);
     // Start from what is on screen now; whatever was due for an earlier
     // window is dropped.
     g_seek.Take();
@@ -247,11 +249,12 @@ void NoteTimelineFrame(int frame) {
 }
 
 void ToggleTimeline() {
-    ViewMode ^= kViewNoTimeline;
+    ViewMode ^= kViewTimeline;
     const bool shown = TimelineShown(ViewMode);
     CheckMenuItem(MainMenu, cmd::Timeline, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
     const int index = BandIndex();
     if (index >= 0) SendMessageA(Rebar, RB_SHOWBAND, index, shown);
+    if (Timeline) ShowWindow(Timeline, shown ? SW_SHOW : SW_HIDE);
     LayoutChildren(MainWindow);
 }
 

@@ -189,16 +189,17 @@ TEST(TimelineSlider, PositionsAreFramesClampedToTheMovie) {
     for (int32_t frame = 0; frame < 300; ++frame) EXPECT_EQ(FrameAtPosition(PositionOfFrame(frame, 300), 300), frame);
 }
 
-// Every ViewMode stored before the timeline existed lacks its bit and shows
-// it; hiding it sets the bit, which survives the exit like the bar bits.
-TEST(TimelineShown, OldViewModesShowItAndItsBitIsKept) {
+// Every ViewMode stored before the timeline existed lacks its bit and starts
+// without it; showing it sets the bit, which survives the exit like the bar
+// bits.
+TEST(TimelineShown, OldViewModesHideItAndItsBitIsKept) {
     struct Case {
         uint32_t viewMode;
         bool shown;
-    } cases[] = {{kViewModeDefault, true}, {0, true},    {5, true},    {0x107, true},
-                 {0xFF - 0x8, true},       {0xF, false}, {0x8, false}, {0x10F, false}};
+    } cases[] = {{kViewModeDefault, false}, {0, false},  {5, false},  {0x107, false},
+                 {0xFF - 0x8, false},       {0xF, true}, {0x8, true}, {0x10F, true}};
     for (const Case& c : cases) EXPECT_EQ(TimelineShown(c.viewMode), c.shown) << c.viewMode;
-    EXPECT_EQ(kViewNoTimeline & (kViewMenu | kViewToolbar | kViewStatus | kViewMaximised), 0u);
+    EXPECT_EQ(kViewTimeline & (kViewMenu | kViewToolbar | kViewStatus | kViewMaximised), 0u);
     EXPECT_EQ(ViewModeForExit(0xF, false), 0xFu);
     EXPECT_EQ(ViewModeForExit(0x10F, true), 0x10Fu);
     EXPECT_EQ(ViewModeForExit(0x107, false), 0x7u);

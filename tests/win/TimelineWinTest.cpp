@@ -102,6 +102,9 @@ protected:
         ScratchTest::SetUp();
         ASSERT_TRUE(wintest::RegisterViewerClasses());
         CommandLineFile[0] = '\0';
+        // The band is off until the user shows it.
+        const int32_t withTimeline = kViewModeDefault | kViewTimeline;
+        wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &withTimeline, 4);
         RegistryStore store;
         LoadSettings(ViewerSettings, store);
     }
@@ -340,15 +343,16 @@ TEST_F(TimelineWin, HidesAndShowsWithItsCommand) {
     const int low = Height(Rebar);
     EXPECT_LT(low, tall);
     EXPECT_EQ(ViewTop(), low);
-    EXPECT_EQ(ViewMode & 0xFF, 0xFu);
+    EXPECT_EQ(ViewMode & 0xFF, 0x7u);
     Close();
-    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 0xF);
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 7);
 
-    // Hidden at the next start; shown again by the command.
+    // Hidden at the next start; shown again by the command, and kept so.
     RegistryStore store;
     LoadSettings(ViewerSettings, store);
     Start();
     EXPECT_TRUE(BandHidden());
+    EXPECT_FALSE(IsWindowVisible(Timeline));
     EXPECT_FALSE(Checked(cmd::Timeline));
     EXPECT_EQ(ViewTop(), Height(Rebar));
     Command(cmd::Timeline);
@@ -358,29 +362,35 @@ TEST_F(TimelineWin, HidesAndShowsWithItsCommand) {
     EXPECT_EQ(Height(Rebar), tall);
     EXPECT_EQ(ViewTop(), tall);
     Close();
-    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 7);
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 0xF);
+    LoadSettings(ViewerSettings, store);
+    Start();
+    EXPECT_FALSE(BandHidden());
+    EXPECT_TRUE(Checked(cmd::Timeline));
 }
 
-// A ViewMode written by a build without the timeline starts with the same
-// bars as there, the timeline shown wherever the tool bar is, and goes back
+// A ViewMode written by a build without the timeline (and no settings at
+// all) starts with the same bars and the same view as there: the timeline
+// is off, the rebar as high as the tool bar alone; the value goes back
 // unchanged at exit.
 TEST_F(TimelineWin, AnOlderViewModeStartsAsBefore) {
-    for (int32_t viewMode : {7, 5, 3, 0}) {
+    for (int32_t viewMode : {-1, 7, 5, 3, 0}) {
         SCOPED_TRACE("ViewMode " + std::to_string(viewMode));
         wintest::ClearSettingsKeys();
-        wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &viewMode, 4);
+        if (viewMode >= 0) wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &viewMode, 4);
         RegistryStore store;
         LoadSettings(ViewerSettings, store);
         Start();
-        EXPECT_EQ(GetMenu(MainWindow) == MainMenu, (viewMode & 1) != 0);
-        EXPECT_EQ(IsWindowVisible(Rebar) != 0, (viewMode & 2) != 0);
-        EXPECT_EQ(IsWindowVisible(StatusBar) != 0, (viewMode & 4) != 0);
-        EXPECT_FALSE(BandHidden());
-        EXPECT_EQ(IsWindowVisible(Timeline) != 0, (viewMode & 2) != 0);
-        EXPECT_TRUE(Checked(cmd::Timeline));
-        EXPECT_EQ(ViewTop(), (viewMode & 2) ? Height(Rebar) : 0);
+        const int32_t expected = viewMode >= 0 ? viewMode : 7;
+        EXPECT_EQ(GetMenu(MainWindow) == MainMenu, (expected & 1) != 0);
+        EXPECT_EQ(IsWindowVisible(Rebar) != 0, (expected & 2) != 0);
+        EXPECT_EQ(IsWindowVisible(StatusBar) != 0, (expected & 4) != 0);
+        EXPECT_TRUE(BandHidden());
+        EXPECT_FALSE(IsWindowVisible(Timeline));
+        EXPECT_FALSE(Checked(cmd::Timeline));
+        EXPECT_EQ(ViewTop(), (expected & 2) ? Height(Rebar) : 0);
         Close();
-        EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), viewMode);
+        EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), expected);
     }
 }
 
