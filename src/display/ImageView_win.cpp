@@ -11,6 +11,7 @@
 #include "display/ViewGeometry.h"
 #include "display/ViewerHost_win.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Settings.h"
@@ -64,6 +65,8 @@ void SetBar(int bar, const ScrollBarSetting& setting) {
 // One StretchBlt of the visible part of the shown slot's bitmap; nothing
 // while no frame is mapped, and the background shows.
 void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
+    PhaseTimer painting(FramePhase::Paint);
+    frameprofile::NotePainted(viewer.CurFrame);
     HBITMAP bitmap = host.Bitmap(viewer.Shown);
     if (!bitmap || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
     MemoryDC memory(dc);

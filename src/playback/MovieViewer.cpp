@@ -9,6 +9,7 @@
 #include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
@@ -170,7 +171,10 @@ bool MovieViewer::ShowFrame(int index) {
 bool MovieViewer::AdvanceTo(int index) {
     const int slot = ReadHidden(index);
     if (slot < 0) return false;
-    if (Play != 0) ShowSlot(index, slot);
+    if (Play != 0) {
+        ShowSlot(index, slot);
+        frameprofile::NoteFrameShown();
+    }
     return true;
 }
 
@@ -200,6 +204,7 @@ void MovieViewer::GoToFrame(int index) {
 }
 
 void MovieViewer::ShowFrameChange() {
+    PhaseTimer readouts(FramePhase::Readouts);
     host_.InvalidateView(false);
     host_.UpdateTimeReadout(CurFrame);
     host_.UpdateStatusFrame(CurFrame);
