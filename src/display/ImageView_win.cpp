@@ -62,20 +62,16 @@ void SetBar(int bar, const ScrollBarSetting& setting) {
     SetScrollInfo(ImageView, bar, &info, TRUE);
 }
 
-// One StretchBlt of the visible part of the shown slot's bitmap; nothing
-// while no frame is mapped, and the background shows.
+// The visible part of the shown slot's display image, drawn in one stretch
+// straight from the image; nothing while no frame is mapped, and the
+// background shows.
 void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
     PhaseTimer painting(FramePhase::Paint);
+    const int slot = viewer.Shown;
+    if (!host.HasImage(slot) || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
     frameprofile::NotePainted(viewer.CurFrame);
-    HBITMAP bitmap = host.Bitmap(viewer.Shown);
-    if (!bitmap || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
-    MemoryDC memory(dc);
-    if (!memory) return;
-    Selection selected(memory.get(), bitmap);
-    if (!selected) return;
     const RECT to = PaintedRect(viewer, ViewerSettings.Zoom);
-    StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, memory.get(), viewer.ScrollX,
-               viewer.ScrollY, viewer.VisibleWidth, viewer.VisibleHeight, SRCCOPY);
+    host.DrawImage(slot, dc, to, viewer.ScrollX, viewer.ScrollY, viewer.VisibleWidth, viewer.VisibleHeight);
 }
 
 // Moves the painted image after a scroll request and paints what it
@@ -186,6 +182,9 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_RBUTTONDOWN:
             HandOverRightClick(window, lParam);
+            return 0;
+        case kFrameReadoutsMessage:
+            g_parts->host.ShowFrameReadouts(static_cast<int>(wParam));
             return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);

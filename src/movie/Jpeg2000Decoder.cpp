@@ -90,6 +90,10 @@ int DecoderFormatFor(CodecKind kind) {
     return kind == CodecKind::Jpc ? OPJ_CODEC_J2K : OPJ_CODEC_JP2;
 }
 
+int ViewerDecoderThreads(uint32_t width, uint32_t height) {
+    return uint64_t{width} * height < kThreadedDecodePixels ? 1 : 0;
+}
+
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
                          int threads) {
     PhaseTimer setup(FramePhase::DecoderSetup);

@@ -47,7 +47,10 @@ void MovieViewer::SetupMovie() {
 
     Codec = CodecKind::Raw;
     ClassifyCodec(MovieHeader.Codec, Codec);
-    if (Codec != CodecKind::Raw) DecoderFormat = DecoderFormatFor(Codec);
+    if (Codec != CodecKind::Raw) {
+        DecoderFormat = DecoderFormatFor(Codec);
+        DecoderThreads = ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
+    }
 
     const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
     if (static_cast<int32_t>(width) != ImageWidth || static_cast<int32_t>(height) != ImageHeight) {
@@ -206,7 +209,5 @@ void MovieViewer::GoToFrame(int index) {
 void MovieViewer::ShowFrameChange() {
     PhaseTimer readouts(FramePhase::Readouts);
     host_.InvalidateView(false);
-    host_.UpdateTimeReadout(CurFrame);
-    host_.UpdateStatusFrame(CurFrame);
-    host_.ShowPixelValue();
+    host_.ShowFrameReadouts(CurFrame);
 }
