@@ -3,7 +3,9 @@
 // the playback thread shows one frame per 10 ms sleep at most), lets it play
 // and reports the frames shown per second, the ceiling the 10 ms sleep sets
 // on this machine (measured in the same run) and where each frame's time
-// goes.
+// goes. "msgs" is the playback thread's time in repainting requests and
+// read-out messages, waiting for the user-interface thread included;
+// "msgUI" the part of it the user-interface thread spends setting them.
 //
 //   qmvplaybench [--seconds S] [--warmup S] [--only NAME] [--dir FOLDER] [--size WxH]
 #include <windows.h>
@@ -44,15 +46,14 @@ constexpr MovieKind kMovies[] = {
     {"j2k1024", "1024 x 1024 8-bit JPEG-2000 code stream", 1024, 1024, true, 16},
 };
 
-// A smooth structure drifting from frame to frame, with noise, like a
-// camera frame.
+// A smooth structure drifting from frame to frame. Without noise it decodes
+// (natively, one thread) in about 1 ms at 256 x 192: as fast as the frames
+// whose playback these figures are compared with.
 std::vector<uint16_t> FrameSamples(const MovieKind& kind, int frame) {
     std::vector<uint16_t> samples(size_t{kind.width} * kind.height);
-    uint32_t noise = 977u + static_cast<uint32_t>(frame);
     for (uint32_t y = 0; y < kind.height; ++y)
         for (uint32_t x = 0; x < kind.width; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const double v = 120 + 90 * std::sin(x * 0.02 + frame * 0.3) * std::cos(y * 0.017) + (noise >> 29);
+            const double v = 120 + 90 * std::sin(x * 0.02 + frame * 0.3) * std::cos(y * 0.017);
             samples[size_t{y} * kind.width + x] = static_cast<uint16_t>(std::clamp(v, 0.0, 255.0));
         }
     return samples;
@@ -170,8 +171,9 @@ int main(int argc, char** argv) {
     std::printf("Sleep(10) takes %.2f ms here: the schedule's ceiling is %.1f frames per second\n", sleepMs, ceiling);
     std::printf("window %d x %d, zoom 0, Rate 0; times in ms per frame shown (paint: per frame painted)\n", width,
                 height);
-    std::printf("%-8s %6s %7s %6s %6s | %5s %6s %6s %5s %6s %6s %6s %5s | %5s\n", "movie", "shown/s", "painted",
-                "ratio", "period", "read", "setup", "decode", "map", "bitmap", "msgs", "sleep", "other", "paint");
+    std::printf("%-8s %6s %7s %6s %6s | %5s %6s %6s %5s %6s %6s %6s %5s | %5s %5s\n", "movie", "shown/s", "painted",
+                "ratio", "period", "read", "setup", "decode", "map", "bitmap", "msgs", "sleep", "other", "paint",
+                "msgUI");
 
     frameprofile::Enabled = true;
     int status = 0;
@@ -204,12 +206,13 @@ int main(int argc, char** argv) {
                              FramePhase::BitmapUpdate, FramePhase::Readouts, FramePhase::Sleep})
             threadSum += phase(p);
         const double shownPerSecond = static_cast<double>(n) / elapsed;
-        std::printf("%-8s %7.1f %7.1f %6.2f %6.2f | %5.2f %6.2f %6.2f %5.2f %6.2f %6.2f %6.2f %5.2f | %5.2f\n",
+        std::printf("%-8s %7.1f %7.1f %6.2f %6.2f | %5.2f %6.2f %6.2f %5.2f %6.2f %6.2f %6.2f %5.2f | %5.2f %5.2f\n",
                     kind.name, shownPerSecond, static_cast<double>(t.framesPainted) / elapsed, shownPerSecond / ceiling,
                     period, phase(FramePhase::FileRead), phase(FramePhase::DecoderSetup), phase(FramePhase::Decode),
                     phase(FramePhase::Map), phase(FramePhase::BitmapUpdate), phase(FramePhase::Readouts),
                     phase(FramePhase::Sleep), period - threadSum,
-                    Ms(t.nanoseconds[static_cast<int>(FramePhase::Paint)], t.framesPainted));
+                    Ms(t.nanoseconds[static_cast<int>(FramePhase::Paint)], t.framesPainted),
+                    phase(FramePhase::ReadoutsUi));
         std::fflush(stdout);
         DeleteFileA(path.c_str());
     }

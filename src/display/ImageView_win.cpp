@@ -183,9 +183,11 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_RBUTTONDOWN:
             HandOverRightClick(window, lParam);
             return 0;
-        case kFrameReadoutsMessage:
+        case kFrameReadoutsMessage: {
+            PhaseTimer handling(FramePhase::ReadoutsUi);
             g_parts->host.ShowFrameReadouts(static_cast<int>(wParam));
             return 0;
+        }
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -12,9 +12,11 @@
 int DecoderFormatFor(CodecKind kind);
 
 // Frames of fewer pixels than this decode on the calling thread alone: the
-// decoder starts its threads afresh for every frame, which costs more than
-// they save on a small frame.
-inline constexpr uint64_t kThreadedDecodePixels = 512 * 512;
+// decoder starts its threads afresh for every frame and hands them work in
+// small pieces, which costs more than they save unless a frame takes long
+// (under Wine a 1024 x 1024 frame decoded on two threads took twice as long
+// as on one).
+inline constexpr uint64_t kThreadedDecodePixels = 2048 * 2048;
 
 // The `threads` for decoding a frame of `width` x `height` pixels while it
 // is shown: 1 below kThreadedDecodePixels, else 0 (every core).

@@ -16,6 +16,7 @@ enum class FramePhase {
     Readouts,      // repainting requests and read-out messages (waiting for the user-interface thread)
     Sleep,         // the playback thread's sleeps
     Paint,         // painting the view (user-interface thread)
+    ReadoutsUi,    // setting the read-outs on the user-interface thread (part of Readouts)
     Count
 };
 

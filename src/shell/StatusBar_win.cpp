@@ -51,8 +51,18 @@ void SetPartText(int part, const std::string& text) {
 }
 
 void WriteFrame(int frame) {
+    // Some bars repaint a pane at once when its text is set: both panes are
+    // set with drawing held and painted together when the thread is next
+    // idle, so that a frame's read-out costs one painting, and none while
+    // the playback thread waits for it. Drawing is only held on a bar that
+    // shows: releasing it marks the bar visible.
+    const bool shown = (GetWindowLongA(StatusBar, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown) SendMessageA(StatusBar, WM_SETREDRAW, FALSE, 0);
     SetPartText(2, StatusFrameText(frame));
     SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
+    if (!shown) return;
+    SendMessageA(StatusBar, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(StatusBar, nullptr, FALSE);
 }
 
 void WriteCursor(int column, int row) {
