@@ -184,8 +184,14 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             HandOverRightClick(window, lParam);
             return 0;
         case kFrameReadoutsMessage: {
+            // The playback thread waits until the read-outs are set, not
+            // until they are painted.
             PhaseTimer handling(FramePhase::ReadoutsUi);
+            HoldStatusBarDrawing(true);
             g_parts->host.ShowFrameReadouts(static_cast<int>(wParam));
+            handling.Stop();
+            ReplyMessage(0);
+            HoldStatusBarDrawing(false);
             return 0;
         }
         default:

@@ -51,19 +51,11 @@ void SetPartText(int part, const std::string& text) {
 }
 
 void WriteFrame(int frame) {
-    // Some bars repaint a pane at once when its text is set: both panes are
-    // set with drawing held and painted together when the thread is next
-    // idle, so that a frame's read-out costs one painting, and none while
-    // the playback thread waits for it. Drawing is only held on a bar that
-    // shows: releasing it marks the bar visible.
-    const bool shown = (GetWindowLongA(StatusBar, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (shown) SendMessageA(StatusBar, WM_SETREDRAW, FALSE, 0);
     SetPartText(2, StatusFrameText(frame));
     SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
-    if (!shown) return;
-    SendMessageA(StatusBar, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(StatusBar, nullptr, FALSE);
 }
+
+bool g_drawingHeld = false;
 
 void WriteCursor(int column, int row) {
     SetPartText(4, StatusCursorText(column, row));
@@ -113,6 +105,20 @@ void UpdateStatusShot() {
     const int32_t shot = ShotNumber;
     if (g_lastShot.exchange(shot) == shot) return;
     SetPartText(0, StatusShotText(shot));
+}
+
+void HoldStatusBarDrawing(bool hold) {
+    if (!StatusBar) return;
+    if (hold) {
+        // Releasing marks the bar visible: only a bar that shows is held.
+        if (g_drawingHeld || !(GetWindowLongA(StatusBar, GWL_STYLE) & WS_VISIBLE)) return;
+        SendMessageA(StatusBar, WM_SETREDRAW, FALSE, 0);
+        g_drawingHeld = true;
+    } else if (g_drawingHeld) {
+        g_drawingHeld = false;
+        SendMessageA(StatusBar, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(StatusBar, nullptr, FALSE);
+    }
 }
 
 void UpdateStatusFrame(int frame) {
