@@ -24,7 +24,7 @@ static_assert(kScrollThumbPosition == SB_THUMBPOSITION && kScrollThumbTrack == S
 static_assert(kScrollToStart == SB_LEFT && kScrollToEnd == SB_RIGHT);
 
 HWND ImageView = nullptr;
-CursorReadouts ViewReadouts = {UpdateStatusCursor, UpdateStatusValue};
+CursorReadouts ViewReadouts = {UpdateStatusCursor, UpdateStatusValue, UpdateStatusZoom};
 
 namespace {
 
@@ -36,16 +36,37 @@ struct ViewParts {
     WinViewerHost host;
     MovieViewer viewer;
     POINT mouse = {};  // client point of the last mouse move; valid while MouseTracked
+    // A drag with the left button: where it began and what showed first then.
+    bool dragging = false;
+    POINT dragFrom = {};
+    int32_t dragScrollX = 0, dragScrollY = 0;
+    // Wheel turns not yet a whole notch (high-resolution wheels send less).
+    int wheel = 0, hwheel = 0;
+    // While a zoom about the cursor lays the view out (and the scroll bars
+    // that come or go lay it out again), this pixel stays under this point.
+    bool anchored = false;
+    ImagePoint anchorPixel;
+    POINT anchorAt = {};
 };
 
 std::unique_ptr<ViewParts> g_parts;  // the one view's; null while none exists
+
+// The scale the view shows at: the zoom step, or below 1:1 the shrink step.
+ViewZoom CurrentZoom() {
+    return {ViewerSettings.Zoom, ViewerSettings.Shrink};
+}
+
+void SetZoom(ViewZoom zoom) {
+    ViewerSettings.Zoom = zoom.Zoom;
+    ViewerSettings.Shrink = zoom.Shrink;
+}
 
 int ClampToInt(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
 }
 
 // The client rectangle the visible part of the image is painted into.
-RECT PaintedRect(const MovieViewer& viewer, int32_t zoom) {
+RECT PaintedRect(const MovieViewer& viewer, ViewZoom zoom) {
     return {viewer.ImageLeft, 0, ClampToInt(viewer.ImageLeft + ImageToClient(viewer.VisibleWidth, zoom)),
             ClampToInt(ImageToClient(viewer.VisibleHeight, zoom))};
 }
@@ -70,7 +91,14 @@ void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
     const int slot = viewer.Shown;
     if (!host.HasImage(slot) || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
     frameprofile::NotePainted(viewer.CurFrame);
-    const RECT to = PaintedRect(viewer, ViewerSettings.Zoom);
+    const ViewZoom zoom = CurrentZoom();
+    const RECT to = PaintedRect(viewer, zoom);
+    // Shrunk, each client pixel averages the image pixels it stands for
+    // instead of keeping one of them.
+    if (ShrinkStep(zoom.Shrink) > 1) {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+    }
     host.DrawImage(slot, dc, to, viewer.ScrollX, viewer.ScrollY, viewer.VisibleWidth, viewer.VisibleHeight);
 }
 
@@ -78,15 +106,17 @@ void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
 // uncovered at once. Only the painted rectangle moves, so the background
 // beside it stays where it is. At step 1 a column is one and a half client
 // pixels: no whole-pixel move matches a fresh painting there, so the
-// visible part is painted afresh instead.
+// visible part is painted afresh instead; likewise shrunk, where a column
+// is a part of a client pixel.
 void Scroll(MovieViewer& viewer, ScrollAxis axis, int code, int position) {
-    const int32_t zoom = ViewerSettings.Zoom;
-    const int moved = ClampToInt(ScrollView(viewer, axis, code, position, zoom));
-    if (moved == 0) return;
+    const ViewZoom zoom = CurrentZoom();
     const bool horizontal = axis == ScrollAxis::Horizontal;
+    const int32_t before = horizontal ? viewer.ScrollX : viewer.ScrollY;
+    const int moved = ClampToInt(ScrollView(viewer, axis, code, position, zoom));
+    if ((horizontal ? viewer.ScrollX : viewer.ScrollY) == before) return;
     SetScrollPos(ImageView, horizontal ? SB_HORZ : SB_VERT, horizontal ? viewer.ScrollX : viewer.ScrollY, TRUE);
     const RECT painted = PaintedRect(viewer, zoom);
-    if (ZoomStep(zoom) == 1)
+    if (moved == 0 || ShrinkStep(zoom.Shrink) > 1 || ZoomStep(zoom.Zoom) == 1)
         InvalidateRect(ImageView, &painted, FALSE);
     else
         ScrollWindowEx(ImageView, horizontal ? moved : 0, horizontal ? 0 : moved, &painted, &painted, nullptr, nullptr,
@@ -96,7 +126,7 @@ void Scroll(MovieViewer& viewer, ScrollAxis axis, int code, int position) {
 
 // The image pixel under client point (mx, my) now, or none.
 ImagePoint CursorPixel(const MovieViewer& viewer, int mx, int my) {
-    return FileLoaded ? PixelAt(viewer, mx, my, ViewerSettings.Zoom) : ImagePoint{};
+    return FileLoaded ? PixelAt(viewer, mx, my, CurrentZoom()) : ImagePoint{};
 }
 
 void TrackCursor(MovieViewer& viewer, int mx, int my) {
@@ -117,6 +147,85 @@ void ForgetCursor(MovieViewer& viewer) {
     MoveCursor(viewer, {});
     ViewReadouts.Position(-1, 0);
     ViewReadouts.Value(-1);
+}
+
+// Scrolls one axis to show `target` first (clamped to the image).
+void ScrollTo(MovieViewer& viewer, ScrollAxis axis, int32_t target) {
+    Scroll(viewer, axis, kScrollThumbPosition, target);
+}
+
+// `tenths` tenths of the visible part on (positive) or back along one axis.
+void ScrollTenths(MovieViewer& viewer, ScrollAxis axis, int32_t tenths) {
+    const bool horizontal = axis == ScrollAxis::Horizontal;
+    if (!(horizontal ? viewer.HScrolling : viewer.VScrolling)) return;
+    ScrollTo(viewer, axis,
+             horizontal ? TenthsTarget(tenths, viewer.ScrollX, viewer.VisibleWidth, viewer.ImageWidth)
+                        : TenthsTarget(tenths, viewer.ScrollY, viewer.VisibleHeight, viewer.ImageHeight));
+}
+
+// Lays the view out at `zoom` so that the image pixel under client point
+// (mx, my) stays there as far as the image reaches; about the middle when
+// no pixel is there. The scale no longer follows the window's size.
+void ZoomAbout(MovieViewer& viewer, ViewZoom zoom, int mx, int my) {
+    g_parts->anchorPixel = CursorPixel(viewer, mx, my);
+    g_parts->anchorAt = {mx, my};
+    g_parts->anchored = true;
+    SetZoom(zoom);
+    ViewerSettings.FitWindow = 0;
+    LayoutView(viewer, viewer.ClientWidth, viewer.ClientHeight);
+    g_parts->anchored = false;
+}
+
+// Whole notches of a wheel turn, keeping the rest for the next turn; a turn
+// the other way starts afresh.
+int Notches(int& kept, int delta) {
+    if ((kept < 0 && delta > 0) || (kept > 0 && delta < 0)) kept = 0;
+    kept += delta;
+    const int notches = kept / WHEEL_DELTA;
+    kept -= notches * WHEEL_DELTA;
+    return notches;
+}
+
+// The wheel scrolls up and down, with Shift sideways, and with Ctrl zooms
+// about the cursor; turning it away from the user scrolls up (left) and
+// zooms in. The tilt of a wheel scrolls sideways.
+void OnWheel(HWND window, MovieViewer& viewer, UINT message, WPARAM wParam, LPARAM lParam) {
+    const int keys = GET_KEYSTATE_WPARAM(wParam);
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    if (message == WM_MOUSEHWHEEL) {
+        if (const int n = Notches(g_parts->hwheel, delta)) ScrollTenths(viewer, ScrollAxis::Horizontal, n);
+        return;
+    }
+    const int n = Notches(g_parts->wheel, delta);
+    if (n == 0) return;
+    if (keys & MK_CONTROL) {
+        ViewZoom zoom = CurrentZoom();
+        if (!FileLoaded || !ZoomByLevels(zoom, n)) return;
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
+        ScreenToClient(window, &at);
+        ZoomAbout(viewer, zoom, at.x, at.y);
+    } else {
+        ScrollTenths(viewer, keys & MK_SHIFT ? ScrollAxis::Horizontal : ScrollAxis::Vertical, -n);
+    }
+}
+
+// The left button drags a scrolled image along with the mouse.
+void StartDrag(HWND window, MovieViewer& viewer, LPARAM at) {
+    if (!FileLoaded || !(viewer.HScrolling || viewer.VScrolling)) return;
+    g_parts->dragging = true;
+    g_parts->dragFrom = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    g_parts->dragScrollX = viewer.ScrollX;
+    g_parts->dragScrollY = viewer.ScrollY;
+    SetCapture(window);
+    SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
+}
+
+void Drag(MovieViewer& viewer, LPARAM at) {
+    const ScrollPair to =
+        PanTarget(viewer, g_parts->dragScrollX, g_parts->dragScrollY, GET_X_LPARAM(at) - g_parts->dragFrom.x,
+                  GET_Y_LPARAM(at) - g_parts->dragFrom.y, CurrentZoom());
+    if (viewer.HScrolling) ScrollTo(viewer, ScrollAxis::Horizontal, to.X);
+    if (viewer.VScrolling) ScrollTo(viewer, ScrollAxis::Vertical, to.Y);
 }
 
 // The main window shows its context menu for a right click in the view as
@@ -175,7 +284,23 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             Scroll(viewer, ScrollAxis::Vertical, LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_MOUSEMOVE:
+            if (g_parts->dragging) Drag(viewer, lParam);
             TrackCursor(viewer, LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_LBUTTONDOWN:
+            StartDrag(window, viewer, lParam);
+            return 0;
+        case WM_LBUTTONUP:
+            if (g_parts->dragging) ReleaseCapture();
+            g_parts->dragging = false;
+            return 0;
+        case WM_CAPTURECHANGED:
+            g_parts->dragging = false;
+            return 0;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            // Never passed on: the main window hands the wheel to the view.
+            OnWheel(window, viewer, message, wParam, lParam);
             return 0;
         case WM_MOUSELEAVE:
             ForgetCursor(viewer);
@@ -218,7 +343,14 @@ bool RegisterImageViewClass(HINSTANCE instance) {
 }
 
 void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight) {
-    LayOutView(viewer, clientWidth, clientHeight, ViewerSettings.Zoom);
+    // Fitting, the scale follows the client area: every layout picks it.
+    ViewZoom zoom = CurrentZoom();
+    if (ViewerSettings.FitWindow && FileLoaded &&
+        FitZoom(viewer.ImageWidth, viewer.ImageHeight, clientWidth, clientHeight, zoom))
+        SetZoom(zoom);
+    LayOutView(viewer, clientWidth, clientHeight, zoom);
+    if (g_parts && g_parts->anchored)
+        KeepPixelAt(viewer, g_parts->anchorPixel, g_parts->anchorAt.x, g_parts->anchorAt.y, zoom);
     // Showing or hiding a bar resizes the client area, and the WM_SIZE that
     // follows lays the view out again before SetScrollInfo returns: each bar
     // is set from the fields as they are then, the newest layout.
@@ -226,6 +358,7 @@ void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight) {
     SetBar(SB_VERT, VerticalBar(viewer));
     InvalidateRect(ImageView, nullptr, TRUE);
     RefreshCursorReadout(viewer);
+    if (ViewReadouts.Zoom) ViewReadouts.Zoom(ZoomText(CurrentZoom(), ViewerSettings.FitWindow != 0).c_str());
 }
 
 void RefreshCursorReadout(MovieViewer& viewer) {
@@ -242,14 +375,35 @@ void ShowPixelValue(MovieViewer& viewer) {
     ViewReadouts.Value(PixelValueUnderCursor(viewer, FileLoaded != 0, MovieHeader.Depth));
 }
 
+namespace {
+
+// A zoom command: the new scale, shown from the middle of the image.
+void ZoomTo(ViewZoom zoom) {
+    SetZoom(zoom);
+    ViewerSettings.FitWindow = 0;
+    LayoutView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+}
+
+}  // namespace
+
 void ZoomIn() {
-    if (TheViewer && FileLoaded && ZoomInStep(ViewerSettings.Zoom))
-        LayoutView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+    ViewZoom zoom = CurrentZoom();
+    if (TheViewer && FileLoaded && ZoomInLevel(zoom)) ZoomTo(zoom);
 }
 
 void ZoomOut() {
-    if (TheViewer && FileLoaded && ZoomOutStep(ViewerSettings.Zoom))
-        LayoutView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+    ViewZoom zoom = CurrentZoom();
+    if (TheViewer && FileLoaded && ZoomOutLevel(zoom)) ZoomTo(zoom);
+}
+
+void FitToWindow() {
+    if (!TheViewer || !FileLoaded) return;
+    ViewerSettings.FitWindow = 1;
+    LayoutView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+}
+
+void ActualSize() {
+    if (TheViewer && FileLoaded) ZoomTo({});
 }
 
 void ScrollRight() {
@@ -266,6 +420,22 @@ void ScrollLeft() {
 
 void ScrollUp() {
     if (TheViewer) Scroll(*TheViewer, ScrollAxis::Vertical, SB_LINEUP, 0);
+}
+
+void ScrollPageRight() {
+    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Horizontal, 1);
+}
+
+void ScrollPageDown() {
+    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Vertical, 1);
+}
+
+void ScrollPageLeft() {
+    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Horizontal, -1);
+}
+
+void ScrollPageUp() {
+    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Vertical, -1);
 }
 
 void ApplyBackground() {

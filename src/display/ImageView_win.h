@@ -41,19 +41,35 @@ void ShowPixelValue(MovieViewer& viewer);
 
 // Where the view reports the cursor position and the value under it: the
 // status bar's UpdateStatusCursor and UpdateStatusValue, unless a test puts
-// recorders here.
+// recorders here. Zoom (may be null) gets the scale's text after each layout.
 struct CursorReadouts {
     void (*Position)(int column, int row);
     void (*Value)(int value);
+    void (*Zoom)(const char* text);
 };
 extern CursorReadouts ViewReadouts;
 
+// The zoom commands step through the scales from 1:64 to 15:1 and show the
+// middle of the image; Zoom Out stops at 1:1 when it starts there. Each
+// ends fitting to the window.
 void ZoomIn();
 void ZoomOut();
 void ScrollRight();
 void ScrollDown();
 void ScrollLeft();
 void ScrollUp();
+
+// Fitting: the largest scale at which the whole frame shows, picked again
+// at every layout (the window resized, another movie) until a zoom command
+// or the wheel sets a scale. Actual size: back to 1:1.
+void FitToWindow();
+void ActualSize();
+
+// Scrolls by a tenth of the visible part (Shift+arrows).
+void ScrollPageRight();
+void ScrollPageDown();
+void ScrollPageLeft();
+void ScrollPageUp();
 
 // Makes Background the view's class brush (releasing the old one) and
 // repaints the view.

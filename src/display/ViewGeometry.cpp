@@ -1,6 +1,7 @@
 #include "display/ViewGeometry.h"
 
 #include <algorithm>
+#include <string>
 
 #include "playback/MovieViewer.h"
 
@@ -8,15 +9,21 @@ int32_t ZoomStep(int32_t zoom) {
     return std::clamp(zoom, int32_t{0}, kMaxZoom);
 }
 
-int64_t ImageToClient(int64_t n, int32_t zoom) {
-    const int32_t z = ZoomStep(zoom);
+int32_t ShrinkStep(int32_t shrink) {
+    return std::clamp(shrink, int32_t{1}, kMaxShrink);
+}
+
+int64_t ImageToClient(int64_t n, ViewZoom zoom) {
+    if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) return n / d;
+    const int32_t z = ZoomStep(zoom.Zoom);
     if (z == 0) return n;
     if (z == 1) return 3 * n / 2;
     return z * n;
 }
 
-int64_t ClientToImage(int64_t c, int32_t zoom) {
-    const int32_t z = ZoomStep(zoom);
+int64_t ClientToImage(int64_t c, ViewZoom zoom) {
+    if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) return c * d;
+    const int32_t z = ZoomStep(zoom.Zoom);
     if (z == 0) return c;
     if (z == 1) return 2 * c / 3;
     return c / z;
@@ -36,7 +43,60 @@ bool ZoomOutStep(int32_t& zoom) {
     return true;
 }
 
-AxisLayout LayOutAxis(int32_t image, int32_t client, int32_t zoom) {
+int32_t ZoomLevel(ViewZoom zoom) {
+    if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) return 1 - d;
+    return ZoomStep(zoom.Zoom);
+}
+
+ViewZoom ZoomAtLevel(int32_t level) {
+    level = std::clamp(level, kMinZoomLevel, kMaxZoom);
+    return level >= 0 ? ViewZoom{level, 1} : ViewZoom{0, 1 - level};
+}
+
+bool ZoomInLevel(ViewZoom& zoom) {
+    return ZoomByLevels(zoom, 1);
+}
+
+bool ZoomOutLevel(ViewZoom& zoom) {
+    if (ZoomLevel(zoom) == 0) return false;  // 1:1 is as far as the zoom steps go
+    return ZoomByLevels(zoom, -1);
+}
+
+bool ZoomByLevels(ViewZoom& zoom, int32_t steps) {
+    const int32_t level = ZoomLevel(zoom);
+    const ViewZoom next =
+        ZoomAtLevel(static_cast<int32_t>(std::clamp<int64_t>(int64_t{level} + steps, kMinZoomLevel, kMaxZoom)));
+    if (ZoomLevel(next) == level) return false;
+    zoom = next;
+    return true;
+}
+
+bool FitZoom(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight, ViewZoom& zoom) {
+    if (imageWidth <= 0 || imageHeight <= 0) return false;
+    for (int32_t level = kMaxZoom; level > kMinZoomLevel; --level) {
+        const ViewZoom z = ZoomAtLevel(level);
+        if (ImageToClient(imageWidth, z) <= clientWidth && ImageToClient(imageHeight, z) <= clientHeight) {
+            zoom = z;
+            return true;
+        }
+    }
+    zoom = ZoomAtLevel(kMinZoomLevel);
+    return true;
+}
+
+std::string ZoomText(ViewZoom zoom, bool fit) {
+    const int32_t level = ZoomLevel(zoom);
+    std::string ratio;
+    if (level < 0)
+        ratio = "1:" + std::to_string(1 - level);
+    else if (level == 1)
+        ratio = "3:2";
+    else
+        ratio = std::to_string(std::max(level, int32_t{1})) + ":1";
+    return (fit ? " Fit " : " Zoom ") + ratio;
+}
+
+AxisLayout LayOutAxis(int32_t image, int32_t client, ViewZoom zoom) {
     image = std::max(image, int32_t{0});
     client = std::max(client, int32_t{0});
     const int64_t zoomed = ImageToClient(image, zoom);
@@ -54,7 +114,7 @@ AxisLayout LayOutAxis(int32_t image, int32_t client, int32_t zoom) {
     return axis;
 }
 
-void LayOutView(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, int32_t zoom) {
+void LayOutView(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom) {
     viewer.ClientWidth = clientWidth;
     viewer.ClientHeight = clientHeight;
     const AxisLayout h = LayOutAxis(viewer.ImageWidth, clientWidth, zoom);
@@ -121,7 +181,7 @@ int32_t ScrollTarget(int32_t code, int32_t position, int32_t scroll, int32_t vis
     return static_cast<int32_t>(target);
 }
 
-int64_t ScrollView(MovieViewer& viewer, ScrollAxis axis, int32_t code, int32_t position, int32_t zoom) {
+int64_t ScrollView(MovieViewer& viewer, ScrollAxis axis, int32_t code, int32_t position, ViewZoom zoom) {
     const bool horizontal = axis == ScrollAxis::Horizontal;
     if (!(horizontal ? viewer.HScrolling : viewer.VScrolling)) return 0;
     int32_t& scroll = horizontal ? viewer.ScrollX : viewer.ScrollY;
@@ -133,8 +193,54 @@ int64_t ScrollView(MovieViewer& viewer, ScrollAxis axis, int32_t code, int32_t p
     return -ImageToClient(moved, zoom);
 }
 
-ImagePoint PixelAt(const MovieViewer& viewer, int32_t mx, int32_t my, int32_t zoom) {
+int32_t TenthsTarget(int32_t tenths, int32_t scroll, int32_t visible, int32_t image) {
+    const int64_t tenth = std::max<int64_t>(visible / 10, 1);
+    int64_t target = scroll + tenths * tenth;
+    target = std::max<int64_t>(target, 0);
+    target = std::min<int64_t>(target, int64_t{image} - visible);
+    return static_cast<int32_t>(std::max<int64_t>(target, 0));
+}
+
+namespace {
+
+// The first pixel shown so that image pixel `pixel` lies at client length
+// `at` from the image's start, within 0..image - visible.
+int32_t ScrollToShow(int64_t pixel, int64_t at, int32_t visible, int32_t image, ViewZoom zoom) {
+    int64_t target = pixel - ClientToImage(at, zoom);
+    target = std::min<int64_t>(target, int64_t{image} - visible);
+    return static_cast<int32_t>(std::max<int64_t>(target, 0));
+}
+
+}  // namespace
+
+ScrollPair PanTarget(const MovieViewer& viewer, int32_t startX, int32_t startY, int32_t dx, int32_t dy, ViewZoom zoom) {
+    ScrollPair to{viewer.ScrollX, viewer.ScrollY};
+    // The pixel that was at client length 0 when the drag began is now at
+    // dx (dy): the image moves with the mouse.
+    if (viewer.HScrolling) to.X = ScrollToShow(startX, dx, viewer.VisibleWidth, viewer.ImageWidth, zoom);
+    if (viewer.VScrolling) to.Y = ScrollToShow(startY, dy, viewer.VisibleHeight, viewer.ImageHeight, zoom);
+    return to;
+}
+
+void KeepPixelAt(MovieViewer& viewer, ImagePoint pixel, int32_t mx, int32_t my, ViewZoom zoom) {
+    if (pixel.X < 0 || pixel.Y < 0) return;
+    // A scrolling axis starts at client position 0.
+    if (viewer.HScrolling) viewer.ScrollX = ScrollToShow(pixel.X, mx, viewer.VisibleWidth, viewer.ImageWidth, zoom);
+    if (viewer.VScrolling) viewer.ScrollY = ScrollToShow(pixel.Y, my, viewer.VisibleHeight, viewer.ImageHeight, zoom);
+}
+
+ImagePoint PixelAt(const MovieViewer& viewer, int32_t mx, int32_t my, ViewZoom zoom) {
     if (mx < viewer.ImageLeft || my < 0) return {};
+    if (ShrinkStep(zoom.Shrink) > 1) {
+        // The visible part is stretched over its painted length; scrolled,
+        // that is exactly d image pixels per client pixel.
+        const int64_t paintedWidth = ImageToClient(viewer.VisibleWidth, zoom);
+        const int64_t paintedHeight = ImageToClient(viewer.VisibleHeight, zoom);
+        const int64_t cx = int64_t{mx} - viewer.ImageLeft;
+        if (cx >= paintedWidth || my >= paintedHeight) return {};
+        return {static_cast<int32_t>(viewer.ScrollX + cx * viewer.VisibleWidth / paintedWidth),
+                static_cast<int32_t>(viewer.ScrollY + int64_t{my} * viewer.VisibleHeight / paintedHeight)};
+    }
     // Only what is painted counts: a client area that is no whole number of
     // zoomed pixels long leaves a strip of background after the last one.
     const int64_t x = viewer.ScrollX + ClientToImage(int64_t{mx} - viewer.ImageLeft, zoom);

@@ -34,6 +34,8 @@ void UpdateStatusFrame(int frame);
 void HoldStatusBarDrawing(bool hold);
 void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
+// The status bar's part 1, which takes the slack, shows the view's scale.
+void UpdateStatusZoom(const char* text);
 
 HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);

@@ -36,10 +36,21 @@ inline constexpr int MenuBar = 300;
 inline constexpr int ToolBar = 301;
 inline constexpr int StatusBar = 302;
 inline constexpr int ColourMap = 360;
+// The brightness and contrast window, and its automatic window without it.
+inline constexpr int BrightnessContrast = 361;
+inline constexpr int AutoIntensity = 362;
 inline constexpr int ScrollRight = 400;
 inline constexpr int ScrollDown = 401;
 inline constexpr int ScrollLeft = 402;
 inline constexpr int ScrollUp = 403;
+// Fitting the frame to the view, back to 1:1, and the scrolls by a tenth of
+// the visible part (Shift+arrows) in the order of 400..403.
+inline constexpr int FitWindow = 130;
+inline constexpr int ActualSize = 131;
+inline constexpr int PageRight = 404;
+inline constexpr int PageDown = 405;
+inline constexpr int PageLeft = 406;
+inline constexpr int PageUp = 407;
 inline constexpr int Help = 800;
 inline constexpr int About = 900;
 // The recent movies at the end of the File menu, the newest first.

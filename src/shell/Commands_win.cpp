@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/BrightnessWindow_win.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/IntensityWindow.h"
@@ -143,10 +144,18 @@ const Handler kHandlers[] = {
     {cmd::ToolBar, ToggleBar},
     {cmd::StatusBar, ToggleBar},
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
+    {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
+    {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},
     {cmd::ScrollRight, [](int) { ScrollRight(); }},
     {cmd::ScrollDown, [](int) { ScrollDown(); }},
     {cmd::ScrollLeft, [](int) { ScrollLeft(); }},
     {cmd::ScrollUp, [](int) { ScrollUp(); }},
+    {cmd::FitWindow, [](int) { FitToWindow(); }},
+    {cmd::ActualSize, [](int) { ActualSize(); }},
+    {cmd::PageRight, [](int) { ScrollPageRight(); }},
+    {cmd::PageDown, [](int) { ScrollPageDown(); }},
+    {cmd::PageLeft, [](int) { ScrollPageLeft(); }},
+    {cmd::PageUp, [](int) { ScrollPageUp(); }},
     {cmd::Help, [](int) { OpenHelp(); }},
     {cmd::About, [](int) { ShowAbout(); }},
 };

@@ -142,6 +142,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_DESTROY:
             OnDestroy(window);
             return 0;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            // The wheel reaches the window with the focus; it works the view.
+            if (ImageView) SendMessageA(ImageView, message, wParam, lParam);
+            return 0;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/ViewGeometry.h"
 #include "shell/Utf8Text.h"
 
 ViewerSettingsRecord ViewerSettings;
@@ -59,6 +60,8 @@ void LoadSettings(ViewerSettingsRecord& s, SettingsStore& store) {
     s.ImageMax = 255;
     s.ImageMin = 0;
     s.ColMap = 0;
+    s.Shrink = 1;
+    s.FitWindow = 0;
     std::memset(s.ImageFile, 0, sizeof s.ImageFile);
     std::memset(s.OutputDir, 0, sizeof s.OutputDir);
 
@@ -73,6 +76,10 @@ void LoadSettings(ViewerSettingsRecord& s, SettingsStore& store) {
         if (QueryNumber(store, "ColMap", v) && v >= 0 && v <= 3) s.ColMap = v;
         QueryText(store, "ImageFile", s.ImageFile);
         QueryText(store, "OutputDir", s.OutputDir);
+        // A shrunk scale is saved with Zoom 0; a Zoom of another step was
+        // set since, by a build that knows only the sixteen steps.
+        if (QueryNumber(store, "Shrink", v) && v >= 1 && v <= kMaxShrink && s.Zoom == 0) s.Shrink = v;
+        if (QueryNumber(store, "FitWindow", v) && (v == 0 || v == 1)) s.FitWindow = v;
         store.Close();
     }
     ApplyLimitInvariant(s.PixelMax, s.ImageMax, s.ImageMin, s);
@@ -89,6 +96,8 @@ void SaveSettings(const ViewerSettingsRecord& s, SettingsStore& store) {
     SetNumber(store, "ColMap", s.ColMap);
     store.Set("ImageFile", SettingsStore::Type::String, s.ImageFile, kTextBytes);
     store.Set("OutputDir", SettingsStore::Type::String, s.OutputDir, kTextBytes);
+    SetNumber(store, "Shrink", s.Shrink);
+    SetNumber(store, "FitWindow", s.FitWindow);
     store.Close();
 }
 

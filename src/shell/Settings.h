@@ -20,6 +20,10 @@ struct ViewerSettingsRecord {
     int32_t ColMap = 0;                  // bit 0: colour map on; bit 1: DUV instead of Energy
     char ImageFile[kTextBytes] = {};     // movie currently or last loaded
     char OutputDir[kTextBytes] = {};     // export folder
+    // Kept beside the nine above, in values of their own that a build
+    // without them never reads: Zoom stays one of its sixteen steps.
+    int32_t Shrink = 1;     // 2..64: the view shows 1:Shrink (Zoom is then 0); 1: Zoom applies
+    int32_t FitWindow = 0;  // 1: the scale follows the view's size so that the frame shows whole
 };
 
 // The one settings record of the process.

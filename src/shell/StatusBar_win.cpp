@@ -1,5 +1,5 @@
 // The status bar along the bottom of the main window: six parts for the
-// shot, a spacer, the frame index, the frame time, the cursor position in
+// shot, the view's scale (in the part that takes the slack), the frame index, the frame time, the cursor position in
 // the image and the raw pixel value there. Texts and edges come from
 // StatusText.h; here they are only sent, and only when they change.
 #include <windows.h>
@@ -29,6 +29,7 @@ std::atomic<int32_t> g_lastFrame{-1};
 std::atomic<int32_t> g_lastColumn{-1};
 std::atomic<int32_t> g_lastRow{-1};
 std::atomic<int32_t> g_lastValue{-1};
+std::string g_lastZoom;  // the scale's text in part 1; the user-interface thread's alone
 
 // The status bar's device context for as long as the holder lives.
 class WindowDc {
@@ -81,6 +82,7 @@ HWND CreateStatusBar(HWND mainWindow) {
     g_lastColumn = -1;
     g_lastRow = -1;
     g_lastValue = -1;
+    g_lastZoom.clear();
     return StatusBar;
 }
 
@@ -99,6 +101,7 @@ void SetStatusParts(int width, int height) {
     if (const int32_t frame = g_lastFrame; frame >= 0) WriteFrame(frame);
     if (const int32_t column = g_lastColumn; column >= 0) WriteCursor(column, g_lastRow);
     if (const int32_t value = g_lastValue; value >= 0) WriteValue(value);
+    if (!g_lastZoom.empty()) SetPartText(1, g_lastZoom);
 }
 
 void UpdateStatusShot() {
@@ -136,4 +139,10 @@ void UpdateStatusCursor(int column, int row) {
 void UpdateStatusValue(int value) {
     if (g_lastValue.exchange(value) == value) return;
     WriteValue(value);
+}
+
+void UpdateStatusZoom(const char* text) {
+    if (g_lastZoom == text) return;
+    g_lastZoom = text;
+    SetPartText(1, g_lastZoom);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "display/BrightnessWindow_win.h"
 #include "movie/UserMessage.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow_win.h"
@@ -35,6 +36,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        // The brightness and contrast window's fields take their own keys
+        // (arrows, Backspace, Enter) before the main window's accelerators.
+        if (BrightnessWindowMessage(&message)) continue;
         if (accelerators && TranslateAcceleratorA(MainWindow, accelerators, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

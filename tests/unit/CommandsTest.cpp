@@ -49,6 +49,13 @@ TEST(Commands, Guards) {
         {cmd::ColourMap, colour, false},
         {cmd::ColourMap, movie, true},
         {cmd::ColourMap, none, true},
+        // The brightness and contrast window opens without a movie; its
+        // automatic window needs a frame.
+        {cmd::BrightnessContrast, none, true},
+        {cmd::BrightnessContrast, colour, true},
+        {cmd::AutoIntensity, none, false},
+        {cmd::AutoIntensity, oneFrame, true},
+        {cmd::AutoIntensity, colour, true},
     };
     for (const Case& c : cases) {
         Guard guard;

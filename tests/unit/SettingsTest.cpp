@@ -192,6 +192,57 @@ TEST(Settings, SaveAndLoadRoundTrip) {
     EXPECT_STREQ(in.OutputDir, "D:\\exports\\");
 }
 
+// The scales below 1:1 and fitting to the window live in values of their
+// own: settings without them start as before, and "Zoom" keeps its steps.
+TEST(Settings, ShrinkAndFitValues) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int32_t> stored;
+        int32_t zoom, shrink, fit;
+    } cases[] = {
+        {"an older build's settings", {{"Zoom", 4}}, 4, 1, 0},
+        {"nothing stored", {}, 0, 1, 0},
+        {"1:3", {{"Zoom", 0}, {"Shrink", 3}}, 0, 3, 0},
+        {"1:64", {{"Shrink", 64}}, 0, 64, 0},
+        {"1:65", {{"Shrink", 65}}, 0, 1, 0},
+        {"shrink 0", {{"Shrink", 0}}, 0, 1, 0},
+        {"shrink -2", {{"Shrink", -2}}, 0, 1, 0},
+        // An older build zoomed in since the shrunk scale was saved.
+        {"zoom 5 after 1:3", {{"Zoom", 5}, {"Shrink", 3}}, 5, 1, 0},
+        {"fit", {{"Zoom", 0}, {"Shrink", 4}, {"FitWindow", 1}}, 0, 4, 1},
+        {"fit 2", {{"FitWindow", 2}}, 0, 1, 0},
+        {"fit -1", {{"FitWindow", -1}}, 0, 1, 0},
+        {"zoom -1 stays refused", {{"Zoom", -1}, {"Shrink", 2}}, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStore store;
+        for (const auto& [name, value] : c.stored) store.PutNumber(name.c_str(), value);
+        ViewerSettingsRecord s;
+        s.Shrink = 9;
+        s.FitWindow = 1;
+        LoadSettings(s, store);
+        EXPECT_EQ(s.Zoom, c.zoom);
+        EXPECT_EQ(s.Shrink, c.shrink);
+        EXPECT_EQ(s.FitWindow, c.fit);
+    }
+
+    MemoryStore store;
+    ViewerSettingsRecord out;
+    out.Shrink = 5;
+    out.FitWindow = 1;
+    SaveSettings(out, store);
+    // What a build that reads only "Zoom" sees: 1:1.
+    EXPECT_EQ(store.values.at("Zoom"), std::vector<uint8_t>({0, 0, 0, 0}));
+    EXPECT_EQ(store.values.at("Shrink"), std::vector<uint8_t>({5, 0, 0, 0}));
+    EXPECT_EQ(store.values.at("FitWindow"), std::vector<uint8_t>({1, 0, 0, 0}));
+    EXPECT_EQ(store.types.at("Shrink"), SettingsStore::Type::Binary);
+    ViewerSettingsRecord in;
+    LoadSettings(in, store);
+    EXPECT_EQ(in.Shrink, 5);
+    EXPECT_EQ(in.FitWindow, 1);
+}
+
 TEST(Settings, TextsAreCutTo255Characters) {
     MemoryStore store;
     const std::string full(256, 'x');  // no terminating zero within 256 bytes

@@ -73,7 +73,7 @@ TEST(ViewGeometry, ZoomStepsStayWithinTheTable) {
 class GeometryTest : public testsupport::StandAloneTest {
 protected:
     MovieViewer& Laid(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight,
-                      int32_t zoom) {
+                      ViewZoom zoom) {
         viewer_.ImageWidth = imageWidth;
         viewer_.ImageHeight = imageHeight;
         LayOutView(viewer_, clientWidth, clientHeight, zoom);
@@ -437,6 +437,292 @@ TEST_F(PixelValueTest, NoValueBeforeTheFirstFrame) {
     ASSERT_TRUE(Open(PatternMovie(3, 16)));  // starts playing; no frame read yet
     EXPECT_EQ(viewer_->CurFrame, -1);
     EXPECT_EQ(ValueAt(1, 1), -1);
+}
+
+// The scales below 1:1: 1:d shows d image pixels per client pixel.
+TEST(ViewGeometry, ShrunkScaleTable) {
+    struct Case {
+        ViewZoom zoom;
+        int64_t length, toClient, toImage;
+    } cases[] = {
+        {{0, 2}, 100, 50, 200},
+        {{0, 3}, 100, 33, 300},
+        {{0, 3}, 2, 0, 6},
+        {{0, 3}, -7, -2, -21},  // scroll amounts round toward zero
+        {{0, 64}, 8192, 128, 524288},
+        {{0, 64}, INT32_MAX, 33554431, 137438953408},
+        {{9, 4}, 100, 25, 400},   // shrunk, the zoom step plays no part
+        {{0, 1}, 100, 100, 100},  // 1: no shrinking
+        {{2, 0}, 7, 14, 3},       // below 1 counts as 1
+        {{2, -5}, 7, 14, 3},
+        {{0, 100}, 6400, 100, 409600},  // above 64 as 64
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.zoom.Zoom << " 1:" << c.zoom.Shrink << ", length " << c.length);
+        EXPECT_EQ(ImageToClient(c.length, c.zoom), c.toClient);
+        EXPECT_EQ(ClientToImage(c.length, c.zoom), c.toImage);
+    }
+}
+
+// All scales in one row: 1:64 .. 1:2, 1:1, 3:2, 2:1 .. 15:1.
+TEST(ViewGeometry, ZoomLevelsRunThroughEveryScale) {
+    ViewZoom zoom = ZoomAtLevel(kMinZoomLevel);
+    EXPECT_EQ(zoom, ViewZoom(0, 64));
+    EXPECT_FALSE(ZoomOutLevel(zoom));
+    int32_t lastWidth = 0;
+    for (int32_t level = kMinZoomLevel + 1; level <= kMaxZoom; ++level) {
+        ASSERT_TRUE(ZoomInLevel(zoom));
+        EXPECT_EQ(ZoomLevel(zoom), level);
+        EXPECT_EQ(zoom, ZoomAtLevel(level));
+        EXPECT_EQ(zoom.Shrink > 1, level < 0);
+        EXPECT_TRUE(zoom.Shrink == 1 || zoom.Zoom == 0);
+        const int32_t width = static_cast<int32_t>(ImageToClient(6400, zoom));
+        EXPECT_GT(width, lastWidth) << "level " << level;  // each level larger than the one below
+        lastWidth = width;
+    }
+    EXPECT_FALSE(ZoomInLevel(zoom));
+    EXPECT_EQ(zoom, ViewZoom(15, 1));
+
+    struct Case {
+        ViewZoom from;
+        int32_t steps;  // 0: ZoomOutLevel, else ZoomByLevels
+        bool changed;
+        ViewZoom to;
+    } cases[] = {
+        {{0, 1}, 0, false, {0, 1}},                                      // out from 1:1: nothing, as for the zoom steps
+        {{1, 1}, 0, true, {0, 1}},          {{0, 2}, 0, true, {0, 3}},   // below 1:1 it goes on down
+        {{0, 64}, 0, false, {0, 64}},       {{0, 1}, -1, true, {0, 2}},  // the wheel passes 1:1 both ways
+        {{2, 1}, -4, true, {0, 3}},         {{0, 3}, 3, true, {1, 1}},          {{0, 2}, 1, true, {0, 1}},
+        {{14, 1}, 5, true, {15, 1}},        {{0, 60}, -10, true, {0, 64}},      {{15, 1}, 1, false, {15, 1}},
+        {{0, 5}, INT32_MIN, true, {0, 64}}, {{0, 5}, INT32_MAX, true, {15, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from.Zoom << " 1:" << c.from.Shrink << " by " << c.steps);
+        ViewZoom z = c.from;
+        EXPECT_EQ(c.steps == 0 ? ZoomOutLevel(z) : ZoomByLevels(z, c.steps), c.changed);
+        EXPECT_EQ(z, c.to);
+    }
+}
+
+TEST(ViewGeometry, FitPicksTheLargestScaleShowingTheWholeFrame) {
+    struct Case {
+        int32_t imageWidth, imageHeight, clientWidth, clientHeight;
+        ViewZoom fit;
+    } cases[] = {
+        {2048, 2048, 700, 650, {0, 4}},  // 1:3 is 683 rows, too tall
+        {2048, 2048, 700, 683, {0, 3}},  {2048, 1024, 1024, 1000, {0, 2}},
+        {640, 480, 640, 480, {0, 1}},                                  // exactly 1:1
+        {640, 480, 639, 480, {0, 2}},    {100, 80, 150, 120, {1, 1}},  // 3:2 exactly
+        {100, 80, 800, 600, {7, 1}},                                   // a small frame is enlarged
+        {3, 3, 10000, 10000, {15, 1}},   {8192, 8192, 128, 128, {0, 64}},
+        {8192, 8192, 100, 100, {0, 64}},  // nothing fits: the smallest scale
+        {65535, 10, 0, 0, {0, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.imageWidth << " x " << c.imageHeight << " in " << c.clientWidth << " x "
+                                        << c.clientHeight);
+        ViewZoom zoom{5, 1};
+        ASSERT_TRUE(FitZoom(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight, zoom));
+        EXPECT_EQ(zoom, c.fit);
+    }
+    ViewZoom zoom{5, 1};
+    EXPECT_FALSE(FitZoom(0, 0, 300, 200, zoom));  // no frame: the scale stays
+    EXPECT_FALSE(FitZoom(100, 0, 300, 200, zoom));
+    EXPECT_EQ(zoom, ViewZoom(5, 1));
+}
+
+TEST(ViewGeometry, ZoomTexts) {
+    struct Case {
+        ViewZoom zoom;
+        bool fit;
+        const char* text;
+    } cases[] = {
+        {{0, 1}, false, " Zoom 1:1"},  {{1, 1}, false, " Zoom 3:2"}, {{4, 1}, false, " Zoom 4:1"},
+        {{0, 3}, false, " Zoom 1:3"},  {{0, 64}, true, " Fit 1:64"}, {{15, 1}, true, " Fit 15:1"},
+        {{-2, 1}, false, " Zoom 1:1"},  // shows as the step it is used as
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZoomText(c.zoom, c.fit), c.text);
+}
+
+TEST_F(GeometryTest, ShrunkLayouts) {
+    struct Case {
+        int32_t imageWidth, imageHeight, clientWidth, clientHeight, shrink;
+        int32_t hScrolling, imageLeft, scrollX, visibleWidth;
+        int32_t vScrolling, scrollY, visibleHeight;
+        int64_t paintWidth, paintHeight;
+    } cases[] = {
+        // The whole frame, centred: 512 x 512 of 700 x 650.
+        {2048, 2048, 700, 650, 4, 0, 94, 0, 2048, 0, 0, 2048, 512, 512},
+        // Not a whole number of steps: 100 x 80 at 1:3 paints 33 x 26.
+        {100, 80, 300, 200, 3, 0, 133, 0, 100, 0, 0, 80, 33, 26},
+        // Still too large at 1:2: 700 x 650 client pixels hold 1400 x 1300.
+        {2048, 2048, 700, 650, 2, 1, 0, 324, 1400, 1, 374, 1300, 700, 650},
+        // One client pixel too wide at 1:2 scrolls; exactly as wide fits.
+        {1402, 100, 700, 650, 2, 1, 0, 1, 1400, 0, 0, 100, 700, 50},
+        {1401, 100, 700, 650, 2, 0, 0, 0, 1401, 0, 0, 100, 700, 50},
+        {8192, 8192, 100, 100, 64, 1, 0, 896, 6400, 1, 896, 6400, 100, 100},
+    };
+    for (const Case& c : cases) {
+        const ViewZoom zoom{0, c.shrink};
+        const MovieViewer& v = Laid(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight, zoom);
+        SCOPED_TRACE(testing::Message() << c.imageWidth << " x " << c.imageHeight << " in " << c.clientWidth << " x "
+                                        << c.clientHeight << " at 1:" << c.shrink);
+        EXPECT_EQ(v.HScrolling, c.hScrolling);
+        EXPECT_EQ(v.ImageLeft, c.imageLeft);
+        EXPECT_EQ(v.ScrollX, c.scrollX);
+        EXPECT_EQ(v.VisibleWidth, c.visibleWidth);
+        EXPECT_EQ(v.VScrolling, c.vScrolling);
+        EXPECT_EQ(v.ScrollY, c.scrollY);
+        EXPECT_EQ(v.VisibleHeight, c.visibleHeight);
+        EXPECT_EQ(ImageToClient(v.VisibleWidth, zoom), c.paintWidth);
+        EXPECT_EQ(ImageToClient(v.VisibleHeight, zoom), c.paintHeight);
+        const ScrollBarSetting h = HorizontalBar(v);
+        EXPECT_EQ(h.Max, c.hScrolling ? c.imageWidth : 0);
+        EXPECT_EQ(h.Page, c.hScrolling ? c.visibleWidth : 0);
+    }
+}
+
+TEST_F(GeometryTest, ShrunkScrollLimits) {
+    const ViewZoom half{0, 2};
+    struct Case {
+        ScrollAxis axis;
+        int32_t code, position;
+        int32_t scrollX, scrollY;
+        int64_t moved;
+    } cases[] = {
+        // 2048 x 2048 at 1:2 in 700 x 650 shows 1400 x 1300 from (324, 374).
+        {ScrollAxis::Horizontal, kScrollLineOn, 0, 325, 374, 0},  // half a client pixel
+        {ScrollAxis::Horizontal, kScrollPageOn, 0, 648, 374, -162},
+        {ScrollAxis::Horizontal, kScrollToEnd, 0, 648, 374, -162},
+        {ScrollAxis::Horizontal, kScrollThumbTrack, 649, 648, 374, -162},  // one past the last start
+        {ScrollAxis::Vertical, kScrollToEnd, 0, 324, 748, -187},
+        {ScrollAxis::Vertical, kScrollPageBack, 0, 324, 0, 187},
+        {ScrollAxis::Vertical, kScrollThumbTrack, -3, 324, 0, 187},
+    };
+    for (const Case& c : cases) {
+        MovieViewer& v = Laid(2048, 2048, 700, 650, half);
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        EXPECT_EQ(ScrollView(v, c.axis, c.code, c.position, half), c.moved);
+        EXPECT_EQ(v.ScrollX, c.scrollX);
+        EXPECT_EQ(v.ScrollY, c.scrollY);
+    }
+}
+
+TEST(ViewGeometry, TenthsOfTheVisiblePart) {
+    struct Case {
+        int32_t tenths, scroll, visible, image, target;
+    } cases[] = {
+        {1, 100, 400, 1000, 140}, {-1, 100, 400, 1000, 60},
+        {3, 100, 400, 1000, 220}, {1, 590, 400, 1000, 600},  // the last start
+        {-1, 20, 400, 1000, 0},   {1, 0, 9, 20, 1},          // at least one pixel
+        {1, 0, 400, 400, 0},      {-2, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TenthsTarget(c.tenths, c.scroll, c.visible, c.image), c.target)
+            << c.tenths << " tenths from " << c.scroll << " of " << c.visible << " / " << c.image;
+}
+
+// The pixel under a point at the shrunk scales follows the stretch of the
+// painting: d image pixels per client pixel when scrolled.
+TEST_F(GeometryTest, PixelUnderThePointShrunk) {
+    struct Case {
+        int32_t imageWidth, imageHeight, clientWidth, clientHeight, shrink;
+        int32_t mx, my, x, y;
+    } cases[] = {
+        {100, 80, 300, 200, 3, 133, 0, 0, 0},     // the top left pixel
+        {100, 80, 300, 200, 3, 132, 0, -1, -1},   // the margin
+        {100, 80, 300, 200, 3, 165, 25, 96, 76},  // the last client pixel painted: 32 * 100 / 33, 25 * 80 / 26
+        {100, 80, 300, 200, 3, 166, 0, -1, -1},
+        {100, 80, 300, 200, 3, 133, 26, -1, -1},
+        {2048, 2048, 700, 650, 2, 0, 0, 324, 374},
+        {2048, 2048, 700, 650, 2, 10, 7, 344, 388},
+        {2048, 2048, 700, 650, 2, 699, 649, 1722, 1672},
+        {2048, 2048, 700, 650, 4, 94 + 511, 511, 2044, 2044},
+        {2048, 2048, 700, 650, 4, 94 + 512, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const ViewZoom zoom{0, c.shrink};
+        const MovieViewer& v = Laid(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight, zoom);
+        EXPECT_EQ(PixelAt(v, c.mx, c.my, zoom), (ImagePoint{c.x, c.y}))
+            << c.imageWidth << " x " << c.imageHeight << " at 1:" << c.shrink << ", point " << c.mx << ", " << c.my;
+    }
+}
+
+// Zooming about the cursor: after a new layout the same image pixel lies
+// under the same client point on every axis that scrolls, unless the image
+// ends first.
+TEST_F(GeometryTest, ZoomKeepsThePixelUnderTheCursor) {
+    const int32_t mx = 230, my = 170;
+    int checked = 0;
+    for (int32_t from = -8; from <= 8; ++from) {
+        for (const int32_t by : {-2, -1, 1, 2}) {
+            const ViewZoom before = ZoomAtLevel(from);
+            ViewZoom after = before;
+            ZoomByLevels(after, by);
+            MovieViewer& v = Laid(3000, 2000, 640, 480, before);
+            ScrollView(v, ScrollAxis::Horizontal, kScrollThumbTrack, v.ScrollX + 37, before);
+            const ImagePoint pixel = PixelAt(v, mx, my, before);
+            ASSERT_GE(pixel.X, 0);
+            LayOutView(v, 640, 480, after);
+            const int32_t centredLeft = v.ImageLeft;
+            KeepPixelAt(v, pixel, mx, my, after);
+            const ImagePoint now = PixelAt(v, mx, my, after);
+            SCOPED_TRACE(testing::Message() << "level " << from << " by " << by);
+            // Where the image does not end first, the pixel stays put; a
+            // fitting axis stays as laid out.
+            if (!v.HScrolling) {
+                EXPECT_EQ(v.ImageLeft, centredLeft);
+            }
+            if (!v.VScrolling) {
+                EXPECT_EQ(v.ScrollY, 0);
+            }
+            if (v.HScrolling && v.ScrollX > 0 && v.ScrollX < v.ImageWidth - v.VisibleWidth) {
+                EXPECT_EQ(now.X, pixel.X);
+                ++checked;
+            }
+            if (v.VScrolling && v.ScrollY > 0 && v.ScrollY < v.ImageHeight - v.VisibleHeight) {
+                EXPECT_EQ(now.Y, pixel.Y);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);  // the table above reaches the case it is about
+    // Near the end of the image the first pixel shown stops at the last start.
+    MovieViewer& v = Laid(3000, 2000, 640, 480, 2);
+    KeepPixelAt(v, {2990, 1990}, 10, 10, 2);
+    EXPECT_EQ(v.ScrollX, 3000 - 320);
+    EXPECT_EQ(v.ScrollY, 2000 - 240);
+    KeepPixelAt(v, {3, 4}, 600, 400, 2);
+    EXPECT_EQ(v.ScrollX, 0);
+    EXPECT_EQ(v.ScrollY, 0);
+    KeepPixelAt(v, {-1, -1}, 100, 100, 2);  // no pixel: nothing moves
+    EXPECT_EQ(v.ScrollX, 0);
+}
+
+TEST_F(GeometryTest, DraggingMovesTheImageWithTheMouse) {
+    struct Case {
+        ViewZoom zoom;
+        int32_t dx, dy;
+        int32_t scrollX, scrollY;
+    } cases[] = {
+        // 2048 x 2048 in 700 x 650: at 1:2 from (324, 374), at 4:1 from
+        // (936, 943), at 3:2 from (791, 807).
+        {{0, 2}, 10, -20, 304, 414},      {{0, 2}, 1000, 1000, 0, 0},  // clamped at the image's start
+        {{0, 2}, -1000, -1000, 648, 748}, {{4, 1}, 8, -9, 934, 945},
+        {{4, 1}, 3, 0, 936, 943},  // less than a zoomed pixel: no move yet
+        {{1, 1}, 3, 3, 789, 805},
+    };
+    for (const Case& c : cases) {
+        MovieViewer& v = Laid(2048, 2048, 700, 650, c.zoom);
+        const ScrollPair to = PanTarget(v, v.ScrollX, v.ScrollY, c.dx, c.dy, c.zoom);
+        EXPECT_EQ(to.X, c.scrollX) << c.zoom.Zoom << " 1:" << c.zoom.Shrink << " by " << c.dx;
+        EXPECT_EQ(to.Y, c.scrollY) << c.zoom.Zoom << " 1:" << c.zoom.Shrink << " by " << c.dy;
+    }
+    // An axis that fits does not move.
+    MovieViewer& v = Laid(2048, 100, 700, 650, ViewZoom{0, 2});
+    const ScrollPair to = PanTarget(v, v.ScrollX, v.ScrollY, -50, -50, ViewZoom{0, 2});
+    EXPECT_EQ(to.X, 424);
+    EXPECT_EQ(to.Y, 0);
 }
 
 }  // namespace

@@ -29,12 +29,16 @@ constexpr COLORREF kBackground = RGB(200, 40, 90);  // no grey: never a frame's 
 // What the view reported to the status bar.
 std::vector<std::pair<int, int>> g_positions;
 std::vector<int> g_values;
+std::vector<std::string> g_zooms;  // the scale's texts
 
 void RecordPosition(int column, int row) {
     g_positions.emplace_back(column, row);
 }
 void RecordValue(int value) {
     g_values.push_back(value);
+}
+void RecordZoom(const char* text) {
+    g_zooms.emplace_back(text);
 }
 
 // The client area of a window as painted, one 0x00RRGGBB value per pixel,
@@ -46,6 +50,11 @@ uint32_t Rgb(COLORREF c) {
 }
 uint32_t Grey(int v) {
     return uint32_t(v) * 0x010101u;
+}
+
+// The first parameter of a wheel message: the keys held and the turn.
+WPARAM WheelTurn(int keys, int delta) {
+    return MAKEWPARAM(keys, static_cast<WORD>(delta));
 }
 
 SCROLLINFO BarInfo(HWND window, int bar) {
@@ -68,11 +77,15 @@ protected:
         ViewerSettings.Zoom = 0;
         ViewerSettings.Background = static_cast<int32_t>(kBackground);
         ViewerSettings.ColMap = 0;  // grey
+        savedScale_ = {ViewerSettings.Shrink, ViewerSettings.FitWindow};
+        ViewerSettings.Shrink = 1;
+        ViewerSettings.FitWindow = 0;
         FileLoaded = 0;
         g_positions.clear();
         g_values.clear();
+        g_zooms.clear();
         savedReadouts_ = ViewReadouts;
-        ViewReadouts = {RecordPosition, RecordValue};
+        ViewReadouts = {RecordPosition, RecordValue, RecordZoom};
 
         ASSERT_TRUE(RegisterImageViewClass(GetModuleHandleA(nullptr)));
         ASSERT_NE(parent_, nullptr);
@@ -108,6 +121,8 @@ protected:
         ViewerSettings.Zoom = saved_[0];
         ViewerSettings.Background = saved_[1];
         ViewerSettings.ColMap = saved_[2];
+        ViewerSettings.Shrink = savedScale_[0];
+        ViewerSettings.FitWindow = savedScale_[1];
         ScratchTest::TearDown();
     }
 
@@ -188,6 +203,7 @@ protected:
     static inline HWND parent_ = nullptr;
     HWND view_ = nullptr;
     std::array<int32_t, 3> saved_ = {};
+    std::array<int32_t, 2> savedScale_ = {};
     CursorReadouts savedReadouts_ = {};
 };
 
@@ -496,6 +512,226 @@ TEST_F(ImageViewTest, CursorReadoutFollowsLayoutAndMovieChanges) {
             EXPECT_EQ(g_positions.back().second, under.Y);
         }
         EXPECT_EQ(g_values.back(), under.X < 0 ? -1 : sample(under.X, under.Y));
+    }
+}
+
+// A 2048 x 2048 frame of one grey with a 64-pixel square of another grey in
+// each corner.
+uint16_t Cornered(int x, int y) {
+    const bool left = x < 64, right = x >= 2048 - 64, top = y < 64, bottom = y >= 2048 - 64;
+    if (top && left) return 250;
+    if (top && right) return 190;
+    if (bottom && left) return 60;
+    if (bottom && right) return 0;
+    return 120;
+}
+
+// Fitting shows the whole large frame, shrunk with averaging, and keeps
+// doing so as the view is resized, until a zoom command sets a scale.
+TEST_F(ImageViewTest, FitToWindowShowsTheWholeLargeFrame) {
+    CreateView(700, 650);
+    Open(Movie(2048, 2048, 8, Cornered), 0, 255);
+    ASSERT_EQ(TheViewer->HScrolling, 1);  // 1:1 is far too large
+    FitToWindow();
+    UpdateWindow(view_);
+    const auto expectWholeFrame = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const RECT client = Client();
+        ViewZoom fit;
+        ASSERT_TRUE(FitZoom(2048, 2048, client.right, client.bottom, fit));
+        EXPECT_EQ(ViewerSettings.Shrink, fit.Shrink);
+        EXPECT_GT(ViewerSettings.Shrink, 1);
+        EXPECT_EQ(ViewerSettings.Zoom, 0);
+        EXPECT_EQ(BarInfo(view_, SB_HORZ).nMax, 0);  // no bars: nothing to scroll
+        EXPECT_EQ(BarInfo(view_, SB_VERT).nMax, 0);
+        const MovieViewer& v = *TheViewer;
+        EXPECT_EQ(v.VisibleWidth, 2048);
+        EXPECT_EQ(v.VisibleHeight, 2048);
+        const int w = static_cast<int>(ImageToClient(2048, fit)), h = w;
+        EXPECT_EQ(v.ImageLeft, (client.right - w) / 2);
+        const Picture p = Capture(view_);
+        ASSERT_EQ(p.width, client.right);
+        const int l = v.ImageLeft, r = l + w - 1, b = h - 1;
+        EXPECT_EQ(p.At(l, 0), Grey(250));
+        EXPECT_EQ(p.At(r, 0), Grey(190));
+        EXPECT_EQ(p.At(l, b), Grey(60));
+        EXPECT_EQ(p.At(r, b), Grey(0));
+        EXPECT_EQ(p.At(l + w / 2, h / 2), Grey(120));
+        EXPECT_EQ(p.At(l - 1, 0), Rgb(kBackground));
+        EXPECT_EQ(p.At(r + 1, b), Rgb(kBackground));
+        if (b + 1 < p.height) {
+            EXPECT_EQ(p.At(l, b + 1), Rgb(kBackground));
+        }
+        // Where the square's edge falls inside a client pixel, the pixel
+        // mixes both greys rather than showing one of them.
+        if (64 % fit.Shrink != 0) {
+            const uint32_t mixed = p.At(l + static_cast<int>(ImageToClient(64, fit)), 0);
+            EXPECT_NE(mixed, Grey(250));
+            EXPECT_NE(mixed, Grey(120));
+        }
+        // The read-out gives a pixel of the corner square painted there.
+        SendMessageA(view_, WM_MOUSEMOVE, 0, MAKELPARAM(r, b));
+        const ImagePoint corner = PixelAt(v, r, b, fit);
+        EXPECT_GE(corner.X, 2048 - 64);
+        EXPECT_GE(corner.Y, 2048 - 64);
+        EXPECT_EQ(g_positions.back(), std::make_pair(corner.X, corner.Y));
+        EXPECT_EQ(g_values.back(), 0);
+        EXPECT_EQ(g_zooms.back(), " Fit 1:" + std::to_string(fit.Shrink));
+    };
+    expectWholeFrame("fitted");
+    SetWindowPos(view_, nullptr, 0, 0, 430, 300, SWP_NOMOVE | SWP_NOZORDER);
+    UpdateWindow(view_);
+    expectWholeFrame("resized smaller");
+    SetWindowPos(view_, nullptr, 0, 0, 780, 690, SWP_NOMOVE | SWP_NOZORDER);
+    UpdateWindow(view_);
+    expectWholeFrame("resized larger");
+
+    // A zoom command ends fitting; a resize keeps the scale it set.
+    const int32_t shrink = ViewerSettings.Shrink;
+    ZoomIn();
+    EXPECT_EQ(ViewerSettings.FitWindow, 0);
+    EXPECT_EQ(ViewerSettings.Shrink, shrink - 1);
+    EXPECT_EQ(g_zooms.back(), " Zoom 1:" + std::to_string(shrink - 1));
+    SetWindowPos(view_, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ViewerSettings.Shrink, shrink - 1);
+    ZoomOut();  // below 1:1 zooming out goes on
+    EXPECT_EQ(ViewerSettings.Shrink, shrink);
+    ActualSize();
+    EXPECT_EQ(ViewerSettings.Shrink, 1);
+    EXPECT_EQ(ViewerSettings.Zoom, 0);
+    EXPECT_EQ(g_zooms.back(), " Zoom 1:1");
+    EXPECT_EQ(TheViewer->ScrollX, (2048 - TheViewer->VisibleWidth) / 2);  // the middle
+}
+
+// Ctrl+wheel zooms in and out about the cursor: the image pixel under it
+// stays there, in the read-out and on the screen.
+TEST_F(ImageViewTest, CtrlWheelKeepsThePixelUnderTheCursor) {
+    CreateView(400, 300);
+    const auto sample = [](int x, int y) { return static_cast<uint16_t>((x * 7 + y * 13) & 0xFF); };
+    Open(Movie(2000, 1600, 8, sample), 0, 255);
+    const int mx = 180, my = 87;  // at every level here the image reaches far enough around
+    SendMessageA(view_, WM_MOUSEMOVE, 0, MAKELPARAM(mx, my));
+    const ImagePoint pixel = PixelAt(*TheViewer, mx, my, 0);
+    ASSERT_EQ(pixel, (ImagePoint{TheViewer->ScrollX + mx, TheViewer->ScrollY + my}));
+    POINT screen = {mx, my};
+    ClientToScreen(view_, &screen);
+    const auto wheel = [&](int delta, int keys) {
+        SendMessageA(view_, WM_MOUSEWHEEL, WheelTurn(keys, delta), MAKELPARAM(screen.x, screen.y));
+        UpdateWindow(view_);
+    };
+    const struct {
+        int delta;
+        int32_t level;
+    } turns[] = {{120, 1}, {120, 2}, {240, 4}, {-120 * 5, -1}, {-120 * 2, -3}, {60, -3}, {60, -2}, {120 * 3, 1}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(testing::Message() << "turn " << turn.delta << " to level " << turn.level);
+        wheel(turn.delta, MK_CONTROL);
+        const ViewZoom zoom{ViewerSettings.Zoom, ViewerSettings.Shrink};
+        ASSERT_EQ(ZoomLevel(zoom), turn.level);
+        ASSERT_EQ(TheViewer->HScrolling + TheViewer->VScrolling, 2);
+        EXPECT_EQ(PixelAt(*TheViewer, mx, my, zoom), pixel);
+        EXPECT_EQ(g_positions.back(), std::make_pair(pixel.X, pixel.Y));
+        EXPECT_EQ(g_values.back(), sample(pixel.X, pixel.Y));
+        const SCROLLINFO h = BarInfo(view_, SB_HORZ);
+        EXPECT_EQ(h.nPos, TheViewer->ScrollX);
+        EXPECT_EQ(static_cast<int>(h.nPage), TheViewer->VisibleWidth);
+        if (turn.level >= 2) {
+            const Picture p = Capture(view_);
+            EXPECT_EQ(p.At(mx, my), Grey(sample(pixel.X, pixel.Y)));
+            ExpectPainting(turn.level, [&](int x, int y) { return Grey(sample(x, y)); });
+        }
+    }
+    EXPECT_EQ(g_zooms.back(), " Zoom 3:2");
+
+    // Without a movie the wheel does not zoom.
+    FileLoaded = 0;
+    wheel(120, MK_CONTROL);
+    EXPECT_EQ(ViewerSettings.Zoom, 1);
+}
+
+// The wheel, Shift+wheel, Shift+arrows and dragging with the left button
+// scroll; the painting follows each.
+TEST_F(ImageViewTest, WheelDragAndShiftArrowsScroll) {
+    CreateView(400, 300);
+    const auto sample = [](int x, int y) { return static_cast<uint16_t>((x * 5 + y * 11) & 0xFF); };
+    Open(Movie(1000, 900, 8, sample), 0, 255);
+    const auto shown = [&](int x, int y) { return Grey(sample(x, y)); };
+    const int x0 = TheViewer->ScrollX, y0 = TheViewer->ScrollY;
+    const int tenthX = TheViewer->VisibleWidth / 10, tenthY = TheViewer->VisibleHeight / 10;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int dx, dy;  // from the previous position
+    } steps[] = {
+        {"wheel towards the user", [&] { SendMessageA(view_, WM_MOUSEWHEEL, WheelTurn(0, -120), 0); }, 0, tenthY},
+        {"wheel away twice", [&] { SendMessageA(view_, WM_MOUSEWHEEL, WheelTurn(0, 240), 0); }, 0, -2 * tenthY},
+        {"half a notch", [&] { SendMessageA(view_, WM_MOUSEWHEEL, WheelTurn(0, -60), 0); }, 0, 0},
+        {"the other half", [&] { SendMessageA(view_, WM_MOUSEWHEEL, WheelTurn(0, -60), 0); }, 0, tenthY},
+        {"Shift+wheel", [&] { SendMessageA(view_, WM_MOUSEWHEEL, WheelTurn(MK_SHIFT, -120), 0); }, tenthX, 0},
+        {"tilt left", [&] { SendMessageA(view_, WM_MOUSEHWHEEL, WheelTurn(0, -120), 0); }, -tenthX, 0},
+        {"Shift+Right", [] { ScrollPageRight(); }, tenthX, 0},
+        {"Shift+Down", [] { ScrollPageDown(); }, 0, tenthY},
+        {"Shift+Left", [] { ScrollPageLeft(); }, -tenthX, 0},
+        {"Shift+Up", [] { ScrollPageUp(); }, 0, -tenthY},
+        {"Right, still one pixel", [] { ScrollRight(); }, 1, 0},
+        {"drag",
+         [&] {
+             SendMessageA(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+             SendMessageA(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(170, 160));
+             SendMessageA(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 130));
+             SendMessageA(view_, WM_LBUTTONUP, 0, MAKELPARAM(150, 130));
+         },
+         50, 20},
+        {"moving after the drag", [&] { SendMessageA(view_, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10)); }, 0, 0},
+        {"drag past the start",
+         [&] {
+             SendMessageA(view_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+             SendMessageA(view_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-20000 + 65536, 399));
+             SendMessageA(view_, WM_LBUTTONUP, 0, MAKELPARAM(0, 0));
+         },
+         0, 0},
+    };
+    int x = x0, y = y0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        UpdateWindow(view_);
+        x += step.dx;
+        y += step.dy;
+        if (std::string(step.what) == "drag past the start") {
+            x = TheViewer->ImageWidth - TheViewer->VisibleWidth;  // dragged far left: the right end shows
+            y = 0;
+        }
+        EXPECT_EQ(TheViewer->ScrollX, x);
+        EXPECT_EQ(TheViewer->ScrollY, y);
+        EXPECT_EQ(BarInfo(view_, SB_HORZ).nPos, x);
+        EXPECT_EQ(BarInfo(view_, SB_VERT).nPos, y);
+        ExpectPainting(1, shown);
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// Shrunk, scrolling by one pixel repaints what a fresh painting shows.
+TEST_F(ImageViewTest, ShrunkScrollingLeavesWhatAFreshPaintingShows) {
+    CreateView(300, 200);
+    Open(Movie(1300, 900, 12, Pattern), 0, 1250);
+    ViewerSettings.Shrink = 3;
+    LayoutView(*TheViewer, Client().right, Client().bottom);
+    UpdateWindow(view_);
+    ASSERT_EQ(TheViewer->HScrolling + TheViewer->VScrolling, 2);
+    void (*const steps[])() = {ScrollRight, ScrollDown, ScrollPageRight, ScrollLeft, ScrollPageUp};
+    for (auto* command : steps) {
+        const int x = TheViewer->ScrollX, y = TheViewer->ScrollY;
+        command();
+        EXPECT_NE(TheViewer->ScrollX * 10000 + TheViewer->ScrollY, x * 10000 + y);
+        const Picture scrolled = Capture(view_);
+        InvalidateRect(view_, nullptr, TRUE);
+        UpdateWindow(view_);
+        const Picture fresh = Capture(view_);
+        ASSERT_FALSE(fresh.pixels.empty());
+        int wrong = 0;
+        for (size_t i = 0; i < fresh.pixels.size(); ++i) wrong += scrolled.pixels[i] != fresh.pixels[i];
+        EXPECT_EQ(wrong, 0) << "at " << TheViewer->ScrollX << ", " << TheViewer->ScrollY;
     }
 }
 

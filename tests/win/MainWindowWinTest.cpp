@@ -13,6 +13,7 @@
 
 #include "WinTestSupport.h"
 #include "display/ImageView_win.h"
+#include "display/ViewGeometry.h"
 #include "movie/MovieLoader.h"
 #include "movie/UserMessage.h"
 #include "playback/MovieViewer.h"
@@ -170,6 +171,51 @@ TEST_F(MainWindowTest, StartsWithTheCommandLineMovie) {
     EXPECT_EQ(StatusText(0), " Shot z123");
     EXPECT_EQ(StatusText(2), " 0000");
     EXPECT_TRUE(g_messages.empty());
+}
+
+// Settings of a build without the scales below 1:1 start the view as they
+// always did; the new scales are kept in values of their own, beside a
+// "Zoom" that such a build reads as 1:1.
+TEST_F(MainWindowTest, ScalesBelowOneToOneAndFittingPersist) {
+    const int32_t stored = 2;
+    wintest::WriteValue(HKEY_CURRENT_USER, "Zoom", REG_BINARY, &stored, 4);
+    RegistryStore store;
+    LoadSettings(ViewerSettings, store);
+    const std::string movie = Movie("scales.qmv", 1);
+    Start(movie);
+    ASSERT_NE(TheViewer, nullptr);
+    EXPECT_EQ(ViewerSettings.Zoom, 2);
+    EXPECT_EQ(ViewerSettings.Shrink, 1);
+    EXPECT_EQ(ViewerSettings.FitWindow, 0);
+    EXPECT_EQ(TheViewer->ImageLeft, (TheViewer->ClientWidth - 128) / 2);
+    EXPECT_EQ(TheViewer->VisibleWidth, 64);
+    EXPECT_EQ(StatusText(1), " Zoom 2:1");
+
+    Command(cmd::FitWindow);
+    ViewZoom fit;
+    ASSERT_TRUE(FitZoom(64, 48, TheViewer->ClientWidth, TheViewer->ClientHeight, fit));
+    EXPECT_EQ(ViewerSettings.Zoom, fit.Zoom);
+    EXPECT_GT(ViewerSettings.Zoom, 2);
+    EXPECT_EQ(StatusText(1), " Fit " + std::to_string(fit.Zoom) + ":1");
+    Command(cmd::ActualSize);
+    EXPECT_EQ(ViewerSettings.Zoom, 0);
+    EXPECT_EQ(ViewerSettings.FitWindow, 0);
+    // The wheel reaches the main window, which hands it to the view.
+    SendMessageA(MainWindow, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(ViewerSettings.Shrink, 3);
+    EXPECT_EQ(StatusText(1), " Zoom 1:3");
+    Close();
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "Zoom"), 0);
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "Shrink"), 3);
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "FitWindow"), 0);
+
+    LoadSettings(ViewerSettings, store);
+    Start(movie);
+    EXPECT_EQ(ViewerSettings.Shrink, 3);
+    EXPECT_EQ(TheViewer->ImageLeft, (TheViewer->ClientWidth - 64 / 3) / 2);
+    Command(cmd::FitWindow);
+    Close();
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "FitWindow"), 1);
 }
 
 TEST_F(MainWindowTest, StartsWithoutAMovie) {

@@ -59,12 +59,17 @@ const std::vector<Popup> kMenu = {
      false,
      {{107, "Zoom In\tPlus"},
       {108, "Zoom &Out\tMinus"},
+      {130, "&Fit to window\tCtl_0"},
+      {131, "&Actual size 1:1\tCtl_1"},
       kSeparator,
       {109, "Inc brightness\tCtl_Up"},
       {110, "Dec brightness\tCtl_Down"},
       kSeparator,
       {111, "Inc contrast\tCtl_Right"},
       {112, "Dec contrast\tCtl_Left"},
+      kSeparator,
+      {361, "Brightness && Contrast...\tCtl_Shift_C"},
+      {362, "Auto window\tCtl_Shift_A"},
       kSeparator,
       {115, "Play/Stop\tSpace"},
       {113, "Play backward\tBackspace"},
@@ -103,6 +108,22 @@ const std::vector<Accelerator> kAccelerators = {
     {kCtrl, VK_RIGHT, 111},     {kKey, VK_LEFT, 402},     {kCtrl, VK_LEFT, 112},  {kKey, VK_DOWN, 401},
     {kCtrl, VK_DOWN, 110},      {kKey, VK_UP, 403},       {kCtrl, VK_UP, 109},
 };
+
+// Fitting and 1:1, the main keyboard's plus and minus, and Shift+arrows.
+const std::vector<Accelerator> kViewAccelerators = {
+    {kCtrl, '0', 130},
+    {kCtrl, '1', 131},
+    {kKey, VK_OEM_PLUS, 107},
+    {kKey | FSHIFT, VK_OEM_PLUS, 107},
+    {kKey, VK_OEM_MINUS, 108},
+    {kKey | FSHIFT, VK_RIGHT, 404},
+    {kKey | FSHIFT, VK_DOWN, 405},
+    {kKey | FSHIFT, VK_LEFT, 406},
+    {kKey | FSHIFT, VK_UP, 407},
+};
+
+// The keys of the brightness and contrast window and its automatic window.
+const std::vector<Accelerator> kBrightnessAccelerators = {{kCtrl | FSHIFT, 'C', 361}, {kCtrl | FSHIFT, 'A', 362}};
 
 std::string PrintAccelerator(const Accelerator& a) {
     return "flags " + std::to_string(a.flags) + " key " + std::to_string(a.key) + " command " +
@@ -179,6 +200,8 @@ void ExpectTables(HMODULE module) {
     }
 
     std::vector<Accelerator> expected = kAccelerators;
+    expected.insert(expected.end(), kViewAccelerators.begin(), kViewAccelerators.end());
+    expected.insert(expected.end(), kBrightnessAccelerators.begin(), kBrightnessAccelerators.end());
     std::sort(expected.begin(), expected.end());
     const std::vector<Accelerator> got = ReadAccelerators(module);
     std::vector<std::string> missing, extra;
