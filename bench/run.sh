@@ -67,7 +67,7 @@ def bench(name):
         if b.get("error_occurred"):
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-        times[b["name"]] = b["real_time"] * scale  # ms
+        times[b["name"].replace("/real_time", "")] = b["real_time"] * scale  # ms
     return times
 
 def add(area, what, value, baseline, unit="ms"):
