@@ -35,6 +35,7 @@ constexpr GuardEntry kGuards[] = {
     {cmd::MenuBar, Guard::None},
     {cmd::ToolBar, Guard::None},
     {cmd::StatusBar, Guard::None},
+    {cmd::Timeline, Guard::None},
     {cmd::ColourMap, Guard::Monochrome},
     {cmd::BrightnessContrast, Guard::None},
     {cmd::AutoIntensity, Guard::Loaded},

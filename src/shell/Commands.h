@@ -35,6 +35,7 @@ inline constexpr int Exit = 200;
 inline constexpr int MenuBar = 300;
 inline constexpr int ToolBar = 301;
 inline constexpr int StatusBar = 302;
+inline constexpr int Timeline = 303;  // shows or hides the timeline band
 inline constexpr int ColourMap = 360;
 // The brightness and contrast window, and its automatic window without it.
 inline constexpr int BrightnessContrast = 361;

@@ -27,6 +27,7 @@
 #include "shell/Settings.h"
 #include "shell/SmallDialogs_win.h"
 #include "shell/Startup.h"
+#include "shell/Timeline_win.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ const Handler kHandlers[] = {
     {cmd::MenuBar, ToggleBar},
     {cmd::ToolBar, ToggleBar},
     {cmd::StatusBar, ToggleBar},
+    {cmd::Timeline, [](int) { ToggleTimeline(); }},
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
     {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
     {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},

@@ -18,6 +18,8 @@
 #include "shell/RegistryStore_win.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
+#include "shell/Timeline.h"
+#include "shell/Timeline_win.h"
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
@@ -66,6 +68,7 @@ bool CreateChildren(HWND window) {
                               AppInstance, nullptr);
     Rebar = CreateRebar(window);
     if (Rebar && !(ViewMode & kViewToolbar)) ShowWindow(Rebar, SW_HIDE);
+    CreateTimeline(Rebar);
     return StatusBar && ImageView && Rebar && TheViewer;
 }
 
@@ -201,6 +204,7 @@ HWND CreateMainWindow() {
     CheckMenuItem(MainMenu, 300, MF_BYCOMMAND | ((ViewMode & kViewMenu) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, 301, MF_BYCOMMAND | ((ViewMode & kViewToolbar) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, 302, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, 303, MF_BYCOMMAND | (TimelineShown(ViewMode) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, 360, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
     const bool stored = rect.Width > 0 && rect.Height > 0;
     // WS_CLIPCHILDREN: erasing the main window's background (its client area

@@ -14,6 +14,7 @@
 #include "shell/Bars_win.h"
 #include "shell/MainWindow_win.h"
 #include "shell/StatusText.h"
+#include "shell/Timeline_win.h"
 
 HWND ShotReadout = nullptr;
 HWND TimeReadout = nullptr;
@@ -78,6 +79,9 @@ struct ReadoutKind {
     const char* tipText;
     std::string (*text)();
     bool blue;  // text colour: blue, or the device context's default
+    // The tool-tip's text for what is shown now, set whenever the tip shows
+    // and while it shows; null keeps `tipText`.
+    std::string (*tipNow)();
 };
 
 std::string ShotText() {
@@ -87,8 +91,12 @@ std::string TimeText() {
     return TimeReadoutText(LoadedFrameTime(g_frameShown));
 }
 
-constexpr ReadoutKind kShotKind = {"Shot number of loaded image file", ShotText, false};
-constexpr ReadoutKind kTimeKind = {"Time of current frame", TimeText, true};
+std::string TimeTip() {
+    return TimeReadoutTip(g_frameShown);
+}
+
+constexpr ReadoutKind kShotKind = {"Shot number of loaded image file", ShotText, false, nullptr};
+constexpr ReadoutKind kTimeKind = {"Time of current frame", TimeText, true, TimeTip};
 
 ReadoutState* StateOf(HWND window) {
     return reinterpret_cast<ReadoutState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -126,7 +134,17 @@ void OnSize(ReadoutState& state, WPARAM kind, int height) {
     if (state.font.get()) state.fontHeight = height;
 }
 
-void OnPaint(HWND window, const ReadoutState& state, const ReadoutKind& kind) {
+// The tip tells what is shown now (the time read-out's precise time).
+void UpdateTip(ReadoutState& state, const ReadoutKind& kind) {
+    if (!kind.tipNow || !state.tip.get()) return;
+    std::string text = kind.tipNow();
+    TOOLINFOA tool = state.tool;
+    tool.lpszText = text.data();  // copied by the tool-tip
+    SendMessageA(state.tip.get(), TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void OnPaint(HWND window, ReadoutState& state, const ReadoutKind& kind) {
+    if (state.tipActive) UpdateTip(state, kind);
     const std::string text = kind.text();
     RECT client;
     GetClientRect(window, &client);
@@ -142,8 +160,9 @@ void OnPaint(HWND window, const ReadoutState& state, const ReadoutKind& kind) {
 }
 
 // Shows the tip below the read-out's left edge until the mouse leaves.
-void OnMouseMove(HWND window, ReadoutState& state) {
+void OnMouseMove(HWND window, ReadoutState& state, const ReadoutKind& kind) {
     if (!state.tip.get() || state.tipActive) return;
+    UpdateTip(state, kind);
     RECT r;
     GetWindowRect(window, &r);
     SendMessageA(state.tip.get(), TTM_TRACKPOSITION, 0, MAKELPARAM(r.left, r.bottom));
@@ -175,7 +194,7 @@ LRESULT ReadoutProc(const ReadoutKind& kind, HWND window, UINT message, WPARAM w
             OnPaint(window, *state, kind);
             return 0;
         case WM_MOUSEMOVE:
-            OnMouseMove(window, *state);
+            OnMouseMove(window, *state, kind);
             return 0;
         case WM_MOUSELEAVE:
             OnMouseLeave(*state);
@@ -213,6 +232,9 @@ void UpdateShotReadout() {
 }
 
 void UpdateTimeReadout(int frame) {
+    // The timeline follows every frame shown; it also learns of every new
+    // movie from the -1 shown first.
+    NoteTimelineFrame(frame);
     if (g_frameShown.exchange(frame) == frame) return;
     if (TimeReadout) InvalidateRect(TimeReadout, nullptr, TRUE);
 }

@@ -33,6 +33,10 @@ extern ViewerSettingsRecord ViewerSettings;
 inline constexpr uint32_t kViewMenu = 0x1;
 inline constexpr uint32_t kViewToolbar = 0x2;
 inline constexpr uint32_t kViewStatus = 0x4;
+// Set while the timeline band is hidden. Clear in the default and in every
+// ViewMode stored before the timeline existed, which therefore show it
+// whenever they show the tool bar; the other bits keep their meaning.
+inline constexpr uint32_t kViewNoTimeline = 0x8;
 inline constexpr uint32_t kViewMaximised = 0x100;
 inline constexpr uint32_t kViewModeDefault = 7;
 

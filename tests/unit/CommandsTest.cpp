@@ -49,6 +49,7 @@ TEST(Commands, Guards) {
         {cmd::ColourMap, colour, false},
         {cmd::ColourMap, movie, true},
         {cmd::ColourMap, none, true},
+        {cmd::Timeline, none, true},
         // The brightness and contrast window opens without a movie; its
         // automatic window needs a frame.
         {cmd::BrightnessContrast, none, true},

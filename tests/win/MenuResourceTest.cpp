@@ -53,6 +53,7 @@ const std::vector<Popup> kMenu = {
       {300, "&Menu\tCtl_M"},
       {301, "&Toolbar\tCtl_T"},
       {302, "&Status bar\tCtl_S"},
+      {303, "Time&line"},
       kSeparator,
       {360, "ColorMap\tCtl_Space"}}},
     {"&View",

@@ -1,0 +1,387 @@
+// The timeline band of the main window driven in-process: the slider dragged
+// with the mouse messages a user's drag sends, scroll notices faster than
+// frames can be read, playback followed, the band hidden and shown, and the
+// ViewMode of an older build.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "WinTestSupport.h"
+#include "display/ImageView_win.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "shell/Bars_win.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow_win.h"
+#include "shell/Settings.h"
+#include "shell/StatusText.h"
+#include "shell/Timeline.h"
+#include "shell/Timeline_win.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 40;
+constexpr double kStart = -0.0001;  // the first frame 100 µs before the trigger
+constexpr double kStep = 1e-5;      // 100 kHz
+
+// Handles what is queued for this thread for `milliseconds`; true when
+// WM_QUIT came.
+bool Pump(DWORD milliseconds = 50) {
+    const DWORD end = GetTickCount() + milliseconds;
+    bool quit = false;
+    do {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) quit = true;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (!quit) Sleep(5);
+    } while (!quit && GetTickCount() < end);
+    return quit;
+}
+
+std::string StatusText(int part) {
+    char text[256] = {};
+    SendMessageA(StatusBar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string WindowText(HWND window) {
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+int SliderPosition() {
+    return static_cast<int>(SendMessageA(TimelineSlider, TBM_GETPOS, 0, 0));
+}
+
+bool Checked(int command) {
+    return (GetMenuState(MainMenu, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+bool BandHidden() {
+    const int index = static_cast<int>(SendMessageA(Rebar, RB_IDTOINDEX, kTimelineId, 0));
+    EXPECT_GE(index, 0);
+    REBARBANDINFOA band = {};
+    band.cbSize = REBARBANDINFOA_V6_SIZE;
+    band.fMask = RBBIM_STYLE | RBBIM_CHILD;
+    SendMessageA(Rebar, RB_GETBANDINFOA, index, reinterpret_cast<LPARAM>(&band));
+    EXPECT_EQ(band.hwndChild, Timeline);
+    return (band.fStyle & RBBS_HIDDEN) != 0;
+}
+
+int Height(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r.bottom - r.top;
+}
+
+int ViewTop() {
+    RECT r;
+    GetWindowRect(ImageView, &r);
+    MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&r), 2);
+    return r.top;
+}
+
+// The status-bar texts written to part 2 (the frame index), in order.
+WNDPROC g_statusProc = nullptr;
+std::vector<std::string> g_frameTexts;
+LRESULT CALLBACK RecordingStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == SB_SETTEXTA && LOBYTE(wParam) == 2) g_frameTexts.push_back(reinterpret_cast<const char*>(lParam));
+    return CallWindowProcA(g_statusProc, window, message, wParam, lParam);
+}
+
+class TimelineWin : public wintest::ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        ASSERT_TRUE(wintest::RegisterViewerClasses());
+        CommandLineFile[0] = '\0';
+        RegistryStore store;
+        LoadSettings(ViewerSettings, store);
+    }
+    void TearDown() override {
+        if (MainWindow) Close();
+        wintest::UnregisterViewerClasses();
+        ScratchTest::TearDown();
+    }
+
+    void Start(const std::string& commandLine = "") {
+        CopyText(CommandLineFile, commandLine.c_str());
+        ASSERT_NE(CreateMainWindow(), nullptr);
+        SetWindowPos(MainWindow, nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_NOMOVE);
+        ShowWindow(MainWindow, SW_SHOWNORMAL);
+        UpdateWindow(MainWindow);
+        Pump();
+        ASSERT_NE(Timeline, nullptr);
+        ASSERT_NE(TimelineSlider, nullptr);
+    }
+
+    void Close() {
+        DestroyWindow(MainWindow);
+        EXPECT_TRUE(Pump(2000));
+        MainWindow = nullptr;
+    }
+
+    void Command(int command) {
+        SendMessageA(MainWindow, WM_COMMAND, command, 0);
+        Pump();
+    }
+
+    // An 8-bit movie of `frames` frames at 100 kHz starting before the
+    // trigger; every sample of frame i is 5 * i, so that each frame shows
+    // its own grey.
+    std::string Movie(uint32_t frames = kFrames) {
+        std::vector<qmvwriter::Frame> records;
+        for (uint32_t i = 0; i < frames; ++i)
+            records.push_back({kStart + i * kStep, qmvwriter::RawPayload(std::vector<uint16_t>(64 * 48, 5 * i), 8)});
+        return Write("timeline.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(64, 48, 8), records));
+    }
+
+    // The read-outs of the frame on screen all tell frame `frame`: the viewer,
+    // the status bar, the slider, the timeline's text, and the picture (the
+    // frame's grey fills the image).
+    void ExpectShown(int frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ASSERT_EQ(TheViewer->CurFrame, frame);
+        EXPECT_EQ(StatusText(2), StatusFrameText(frame));
+        const double time = FrameIndex.Times[frame];
+        EXPECT_EQ(StatusText(3), StatusTimeText(time));
+        EXPECT_EQ(SliderPosition(), frame);
+        EXPECT_NEAR(LoadedTimeResolution(), kStep, kStep * 1e-6);
+        EXPECT_EQ(WindowText(Timeline), TimelineText(frame, kFrames, time, LoadedTimeResolution()));
+        // The same number as the status bar's frame part.
+        EXPECT_EQ(WindowText(Timeline).rfind("frame " + std::to_string(std::stoi(StatusText(2))) + " of 40 ", 0), 0u);
+        UpdateWindow(ImageView);
+        const wintest::ClientPicture picture = wintest::CaptureClient(ImageView);
+        const uint32_t grey = 0x010101u * (5 * frame);
+        int matching = 0;
+        for (uint32_t p : picture.pixels) matching += (p & 0xFFFFFF) == grey;
+        EXPECT_GE(matching, 64 * 48) << "grey " << grey;
+    }
+
+    // The slider's thumb as the mouse sees it: its centre, and the x at which
+    // the thumb stands for `position`.
+    POINT ThumbCentre() {
+        RECT thumb;
+        SendMessageA(TimelineSlider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        return {(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    }
+    int XFor(int position) {
+        RECT channel;
+        SendMessageA(TimelineSlider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        RECT thumb;
+        SendMessageA(TimelineSlider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        const int half = (thumb.right - thumb.left) / 2;
+        const int span = channel.right - channel.left - 2 * half;
+        return channel.left + half + (span * position + (kFrames - 1) / 2) / (kFrames - 1);
+    }
+};
+
+// A drag with the mouse stops playback at once and shows, at every move,
+// the frame under the thumb; every read-out tells the same frame.
+TEST_F(TimelineWin, DraggingShowsTheFrameUnderTheThumb) {
+    Start(Movie());
+    ASSERT_NE(TheViewer->Play, 0);  // a movie of several frames plays at once
+    EXPECT_TRUE(IsWindowEnabled(TimelineSlider));
+    EXPECT_EQ(SendMessageA(TimelineSlider, TBM_GETRANGEMAX, 0, 0), LRESULT{kFrames - 1});
+
+    const POINT grab = ThumbCentre();
+    SendMessageA(TimelineSlider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grab.x, grab.y));
+    const int targets[] = {30, 12, 39, 0, 21};
+    for (int target : targets) {
+        SendMessageA(TimelineSlider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(XFor(target), grab.y));
+        Pump();
+        EXPECT_EQ(TheViewer->Play, 0);
+        const int position = SliderPosition();
+        EXPECT_NEAR(position, target, 1);
+        ExpectShown(FrameAtPosition(position, kFrames));
+    }
+    SendMessageA(TimelineSlider, WM_LBUTTONUP, 0, MAKELPARAM(XFor(21), grab.y));
+    Pump(200);
+    EXPECT_EQ(TheViewer->Play, 0);  // stays stopped
+    ExpectShown(SliderPosition());
+
+    // The keys of a focused slider go to the ends.
+    SendMessageA(TimelineSlider, WM_KEYDOWN, VK_END, 0);
+    SendMessageA(TimelineSlider, WM_KEYUP, VK_END, 0);
+    Pump();
+    ExpectShown(kFrames - 1);
+    SendMessageA(TimelineSlider, WM_KEYDOWN, VK_HOME, 0);
+    SendMessageA(TimelineSlider, WM_KEYUP, VK_HOME, 0);
+    Pump();
+    ExpectShown(0);
+
+    // The slider keeps the focus after a drag; a wheel turned over the image
+    // still works the view (Ctrl: zoom) and leaves the frame alone.
+    RECT view;
+    GetWindowRect(ImageView, &view);
+    const int zoom = ViewerSettings.Zoom, shrink = ViewerSettings.Shrink;
+    SendMessageA(TimelineSlider, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA),
+                 MAKELPARAM((view.left + view.right) / 2, (view.top + view.bottom) / 2));
+    Pump();
+    EXPECT_TRUE(ViewerSettings.Zoom != zoom || ViewerSettings.Shrink != shrink);
+    ExpectShown(0);
+
+    // The time read-out's tip gives the precise time of the same frame:
+    // 100 µs before the trigger.
+    SendMessageA(TimeReadout, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    char text[256] = {};
+    TOOLINFOA tool = {};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = TimeReadout;
+    tool.uId = reinterpret_cast<UINT_PTR>(TimeReadout);
+    tool.lpszText = text;
+    // The tool-tip that holds the read-out as its tool.
+    static TOOLINFOA* s_tool;
+    s_tool = &tool;
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (std::string(name) != TOOLTIPS_CLASSA ||
+                !SendMessageA(window, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(s_tool)))
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::string(text), "Time of current frame: -100 \xC2\xB5s");
+    EXPECT_NE(WindowText(Timeline).find("-100 \xC2\xB5s"), std::string::npos);
+
+    // A step shown by another command moves the slider and the tip along.
+    Command(cmd::NextFrame);
+    ExpectShown(1);
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::string(text), "Time of current frame: -90 \xC2\xB5s");
+    SendMessageA(TimeReadout, WM_MOUSELEAVE, 0, 0);
+}
+
+// Scroll notices that come faster than frames are read do not queue reads:
+// only the latest position is read and shown.
+TEST_F(TimelineWin, FastNoticesReadOnlyTheLatestFrame) {
+    Start(Movie());
+    Command(cmd::PlayStop);
+    TheViewer->StopAndWait();
+    Pump();
+    g_frameTexts.clear();
+    g_statusProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(StatusBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingStatusProc)));
+    for (int position : {5, 9, 13, 26}) {
+        SendMessageA(TimelineSlider, TBM_SETPOS, TRUE, position);
+        SendMessageA(Timeline, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position),
+                     reinterpret_cast<LPARAM>(TimelineSlider));
+    }
+    SendMessageA(Timeline, WM_HSCROLL, TB_ENDTRACK, reinterpret_cast<LPARAM>(TimelineSlider));
+    Pump(200);
+    SetWindowLongPtrA(StatusBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_statusProc));
+    EXPECT_EQ(g_frameTexts, std::vector<std::string>{StatusFrameText(26)});
+    ExpectShown(26);
+}
+
+// Playback moves the slider and the text along and is not held up by them.
+TEST_F(TimelineWin, FollowsPlayback) {
+    ViewerSettings.Rate = 100;  // 1 ms a frame: every frame after a 10 ms sleep
+    Start(Movie());
+    ASSERT_NE(TheViewer->Play, 0);
+    std::vector<int> positions;
+    for (int i = 0; i < 20; ++i) {
+        Pump(25);
+        positions.push_back(SliderPosition());
+    }
+    Command(cmd::PlayStop);
+    TheViewer->StopAndWait();
+    Pump(100);
+    ExpectShown(TheViewer->CurFrame);
+    int moves = 0;
+    for (size_t i = 1; i < positions.size(); ++i) moves += positions[i] != positions[i - 1];
+    EXPECT_GE(moves, 5);  // it keeps following
+}
+
+// Without a movie the slider rests; a single frame has nowhere to go.
+TEST_F(TimelineWin, RestsWithoutFramesToGoTo) {
+    Start();
+    EXPECT_EQ(WindowText(Timeline), "");
+    EXPECT_FALSE(IsWindowEnabled(TimelineSlider));
+    SendMessageA(Timeline, WM_HSCROLL, TB_THUMBTRACK, reinterpret_cast<LPARAM>(TimelineSlider));
+    Pump();
+    EXPECT_EQ(TheViewer->CurFrame, -1);
+    Close();
+
+    Start(Movie(1));
+    EXPECT_FALSE(IsWindowEnabled(TimelineSlider));
+    EXPECT_EQ(WindowText(Timeline), "frame 0 of 1     -100.000 \xC2\xB5s");
+}
+
+// The timeline command hides and shows the band; the image view moves with
+// the rebar's height, the check mark follows, and the choice is kept.
+TEST_F(TimelineWin, HidesAndShowsWithItsCommand) {
+    Start();
+    EXPECT_FALSE(BandHidden());
+    EXPECT_TRUE(IsWindowVisible(Timeline));
+    EXPECT_TRUE(Checked(cmd::Timeline));
+    const int tall = Height(Rebar);
+    EXPECT_EQ(ViewTop(), tall);
+
+    Command(cmd::Timeline);
+    EXPECT_TRUE(BandHidden());
+    EXPECT_FALSE(IsWindowVisible(Timeline));
+    EXPECT_FALSE(Checked(cmd::Timeline));
+    const int low = Height(Rebar);
+    EXPECT_LT(low, tall);
+    EXPECT_EQ(ViewTop(), low);
+    EXPECT_EQ(ViewMode & 0xFF, 0xFu);
+    Close();
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 0xF);
+
+    // Hidden at the next start; shown again by the command.
+    RegistryStore store;
+    LoadSettings(ViewerSettings, store);
+    Start();
+    EXPECT_TRUE(BandHidden());
+    EXPECT_FALSE(Checked(cmd::Timeline));
+    EXPECT_EQ(ViewTop(), Height(Rebar));
+    Command(cmd::Timeline);
+    EXPECT_FALSE(BandHidden());
+    EXPECT_TRUE(IsWindowVisible(Timeline));
+    EXPECT_TRUE(Checked(cmd::Timeline));
+    EXPECT_EQ(Height(Rebar), tall);
+    EXPECT_EQ(ViewTop(), tall);
+    Close();
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), 7);
+}
+
+// A ViewMode written by a build without the timeline starts with the same
+// bars as there, the timeline shown wherever the tool bar is, and goes back
+// unchanged at exit.
+TEST_F(TimelineWin, AnOlderViewModeStartsAsBefore) {
+    for (int32_t viewMode : {7, 5, 3, 0}) {
+        SCOPED_TRACE("ViewMode " + std::to_string(viewMode));
+        wintest::ClearSettingsKeys();
+        wintest::WriteValue(HKEY_CURRENT_USER, "ViewMode", REG_BINARY, &viewMode, 4);
+        RegistryStore store;
+        LoadSettings(ViewerSettings, store);
+        Start();
+        EXPECT_EQ(GetMenu(MainWindow) == MainMenu, (viewMode & 1) != 0);
+        EXPECT_EQ(IsWindowVisible(Rebar) != 0, (viewMode & 2) != 0);
+        EXPECT_EQ(IsWindowVisible(StatusBar) != 0, (viewMode & 4) != 0);
+        EXPECT_FALSE(BandHidden());
+        EXPECT_EQ(IsWindowVisible(Timeline) != 0, (viewMode & 2) != 0);
+        EXPECT_TRUE(Checked(cmd::Timeline));
+        EXPECT_EQ(ViewTop(), (viewMode & 2) ? Height(Rebar) : 0);
+        Close();
+        EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "ViewMode"), viewMode);
+    }
+}
+
+}  // namespace
