@@ -136,3 +136,11 @@ target_link_libraries(qmvwintests PRIVATE qmvcore qmvwriter GTest::gtest version
 target_include_directories(qmvwintests PRIVATE ${QMV_RC_INCLUDES} ${CMAKE_SOURCE_DIR}/tests/win)
 target_compile_definitions(qmvwintests PRIVATE QMV_NEXT_VERSION="${QMV_NEXT_VERSION}")
 add_dependencies(qmvwintests qmvview qmv_generated_resources qmv_distribution)
+
+# The playback benchmark (bench/run_playback.sh runs it under Wine): the
+# viewer's main window in-process, with the viewer's resources.
+set_source_files_properties(bench/playback/qmvplaybench.rc PROPERTIES OBJECT_DEPENDS "${QMV_RC_DEPENDS_LIST}")
+add_executable(qmvplaybench bench/playback/PlaybackBench_win.cpp bench/playback/qmvplaybench.rc)
+target_link_libraries(qmvplaybench PRIVATE qmvcore qmvwriter)
+target_include_directories(qmvplaybench PRIVATE ${QMV_RC_INCLUDES})
+add_dependencies(qmvplaybench qmv_generated_resources)

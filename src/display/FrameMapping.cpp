@@ -5,6 +5,7 @@
 #include "display/Demosaic.h"
 #include "display/PixelMap.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
@@ -30,7 +31,12 @@ bool MapFrame(MovieViewer& viewer, int slot) {
     // the whole frame.
     const int32_t lo = ViewerSettings.ImageMin;
     const int32_t hi = ViewerSettings.ImageMax;
-    if (!MapRawFrame(viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot])) return false;
+    {
+        PhaseTimer mapping(FramePhase::Map);
+        if (!MapRawFrame(viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot]))
+            return false;
+    }
+    PhaseTimer handing(FramePhase::BitmapUpdate);
     return viewer.Host().UpdateBitmap(slot, ShowsColourImage(MovieHeader.Colour));
 }
 

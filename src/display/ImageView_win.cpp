@@ -11,6 +11,7 @@
 #include "display/ViewGeometry.h"
 #include "display/ViewerHost_win.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "shell/Bars_win.h"
 #include "shell/Settings.h"
@@ -82,15 +83,14 @@ void SetBar(int bar, const ScrollBarSetting& setting) {
     SetScrollInfo(ImageView, bar, &info, TRUE);
 }
 
-// One StretchBlt of the visible part of the shown slot's bitmap; nothing
-// while no frame is mapped, and the background shows.
+// The visible part of the shown slot's display image, drawn in one stretch
+// straight from the image; nothing while no frame is mapped, and the
+// background shows.
 void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
-    HBITMAP bitmap = host.Bitmap(viewer.Shown);
-    if (!bitmap || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
-    MemoryDC memory(dc);
-    if (!memory) return;
-    Selection selected(memory.get(), bitmap);
-    if (!selected) return;
+    PhaseTimer painting(FramePhase::Paint);
+    const int slot = viewer.Shown;
+    if (!host.HasImage(slot) || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
+    frameprofile::NotePainted(viewer.CurFrame);
     const ViewZoom zoom = CurrentZoom();
     const RECT to = PaintedRect(viewer, zoom);
     // Shrunk, each client pixel averages the image pixels it stands for
@@ -99,8 +99,7 @@ void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);
     }
-    StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, memory.get(), viewer.ScrollX,
-               viewer.ScrollY, viewer.VisibleWidth, viewer.VisibleHeight, SRCCOPY);
+    host.DrawImage(slot, dc, to, viewer.ScrollX, viewer.ScrollY, viewer.VisibleWidth, viewer.VisibleHeight);
 }
 
 // Moves the painted image after a scroll request and paints what it
@@ -309,6 +308,17 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_RBUTTONDOWN:
             HandOverRightClick(window, lParam);
             return 0;
+        case kFrameReadoutsMessage: {
+            // The playback thread waits until the read-outs are set, not
+            // until they are painted.
+            PhaseTimer handling(FramePhase::ReadoutsUi);
+            HoldStatusBarDrawing(true);
+            g_parts->host.ShowFrameReadouts(static_cast<int>(wParam));
+            handling.Stop();
+            ReplyMessage(0);
+            HoldStatusBarDrawing(false);
+            return 0;
+        }
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -36,35 +36,50 @@ void WinViewerHost::ShowPixelValue() {
     if (viewer_) ::ShowPixelValue(*viewer_);
 }
 
+void WinViewerHost::ShowFrameReadouts(int frame) {
+    // The status-bar panes are set by messages to the bar, which a thread
+    // other than the bar's would each have to wait for: one round trip to
+    // the view's thread instead of one per pane.
+    if (GetWindowThreadProcessId(view_, nullptr) != GetCurrentThreadId()) {
+        SendMessageA(view_, kFrameReadoutsMessage, static_cast<WPARAM>(frame), 0);
+        return;
+    }
+    ViewerHost::ShowFrameReadouts(frame);
+}
+
 void WinViewerHost::RefreshCursorReadout() {
     if (viewer_) ::RefreshCursorReadout(*viewer_);
 }
 
 bool WinViewerHost::UpdateBitmap(int slot, bool colour) {
     if (!viewer_ || (slot != 0 && slot != 1)) return false;
-    const BitmapInfo& info = colour ? RgbInfo : MappedInfo;
-    const uint8_t* image = colour ? viewer_->Rgb[slot] : viewer_->Mapped[slot];
-    GdiBitmap& bitmap = bitmaps_[slot];
-    if (!image) return static_cast<bool>(bitmap);
-    const auto* description = reinterpret_cast<const BITMAPINFO*>(&info);
-    // A bitmap compatible with the view, so that painting copies it without
-    // converting.
-    WindowDC dc(view_);
-    if (!dc) return static_cast<bool>(bitmap);
-    if (!bitmap) {
-        bitmap.reset(CreateDIBitmap(dc.get(), &description->bmiHeader, CBM_INIT, image, description, DIB_RGB_COLORS));
-    } else {
-        // Every set-up deletes both bitmaps, so this one has the size and
-        // kind of the image. A failure leaves the previous frame in it.
-        SetDIBits(dc.get(), bitmap.get(), 0, static_cast<UINT>(info.header.biHeight), image, description,
-                  DIB_RGB_COLORS);
-    }
-    return static_cast<bool>(bitmap);
+    SlotImage& image = slots_[slot];
+    if (!(colour ? viewer_->Rgb[slot] : viewer_->Mapped[slot])) return image.ready;
+    // A copy of the description (no allocation): a palette loaded later
+    // reaches this slot only with its next mapping.
+    image.info = colour ? RgbInfo : MappedInfo;
+    image.colour = colour;
+    image.ready = true;
+    return true;
+}
+
+bool WinViewerHost::DrawImage(int slot, HDC dc, const RECT& to, int x, int y, int width, int height) const {
+    if (!HasImage(slot) || !viewer_ || width <= 0 || height <= 0) return false;
+    const SlotImage& image = slots_[slot];
+    const uint8_t* pixels = image.colour ? viewer_->Rgb[slot] : viewer_->Mapped[slot];
+    if (!pixels) return false;
+    // The image is stored bottom row first, and a source rectangle of such an
+    // image is given from its bottom edge.
+    const int fromBottom = image.info.header.biHeight - y - height;
+    const int lines =
+        StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, x, fromBottom, width, height, pixels,
+                      reinterpret_cast<const BITMAPINFO*>(&image.info), DIB_RGB_COLORS, SRCCOPY);
+    return lines != 0 && lines != static_cast<int>(GDI_ERROR);
 }
 
 void WinViewerHost::DeleteBitmaps() {
-    bitmaps_[0].reset();
-    bitmaps_[1].reset();
+    slots_[0].ready = false;
+    slots_[1].ready = false;
 }
 
 bool WinViewerHost::StartPlayback() {

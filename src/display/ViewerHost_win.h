@@ -1,12 +1,16 @@
 // The viewer's window-system side in the program: repainting and laying
-// out the image view, the display bitmaps of the two slots, the read-outs
-// of the bars and the playback thread.
+// out the image view, the display images of the two slots as the window
+// system draws them, the read-outs of the bars and the playback thread.
 #pragma once
 
 #include <windows.h>
 
-#include "display/Gdi_win.h"
+#include "display/BitmapInfo.h"
 #include "playback/MovieViewer.h"
+
+// Sent to the image view by the playback thread: show the read-outs of
+// frame wParam (on the user-interface thread).
+inline constexpr UINT kFrameReadoutsMessage = WM_APP + 0x51;
 
 class WinViewerHost final : public ViewerHost {
 public:
@@ -17,9 +21,14 @@ public:
     // its operations runs.
     void Attach(MovieViewer& viewer) { viewer_ = &viewer; }
 
-    // The display bitmap of `slot`, null until that slot is first mapped
-    // after a set-up. Owned here; the caller only selects it for painting.
-    HBITMAP Bitmap(int slot) const { return slot == 0 || slot == 1 ? bitmaps_[slot].get() : nullptr; }
+    // True once `slot` has been mapped since the last set-up.
+    bool HasImage(int slot) const { return (slot == 0 || slot == 1) && slots_[slot].ready; }
+
+    // Draws the part (x, y, width, height) of `slot`'s display image, x and
+    // y counted from its top left pixel, stretched or shrunk into the
+    // rectangle `to` of `dc` with the device context's stretch mode. False
+    // when the slot has no image or nothing was drawn.
+    bool DrawImage(int slot, HDC dc, const RECT& to, int x, int y, int width, int height) const;
 
     void InvalidateView(bool erase) override;
     void LayoutView() override;
@@ -27,6 +36,9 @@ public:
     void UpdateTimeReadout(int frame) override;
     void UpdateStatusFrame(int frame) override;
     void ShowPixelValue() override;
+    // On another thread than the view's, one message sent to the view, which
+    // sets them all and is waited for.
+    void ShowFrameReadouts(int frame) override;
     void RefreshCursorReadout() override;
     bool UpdateBitmap(int slot, bool colour) override;
     void DeleteBitmaps() override;
@@ -36,9 +48,17 @@ public:
 private:
     HWND view_;
     MovieViewer* viewer_ = nullptr;
-    // Made by the first mapping of each slot, refreshed in place by later
-    // ones, deleted at each set-up and with the host. The playback thread
-    // makes or refreshes only the hidden slot's bitmap, before it sets Shown
-    // to that slot; painting reads only the shown slot's.
-    GdiBitmap bitmaps_[2];
+    // What each slot's display image is drawn with: its description as it
+    // was when the slot was last mapped (so the slot keeps the palette and
+    // kind it was mapped with, whatever is loaded meanwhile). Painting draws
+    // straight from the viewer's display image, the part that shows only, so
+    // a frame costs no copy into a device bitmap. The playback thread writes
+    // only the hidden slot's, before it sets Shown to that slot; painting
+    // reads only the shown slot's. Cleared at each set-up.
+    struct SlotImage {
+        bool ready = false;
+        bool colour = false;
+        BitmapInfo info = {};
+    };
+    SlotImage slots_[2];
 };

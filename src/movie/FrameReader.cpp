@@ -5,6 +5,7 @@
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "shell/Settings.h"
 
@@ -14,6 +15,7 @@ bool ReservePayload(MovieViewer& viewer, uint32_t size) {
 
 bool ReadRawFrame(uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize,
                   uint8_t* raw) {
+    PhaseTimer reading(FramePhase::FileRead);
     if (index >= MovieHeader.NumFrames || !FileIsReadable(ViewerSettings.ImageFile)) return false;
     MovieFile file;
     if (!file.Open(ViewerSettings.ImageFile, true)) return false;
@@ -36,6 +38,7 @@ bool ReadRawFrame(uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8
     if (!GrowBuffer(payload, payloadSize, size)) return false;
     if (file.ReadAt(offset, payload.get(), size) != size) return false;
     file.Close();
+    reading.Stop();
     const FrameShape shape{MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth};
     return DecodeJpeg2000Frame(codec.DecoderFormat, payload.get(), size, shape, raw, codec.Threads);
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "playback/FrameProfile.h"
+
 namespace {
 
 // A read-only OpenJPEG stream over a payload in memory; nothing is copied.
@@ -88,8 +90,13 @@ int DecoderFormatFor(CodecKind kind) {
     return kind == CodecKind::Jpc ? OPJ_CODEC_J2K : OPJ_CODEC_JP2;
 }
 
+int ViewerDecoderThreads(uint32_t width, uint32_t height) {
+    return uint64_t{width} * height < kThreadedDecodePixels ? 1 : 0;
+}
+
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
                          int threads) {
+    PhaseTimer setup(FramePhase::DecoderSetup);
     if (!CodestreamFitsFrame(data, size, decoderFormat == OPJ_CODEC_JP2, shape)) return false;
     MemorySource source{data, size, 0};
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
@@ -123,9 +130,17 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
         return c.w == shape.width && c.h == shape.height && c.prec == shape.depth && c.prec >= 1 && c.prec <= 16;
     };
     if (!fits(*image)) return false;
+    setup.Stop();
+    PhaseTimer decoding(FramePhase::Decode);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return false;
     if (!fits(*image) || !image->comps[0].data || image->comps[0].factor != 0) return false;
     CopyDecodedSamples(image->comps[0], dest);
+    decoding.Stop();
+    // Destroying the decoder (and its threads) is set-up cost as well.
+    PhaseTimer teardown(FramePhase::DecoderSetup);
+    image.reset();
+    codec.reset();
+    stream.reset();
     return true;
 }

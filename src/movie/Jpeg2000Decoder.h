@@ -11,6 +11,17 @@
 // OPJ_CODEC_J2K, kept as an int so that callers need not see OpenJPEG.
 int DecoderFormatFor(CodecKind kind);
 
+// Frames of fewer pixels than this decode on the calling thread alone: the
+// decoder starts its threads afresh for every frame and hands them work in
+// small pieces, which costs more than they save unless a frame takes long
+// (under Wine a 1024 x 1024 frame decoded on two threads took twice as long
+// as on one).
+inline constexpr uint64_t kThreadedDecodePixels = 2048 * 2048;
+
+// The `threads` for decoding a frame of `width` x `height` pixels while it
+// is shown: 1 below kThreadedDecodePixels, else 0 (every core).
+int ViewerDecoderThreads(uint32_t width, uint32_t height);
+
 // Decodes `size` bytes at `data` and copies the samples into `dest`, which
 // holds RawFrameBytes(shape) bytes. Refuses (returns false) an image that
 // cannot be decoded, has other than one component, or whose size or

@@ -94,7 +94,7 @@ void DrawImage(HDC dc, const ShownFrame& frame, const PagePlacement& placed) {
 
 void DrawFramePage(MovieViewer& viewer, HDC dc) {
     const auto* host = dynamic_cast<const WinViewerHost*>(&viewer.Host());
-    if (!host || !host->Bitmap(viewer.Shown)) return;  // no frame mapped: a blank page
+    if (!host || !host->HasImage(viewer.Shown)) return;  // no frame mapped: a blank page
     const ShownFrame frame = ShownFrameOf(viewer);
     const int width = GetDeviceCaps(dc, HORZRES);
     const int height = GetDeviceCaps(dc, VERTRES);

@@ -9,6 +9,7 @@
 #include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
@@ -46,7 +47,10 @@ void MovieViewer::SetupMovie() {
 
     Codec = CodecKind::Raw;
     ClassifyCodec(MovieHeader.Codec, Codec);
-    if (Codec != CodecKind::Raw) DecoderFormat = DecoderFormatFor(Codec);
+    if (Codec != CodecKind::Raw) {
+        DecoderFormat = DecoderFormatFor(Codec);
+        DecoderThreads = ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
+    }
 
     const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
     if (static_cast<int32_t>(width) != ImageWidth || static_cast<int32_t>(height) != ImageHeight) {
@@ -170,7 +174,10 @@ bool MovieViewer::ShowFrame(int index) {
 bool MovieViewer::AdvanceTo(int index) {
     const int slot = ReadHidden(index);
     if (slot < 0) return false;
-    if (Play != 0) ShowSlot(index, slot);
+    if (Play != 0) {
+        ShowSlot(index, slot);
+        frameprofile::NoteFrameShown();
+    }
     return true;
 }
 
@@ -200,8 +207,7 @@ void MovieViewer::GoToFrame(int index) {
 }
 
 void MovieViewer::ShowFrameChange() {
+    PhaseTimer readouts(FramePhase::Readouts);
     host_.InvalidateView(false);
-    host_.UpdateTimeReadout(CurFrame);
-    host_.UpdateStatusFrame(CurFrame);
-    host_.ShowPixelValue();
+    host_.ShowFrameReadouts(CurFrame);
 }

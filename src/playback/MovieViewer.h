@@ -24,6 +24,14 @@ public:
     virtual void UpdateTimeReadout(int frame) = 0;
     virtual void UpdateStatusFrame(int frame) = 0;
     virtual void ShowPixelValue() = 0;
+    // The read-outs of a frame change: time, status-bar frame and time, and
+    // the value under the mouse. A host may hand them to its user-interface
+    // thread in one piece.
+    virtual void ShowFrameReadouts(int frame) {
+        UpdateTimeReadout(frame);
+        UpdateStatusFrame(frame);
+        ShowPixelValue();
+    }
     // Works out afresh which image pixel the mouse stands over and shows its
     // position and value: after a new layout or another movie the same
     // mouse point may lie over another pixel, or over none. A host without

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "movie/MovieLoader.h"
+#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "shell/Settings.h"
 
@@ -77,7 +78,10 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock) {
         // Play is looked at after every sleep, so that a stop ends even a
         // wait of minutes at once.
         do {
-            clock.Sleep(kPlaybackSleepMs);
+            {
+                PhaseTimer sleeping(FramePhase::Sleep);
+                clock.Sleep(kPlaybackSleepMs);
+            }
             if (viewer.Play == 0) return;
         } while (clock.Now() < schedule.Due());
         current = step.frame;

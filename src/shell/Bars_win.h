@@ -28,6 +28,10 @@ HWND CreateStatusBar(HWND mainWindow);
 void SetStatusParts(int width, int height);
 void UpdateStatusShot();
 void UpdateStatusFrame(int frame);
+// Some status bars repaint a pane at once when its text is set. Held, the
+// bar takes new texts without drawing; released, it is painted once, with
+// the thread's other painting. Only the bar's own thread holds it.
+void HoldStatusBarDrawing(bool hold);
 void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
 // The status bar's part 1, which takes the slack, shows the view's scale.

@@ -56,6 +56,8 @@ void WriteFrame(int frame) {
     SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
 }
 
+bool g_drawingHeld = false;
+
 void WriteCursor(int column, int row) {
     SetPartText(4, StatusCursorText(column, row));
 }
@@ -106,6 +108,20 @@ void UpdateStatusShot() {
     const int32_t shot = ShotNumber;
     if (g_lastShot.exchange(shot) == shot) return;
     SetPartText(0, StatusShotText(shot));
+}
+
+void HoldStatusBarDrawing(bool hold) {
+    if (!StatusBar) return;
+    if (hold) {
+        // Releasing marks the bar visible: only a bar that shows is held.
+        if (g_drawingHeld || !(GetWindowLongA(StatusBar, GWL_STYLE) & WS_VISIBLE)) return;
+        SendMessageA(StatusBar, WM_SETREDRAW, FALSE, 0);
+        g_drawingHeld = true;
+    } else if (g_drawingHeld) {
+        g_drawingHeld = false;
+        SendMessageA(StatusBar, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(StatusBar, nullptr, FALSE);
+    }
 }
 
 void UpdateStatusFrame(int frame) {

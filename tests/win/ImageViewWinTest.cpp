@@ -239,6 +239,31 @@ TEST_F(ImageViewTest, PaintsTheFrameThroughTheMapping) {
     ExpectPainting(3, shown(400, 800));
 }
 
+// The shown frame keeps the palette it was mapped with until it is mapped
+// again, also when the view is repainted meanwhile; the other slot, mapped
+// afterwards, paints with the new one.
+TEST_F(ImageViewTest, APaletteReachesThePaintingWithTheNextMapping) {
+    CreateView(400, 300);
+    Open(Movie(37, 23, 12, Pattern), 0, 1250);
+    const uint8_t* energy = PaletteBytes(kEnergyColourMap);
+    ASSERT_NE(energy, nullptr);
+    const auto grey = [](int x, int y) { return Grey(DisplayValue(Pattern(x, y), 0, 1250)); };
+    const auto inEnergy = [&](int x, int y) {
+        const uint8_t* e = energy + 4 * DisplayValue(Pattern(x, y), 0, 1250);
+        return uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
+    };
+
+    LoadColourMap(true, 0, 1);
+    InvalidateRect(view_, nullptr, FALSE);
+    UpdateWindow(view_);
+    ExpectPainting(1, grey);
+
+    TheViewer->GoToFrame(0);  // into the other slot, with the new palette
+    UpdateWindow(view_);
+    ExpectPainting(1, inEnergy);
+    LoadColourMap(true, 0, 0);
+}
+
 TEST_F(ImageViewTest, ScrolledPaintingFollowsEveryScrollStep) {
     // At step 15 the client area holds 18 x 12 pixels and a strip of
     // background right of and below them.

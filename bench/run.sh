@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table of ratios, each against a
+# baseline measured in the same run, so that a regression shows at a glance
+# on any machine:
+#   mapping      bench_pixelmap   map a 1024 x 1024 frame   / memcpy of the raw frame
+#   demosaic     bench_demosaic   demosaic 1024 x 1024      / memcpy of the mosaic
+#   decoding     bench_decode     decode a 1024^2 12-bit frame / opj_decompress of it
+#   loading      bench_loader     per record at 100,000 frames / per record at 1,000
+#   export       bench_export     qmvtool export --jobs 2 wall time / --jobs 1
+#   playback     qmvplaybench     frames shown per second under Wine / the 10 ms sleep's ceiling
+# Ratios below 1 mean faster than the baseline for times, slower than the
+# ceiling for playback. Nothing passes or fails here: these are figures.
+# Needs build/native (benchmarks built, QMV_BENCH on) and, for playback,
+# build/windows with target qmvplaybench (else that row is left out).
+#
+#   bench/run.sh [--quick]      (--quick: shorter runs)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+NATIVE=${QMV_NATIVE_BUILD:-$ROOT/build/native}
+QUICK=0
+[[ ${1:-} == --quick ]] && QUICK=1
+OUT=$(mktemp -d "${TMPDIR:-/tmp}/qmvbench.XXXXXX")
+trap 'rm -rf "$OUT"' EXIT
+
+need() {
+  if [[ ! -x $NATIVE/bench/$1 ]]; then
+    echo "run.sh: $NATIVE/bench/$1 is missing; build it: cmake --build build/native --target $1" >&2
+    exit 1
+  fi
+}
+for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export; do need "$b"; done
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >"$OUT/load"
+min_time=0.5
+[[ $QUICK == 1 ]] && min_time=0.1
+for b in bench_pixelmap bench_demosaic bench_decode bench_loader; do
+  echo "running $b ..." >&2
+  "$NATIVE/bench/$b" --benchmark_format=json --benchmark_min_time="$min_time" >"$OUT/$b.json" 2>"$OUT/$b.err" ||
+    { cat "$OUT/$b.err" >&2; echo "run.sh: $b failed" >&2; }
+done
+echo "running bench_export ..." >&2
+"$NATIVE/bench/bench_export" $([[ $QUICK == 1 ]] && echo 1 || echo 3) >"$OUT/export.txt" 2>&1 ||
+  echo "run.sh: bench_export failed" >&2
+if [[ -f ${QMV_WINDOWS_BUILD:-$ROOT/build/windows}/qmvplaybench.exe ]]; then
+  echo "running the playback benchmark under Wine ..." >&2
+  bench/run_playback.sh --seconds $([[ $QUICK == 1 ]] && echo 2 || echo 4) >"$OUT/playback.txt" 2>&1 ||
+    echo "run.sh: the playback benchmark failed" >&2
+else
+  echo "run.sh: no build/windows/qmvplaybench.exe: playback is left out" >&2
+fi
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load"
+
+python3 - "$OUT" <<'PY'
+import json, os, re, sys
+out = sys.argv[1]
+rows = []  # (area, what, value, baseline, ratio)
+
+def bench(name):
+    try:
+        with open(os.path.join(out, name + ".json")) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    times = {}
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        times[b["name"].replace("/real_time", "")] = b["real_time"] * scale  # ms
+    return times
+
+def add(area, what, value, baseline, unit="ms"):
+    if value is None or baseline is None or baseline == 0:
+        rows.append((area, what, "-", "-", "missing"))
+        return
+    rows.append((area, what, f"{value:.3f} {unit}", f"{baseline:.3f} {unit}", f"{value / baseline:.2f}"))
+
+t = bench("bench_pixelmap")
+for depth in ("8", "16"):
+    add("mapping", f"{depth}-bit 1024^2 / memcpy", t.get(f"BM_MapIntensity/{depth}"), t.get(f"BM_CopyRaw/{depth}"))
+t = bench("bench_demosaic")
+for kind in ("FourColumn", "Bayer"):
+    add("demosaic", f"{kind} 1024^2 / memcpy", t.get(f"BM_Demosaic{kind}"), t.get("BM_Memcpy"))
+t = bench("bench_decode")
+add("decoding", "1024^2 12-bit / opj_decompress", t.get("BM_DecodeFrame"), t.get("BM_OpjDecompress"))
+t = bench("bench_loader")
+small, large = t.get("BM_LoadMovie/1000"), t.get("BM_LoadMovie/100000")
+add("loading", "per record, 100000 / 1000 frames", large / 100000 * 1e3 if large else None,
+    small / 1000 * 1e3 if small else None, "us")
+
+try:
+    text = open(os.path.join(out, "export.txt")).read()
+except OSError:
+    text = ""
+m = re.search(r"median wall: jobs 1 ([\d.]+) s, jobs 2 ([\d.]+) s(?:, opj_decompress ([\d.]+) s)?", text)
+if m:
+    add("export", "--jobs 2 / --jobs 1 wall", float(m.group(2)), float(m.group(1)), "s")
+    if m.group(3):
+        add("export", "--jobs 2 / opj_decompress -threads 2", float(m.group(2)), float(m.group(3)), "s")
+else:
+    add("export", "--jobs 2 / --jobs 1 wall", None, None)
+
+try:
+    text = open(os.path.join(out, "playback.txt")).read()
+except OSError:
+    text = None
+if text is not None:
+    c = re.search(r"ceiling is ([\d.]+) frames per second", text)
+    ceiling = float(c.group(1)) if c else None
+    found = False
+    for line in text.splitlines():
+        p = re.match(r"(\w+)\s+([\d.]+)\s+[\d.]+\s+[\d.]+\s+[\d.]+ \|", line)
+        if p and ceiling:
+            found = True
+            rows.append(("playback", f"{p.group(1)} shown per s / ceiling", f"{float(p.group(2)):.1f} fps",
+                         f"{ceiling:.1f} fps", f"{float(p.group(2)) / ceiling:.2f}"))
+    if not found:
+        add("playback", "frames shown per second", None, None)
+
+widths = [max(len(str(r[i])) for r in rows + [("area", "what", "measured", "baseline", "ratio")]) for i in range(5)]
+def show(r):
+    print("  ".join(str(v).ljust(w) if i < 2 else str(v).rjust(w) for i, (v, w) in enumerate(zip(r, widths))))
+show(("area", "what", "measured", "baseline", "ratio"))
+show(tuple("-" * w for w in widths))
+for r in rows:
+    show(r)
+print(open(os.path.join(out, "load")).read().strip().replace("\n", "; "))
+if text:
+    print("\nplayback breakdown (ms per frame):")
+    print("\n".join(l for l in text.splitlines() if not l.startswith(("wine", "Sleep("))))
+PY
