@@ -30,20 +30,7 @@ constexpr int32_t kPixelMax = 4095;
 constexpr uint16_t kWidth = 40, kHeight = 30;  // 1200 samples: one left out at each end
 constexpr uint32_t kFrames = 3;
 
-// Handles what is queued for this thread for a while; true when WM_QUIT came.
-bool Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    bool quit = false;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            quit = quit || m.message == WM_QUIT;
-            DispatchMessageA(&m);
-        }
-        if (!quit) Sleep(5);
-    } while (!quit && GetTickCount() < end);
-    return quit;
-}
+using wintest::Pump;
 
 // Frame i: a spread of values that moves up with i, and one sample at 0
 // and one at PixelMax that the automatic window leaves out.

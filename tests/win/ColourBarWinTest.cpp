@@ -26,20 +26,7 @@ namespace {
 constexpr int32_t kPixelMax = 4095;  // the 12-bit movie's range
 constexpr uint16_t kSample = 2000;   // every sample of the movie
 
-// Handles what is queued for this thread for a while; true when WM_QUIT came.
-bool Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    bool quit = false;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            quit = quit || m.message == WM_QUIT;
-            DispatchMessageA(&m);
-        }
-        if (!quit) Sleep(5);
-    } while (!quit && GetTickCount() < end);
-    return quit;
-}
+using wintest::Pump;
 
 int Nearest(double x) {
     return static_cast<int>(x + 0.5);

@@ -33,21 +33,8 @@ void Collect(const char* text) {
     g_messages.push_back(text);
 }
 
-// Handles what is queued for this thread; stops at WM_QUIT (the main
-// window's exit posts it) and returns whether one came.
 bool Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    bool quit = false;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) quit = true;
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        if (!quit) Sleep(5);
-    } while (!quit && GetTickCount() < end);
-    return quit;
+    return wintest::Pump(milliseconds, true);
 }
 
 RECT ChildRect(HWND child) {

@@ -27,21 +27,8 @@ constexpr uint32_t kFrames = 40;
 constexpr double kStart = -0.0001;  // the first frame 100 µs before the trigger
 constexpr double kStep = 1e-5;      // 100 kHz
 
-// Handles what is queued for this thread for `milliseconds`; true when
-// WM_QUIT came.
 bool Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    bool quit = false;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) quit = true;
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        if (!quit) Sleep(5);
-    } while (!quit && GetTickCount() < end);
-    return quit;
+    return wintest::Pump(milliseconds, true);
 }
 
 std::string StatusText(int part) {

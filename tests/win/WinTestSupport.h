@@ -60,6 +60,24 @@ inline ClientPicture CaptureClient(HWND window) {
 
 // The viewer's window classes, registered as the program does at start-up
 // (AppInstance the test program), with the common controls of its bars.
+// Handles what is queued for this thread for `milliseconds`; stops at
+// WM_QUIT (the main window's exit posts it) and returns whether one came.
+// With `translateKeys` key presses also make their character messages.
+inline bool Pump(DWORD milliseconds = 50, bool translateKeys = false) {
+    const DWORD end = GetTickCount() + milliseconds;
+    bool quit = false;
+    do {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) quit = true;
+            if (translateKeys) TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (!quit) Sleep(5);
+    } while (!quit && GetTickCount() < end);
+    return quit;
+}
+
 inline bool RegisterViewerClasses() {
     AppInstance = GetModuleHandleA(nullptr);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
