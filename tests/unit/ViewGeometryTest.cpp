@@ -69,9 +69,40 @@ TEST(ViewGeometry, ZoomStepsStayWithinTheTable) {
     EXPECT_EQ(zoom, 14);
 }
 
+// One layout: the image and client sizes, the scale (a zoom step, or 1:n
+// for the shrunk tables), and what each axis shows.
+struct LayoutCase {
+    int32_t imageWidth, imageHeight, clientWidth, clientHeight, scale;
+    int32_t hScrolling, imageLeft, scrollX, visibleWidth;
+    int32_t vScrolling, scrollY, visibleHeight;
+    int64_t paintWidth, paintHeight;
+};
+
 // A viewer without a movie, for the geometry alone.
 class GeometryTest : public testsupport::StandAloneTest {
 protected:
+    // Lays `c` out at `zoom` and checks the fields, the painted size and the
+    // horizontal scroll bar.
+    void ExpectLayout(const LayoutCase& c, ViewZoom zoom) {
+        const MovieViewer& v = Laid(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight, zoom);
+        SCOPED_TRACE(testing::Message() << c.imageWidth << " x " << c.imageHeight << " in " << c.clientWidth << " x "
+                                        << c.clientHeight << " at scale " << c.scale);
+        EXPECT_EQ(v.ClientWidth, c.clientWidth);
+        EXPECT_EQ(v.ClientHeight, c.clientHeight);
+        EXPECT_EQ(v.HScrolling, c.hScrolling);
+        EXPECT_EQ(v.ImageLeft, c.imageLeft);
+        EXPECT_EQ(v.ScrollX, c.scrollX);
+        EXPECT_EQ(v.VisibleWidth, c.visibleWidth);
+        EXPECT_EQ(v.VScrolling, c.vScrolling);
+        EXPECT_EQ(v.ScrollY, c.scrollY);
+        EXPECT_EQ(v.VisibleHeight, c.visibleHeight);
+        EXPECT_EQ(ImageToClient(v.VisibleWidth, zoom), c.paintWidth);
+        EXPECT_EQ(ImageToClient(v.VisibleHeight, zoom), c.paintHeight);
+        const ScrollBarSetting h = HorizontalBar(v);
+        EXPECT_EQ(h.Max, c.hScrolling ? c.imageWidth : 0);
+        EXPECT_EQ(h.Page, c.hScrolling ? c.visibleWidth : 0);
+    }
+
     MovieViewer& Laid(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight,
                       ViewZoom zoom) {
         viewer_.ImageWidth = imageWidth;
@@ -85,12 +116,7 @@ protected:
 };
 
 TEST_F(GeometryTest, LayoutExamples) {
-    struct Case {
-        int32_t imageWidth, imageHeight, clientWidth, clientHeight, zoom;
-        int32_t hScrolling, imageLeft, scrollX, visibleWidth;
-        int32_t vScrolling, scrollY, visibleHeight;
-        int64_t paintWidth, paintHeight;
-    } cases[] = {
+    const LayoutCase cases[] = {
         // Both axes scroll at 1.5: the middle of the image shows.
         {100, 80, 120, 100, 1, 1, 0, 10, 80, 1, 7, 66, 120, 99},
         // Fits: centred horizontally, at the top.
@@ -117,23 +143,7 @@ TEST_F(GeometryTest, LayoutExamples) {
         {65535, 1, INT32_MAX, INT32_MAX, 15, 0, 1073250311, 0, 65535, 0, 0, 1, 983025, 15},
         {65535, 65535, 65535, 65535, 1, 1, 0, 10922, 43690, 1, 10922, 43690, 65535, 65535},
     };
-    for (const Case& c : cases) {
-        const MovieViewer& v = Laid(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight, c.zoom);
-        SCOPED_TRACE(std::to_string(c.imageWidth) + " x " + std::to_string(c.imageHeight) + " in " +
-                     std::to_string(c.clientWidth) + " x " + std::to_string(c.clientHeight) + " at step " +
-                     std::to_string(c.zoom));
-        EXPECT_EQ(v.ClientWidth, c.clientWidth);
-        EXPECT_EQ(v.ClientHeight, c.clientHeight);
-        EXPECT_EQ(v.HScrolling, c.hScrolling);
-        EXPECT_EQ(v.ImageLeft, c.imageLeft);
-        EXPECT_EQ(v.ScrollX, c.scrollX);
-        EXPECT_EQ(v.VisibleWidth, c.visibleWidth);
-        EXPECT_EQ(v.VScrolling, c.vScrolling);
-        EXPECT_EQ(v.ScrollY, c.scrollY);
-        EXPECT_EQ(v.VisibleHeight, c.visibleHeight);
-        EXPECT_EQ(ImageToClient(v.VisibleWidth, c.zoom), c.paintWidth);
-        EXPECT_EQ(ImageToClient(v.VisibleHeight, c.zoom), c.paintHeight);
-    }
+    for (const LayoutCase& c : cases) ExpectLayout(c, c.scale);
 }
 
 // Over a grid of sizes and every step: the part shown lies inside the image
@@ -545,12 +555,7 @@ TEST(ViewGeometry, ZoomTexts) {
 }
 
 TEST_F(GeometryTest, ShrunkLayouts) {
-    struct Case {
-        int32_t imageWidth, imageHeight, clientWidth, clientHeight, shrink;
-        int32_t hScrolling, imageLeft, scrollX, visibleWidth;
-        int32_t vScrolling, scrollY, visibleHeight;
-        int64_t paintWidth, paintHeight;
-    } cases[] = {
+    const LayoutCase cases[] = {
         // The whole frame, centred: 512 x 512 of 700 x 650.
         {2048, 2048, 700, 650, 4, 0, 94, 0, 2048, 0, 0, 2048, 512, 512},
         // Not a whole number of steps: 100 x 80 at 1:3 paints 33 x 26.
@@ -562,24 +567,7 @@ TEST_F(GeometryTest, ShrunkLayouts) {
         {1401, 100, 700, 650, 2, 0, 0, 0, 1401, 0, 0, 100, 700, 50},
         {8192, 8192, 100, 100, 64, 1, 0, 896, 6400, 1, 896, 6400, 100, 100},
     };
-    for (const Case& c : cases) {
-        const ViewZoom zoom{0, c.shrink};
-        const MovieViewer& v = Laid(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight, zoom);
-        SCOPED_TRACE(testing::Message() << c.imageWidth << " x " << c.imageHeight << " in " << c.clientWidth << " x "
-                                        << c.clientHeight << " at 1:" << c.shrink);
-        EXPECT_EQ(v.HScrolling, c.hScrolling);
-        EXPECT_EQ(v.ImageLeft, c.imageLeft);
-        EXPECT_EQ(v.ScrollX, c.scrollX);
-        EXPECT_EQ(v.VisibleWidth, c.visibleWidth);
-        EXPECT_EQ(v.VScrolling, c.vScrolling);
-        EXPECT_EQ(v.ScrollY, c.scrollY);
-        EXPECT_EQ(v.VisibleHeight, c.visibleHeight);
-        EXPECT_EQ(ImageToClient(v.VisibleWidth, zoom), c.paintWidth);
-        EXPECT_EQ(ImageToClient(v.VisibleHeight, zoom), c.paintHeight);
-        const ScrollBarSetting h = HorizontalBar(v);
-        EXPECT_EQ(h.Max, c.hScrolling ? c.imageWidth : 0);
-        EXPECT_EQ(h.Page, c.hScrolling ? c.visibleWidth : 0);
-    }
+    for (const LayoutCase& c : cases) ExpectLayout(c, ViewZoom{0, c.scale});
 }
 
 TEST_F(GeometryTest, ShrunkScrollLimits) {
