@@ -69,6 +69,21 @@ Picture Capture(HWND window) {
     return wintest::CaptureClient(window);
 }
 
+// How many pixels of `window`'s picture change when it is painted afresh:
+// 0 when a scroll left the same picture as a full repaint.
+int PixelsUnlikeAFreshPaint(HWND window) {
+    const Picture scrolled = Capture(window);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    const Picture fresh = Capture(window);
+    EXPECT_FALSE(fresh.pixels.empty());
+    EXPECT_EQ(fresh.pixels.size(), scrolled.pixels.size());
+    int wrong = 0;
+    for (size_t i = 0; i < fresh.pixels.size() && i < scrolled.pixels.size(); ++i)
+        wrong += scrolled.pixels[i] != fresh.pixels[i];
+    return wrong;
+}
+
 class ImageViewTest : public wintest::ScratchTest {
 protected:
     void SetUp() override {
@@ -316,14 +331,8 @@ TEST_F(ImageViewTest, ScrollingLeavesWhatAFreshPaintingShows) {
         ASSERT_EQ(TheViewer->HScrolling + TheViewer->VScrolling, 2);
         for (auto* command : steps) {
             command();
-            const Picture scrolled = Capture(view_);
-            InvalidateRect(view_, nullptr, TRUE);
-            UpdateWindow(view_);
-            const Picture fresh = Capture(view_);
-            ASSERT_FALSE(fresh.pixels.empty());
-            int wrong = 0;
-            for (size_t i = 0; i < fresh.pixels.size(); ++i) wrong += scrolled.pixels[i] != fresh.pixels[i];
-            EXPECT_EQ(wrong, 0) << "step " << step << " at " << TheViewer->ScrollX << ", " << TheViewer->ScrollY;
+            EXPECT_EQ(PixelsUnlikeAFreshPaint(view_), 0)
+                << "step " << step << " at " << TheViewer->ScrollX << ", " << TheViewer->ScrollY;
         }
     }
 }
@@ -724,14 +733,7 @@ TEST_F(ImageViewTest, ShrunkScrollingLeavesWhatAFreshPaintingShows) {
         const int x = TheViewer->ScrollX, y = TheViewer->ScrollY;
         command();
         EXPECT_NE(TheViewer->ScrollX * 10000 + TheViewer->ScrollY, x * 10000 + y);
-        const Picture scrolled = Capture(view_);
-        InvalidateRect(view_, nullptr, TRUE);
-        UpdateWindow(view_);
-        const Picture fresh = Capture(view_);
-        ASSERT_FALSE(fresh.pixels.empty());
-        int wrong = 0;
-        for (size_t i = 0; i < fresh.pixels.size(); ++i) wrong += scrolled.pixels[i] != fresh.pixels[i];
-        EXPECT_EQ(wrong, 0) << "at " << TheViewer->ScrollX << ", " << TheViewer->ScrollY;
+        EXPECT_EQ(PixelsUnlikeAFreshPaint(view_), 0) << "at " << TheViewer->ScrollX << ", " << TheViewer->ScrollY;
     }
 }
 
