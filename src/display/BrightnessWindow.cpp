@@ -53,20 +53,6 @@ WindowLimits FullRangeWindow(int32_t pixelMax) {
     return {0, Saturate32(TopOfRange(pixelMax))};
 }
 
-WindowLimits WithUpperLimit(WindowLimits current, int32_t pixelMax, int64_t value) {
-    int64_t v = std::min<int64_t>(value, pixelMax);
-    if (v - current.ImageMin < kNarrowestWindow) v = int64_t{current.ImageMin} + kNarrowestWindow;
-    current.ImageMax = Saturate32(v);
-    return current;
-}
-
-WindowLimits WithLowerLimit(WindowLimits current, int64_t value) {
-    int64_t v = value;
-    if (current.ImageMax - v < kNarrowestWindow) v = int64_t{current.ImageMax} - kNarrowestWindow;
-    current.ImageMin = Saturate32(std::max<int64_t>(v, 0));
-    return current;
-}
-
 WindowLimits TypedWindow(WindowLimits current, int32_t pixelMax, int64_t typedMin, int64_t typedMax) {
     const bool minChanged = typedMin != current.ImageMin, maxChanged = typedMax != current.ImageMax;
     if (!minChanged && !maxChanged) return current;

@@ -15,18 +15,9 @@
 #include <vector>
 
 #include "display/Histogram.h"
+#include "display/IntensityWindow.h"
 
 class MovieViewer;
-
-// An intensity window in raw units.
-struct WindowLimits {
-    int32_t ImageMin = 0;
-    int32_t ImageMax = 255;
-    bool operator==(const WindowLimits&) const = default;
-};
-
-// The narrowest display range in raw units.
-inline constexpr int32_t kNarrowestWindow = 7;
 
 // The window from the 0.1 % point to the 99.9 % point of the histogram
 // (PercentilePoints): ImageMin the low point, ImageMax the high point, so
@@ -39,14 +30,6 @@ WindowLimits AutoWindow(const SampleHistogram& histogram, int32_t pixelMax, Wind
 
 // 0 to PixelMax (to 7 when PixelMax is smaller).
 WindowLimits FullRangeWindow(int32_t pixelMax);
-
-// ImageMax set to `value` by the colour bar's rule: lowered to PixelMax,
-// then raised to ImageMin + 7 when narrower than 7. ImageMin stays.
-WindowLimits WithUpperLimit(WindowLimits current, int32_t pixelMax, int64_t value);
-
-// ImageMin set to `value` by the colour bar's rule: lowered to ImageMax - 7
-// when narrower than 7, then raised to 0. ImageMax stays.
-WindowLimits WithLowerLimit(WindowLimits current, int64_t value);
 
 // The two typed numbers: a field that still holds the current limit leaves
 // it alone and the other is set as its line would be dragged. When both

@@ -1,5 +1,7 @@
 #include "display/ColourBar.h"
 
+#include "display/IntensityWindow.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,7 +13,6 @@ namespace {
 // real bar (at most 65535 rows tall) and near enough that differences and
 // a step of one row stay inside 32 bits.
 constexpr double kFarRow = 1 << 29;
-constexpr int64_t kMinRange = 7;  // narrowest intensity window in raw units
 
 double Nearest(double x) {
     return std::trunc(x + 0.5);
@@ -94,17 +95,14 @@ void MoveGhost(ColourBarState& bar, BarReaction& r, int32_t y) {
 // PixelMax, at least ImageMin + 7.
 int64_t UpperValue(const ColourBarState& bar, const BarLimits& limits, int32_t y) {
     const double raw = ValueAtRow(bar, y);
-    int64_t v = raw > limits.PixelMax ? limits.PixelMax : static_cast<int64_t>(std::max<double>(raw, INT32_MIN));
-    if (v - limits.ImageMin < kMinRange) v = limits.ImageMin + kMinRange;
-    return Saturate32(v);
+    const int64_t v = raw > limits.PixelMax ? limits.PixelMax : static_cast<int64_t>(std::max<double>(raw, INT32_MIN));
+    return WithUpperLimit({limits.ImageMin, limits.ImageMax}, limits.PixelMax, v).ImageMax;
 }
 
 // The new ImageMin for a release of the lower line at row y: at most
 // ImageMax - 7, not below 0.
 int64_t LowerValue(const ColourBarState& bar, const BarLimits& limits, int32_t y) {
-    int64_t v = Saturate32(ValueAtRow(bar, y));
-    if (limits.ImageMax - v < kMinRange) v = limits.ImageMax - kMinRange;
-    return std::max<int64_t>(v, 0);
+    return WithLowerLimit({limits.ImageMin, limits.ImageMax}, Saturate32(ValueAtRow(bar, y))).ImageMin;
 }
 
 // Sets the dragged limit from the release row; false when it stays.

@@ -1,11 +1,16 @@
 #include "display/IntensityWindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace {
 
-constexpr int64_t kMinRange = 7;  // narrowest display range in raw units
+constexpr int64_t kMinRange = kNarrowestWindow;  // wide, for the 64-bit arithmetic
+
+int32_t Saturate32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 int64_t Step(const ViewerSettingsRecord& s) {
     return std::max<int64_t>(s.PixelMax / 100, 1);
@@ -14,8 +19,8 @@ int64_t Step(const ViewerSettingsRecord& s) {
 // Stores the new limits, saturated to 32 bits; true when either changed.
 // The playback thread reads each limit whole, never in between.
 bool Store(ViewerSettingsRecord& s, int64_t oldMax, int64_t oldMin, int64_t newMax, int64_t newMin) {
-    newMax = std::clamp<int64_t>(newMax, INT32_MIN, INT32_MAX);
-    newMin = std::clamp<int64_t>(newMin, INT32_MIN, INT32_MAX);
+    newMax = Saturate32(newMax);
+    newMin = Saturate32(newMin);
     if (newMax == oldMax && newMin == oldMin) return false;
     s.ImageMax = static_cast<int32_t>(newMax);
     s.ImageMin = static_cast<int32_t>(newMin);
@@ -49,4 +54,18 @@ bool DecreaseContrast(ViewerSettingsRecord& s) {
     const int64_t max = s.ImageMax, min = s.ImageMin;
     if (min < 1) return false;
     return Store(s, max, min, max, std::max<int64_t>(min - Step(s), 0));
+}
+
+WindowLimits WithUpperLimit(WindowLimits current, int32_t pixelMax, int64_t value) {
+    int64_t v = std::min<int64_t>(value, pixelMax);
+    if (v - current.ImageMin < kNarrowestWindow) v = int64_t{current.ImageMin} + kNarrowestWindow;
+    current.ImageMax = Saturate32(v);
+    return current;
+}
+
+WindowLimits WithLowerLimit(WindowLimits current, int64_t value) {
+    int64_t v = value;
+    if (current.ImageMax - v < kNarrowestWindow) v = int64_t{current.ImageMax} - kNarrowestWindow;
+    current.ImageMin = Saturate32(std::max<int64_t>(v, 0));
+    return current;
 }

@@ -11,13 +11,11 @@ uint32_t ViewMode = kViewModeDefault;
 
 namespace {
 
-constexpr int32_t kMinRange = 7;  // narrowest display range in raw units
-
 // The three steps of the invariant, computed wide so that no step overflows.
 void ApplyLimitInvariant(int64_t pixelMax, int64_t imageMax, int64_t imageMin, ViewerSettingsRecord& settings) {
     if (imageMax > pixelMax) imageMax = pixelMax;
-    if (imageMax < kMinRange) imageMax = kMinRange;
-    if (imageMax - imageMin < kMinRange) imageMin = imageMax - kMinRange;
+    if (imageMax < kNarrowestWindow) imageMax = kNarrowestWindow;
+    if (imageMax - imageMin < kNarrowestWindow) imageMin = imageMax - kNarrowestWindow;
     // imageMax is now 7..INT32_MAX; imageMin is at most imageMax - 7.
     imageMin = std::max<int64_t>(imageMin, INT32_MIN);
     settings.ImageMax = static_cast<int32_t>(imageMax);
@@ -70,8 +68,8 @@ void LoadSettings(ViewerSettingsRecord& s, SettingsStore& store) {
         if (QueryNumber(store, "Rate", v) && v >= 0) s.Rate = v;
         if (QueryNumber(store, "Background", v)) s.Background = v;
         if (QueryNumber(store, "Zoom", v) && v >= 0 && v <= 15) s.Zoom = v;
-        if (QueryNumber(store, "PixelMax", v) && v >= kMinRange) s.PixelMax = v;
-        if (QueryNumber(store, "ImageMax", v) && v >= kMinRange) s.ImageMax = v;
+        if (QueryNumber(store, "PixelMax", v) && v >= kNarrowestWindow) s.PixelMax = v;
+        if (QueryNumber(store, "ImageMax", v) && v >= kNarrowestWindow) s.ImageMax = v;
         if (QueryNumber(store, "ImageMin", v) && v >= 0) s.ImageMin = v;
         if (QueryNumber(store, "ColMap", v) && v >= 0 && v <= 3) s.ColMap = v;
         QueryText(store, "ImageFile", s.ImageFile);

@@ -26,6 +26,9 @@ struct ViewerSettingsRecord {
     int32_t FitWindow = 0;  // 1: the scale follows the view's size so that the frame shows whole
 };
 
+// The narrowest intensity window, ImageMax - ImageMin, in raw units.
+inline constexpr int32_t kNarrowestWindow = 7;
+
 // The one settings record of the process.
 extern ViewerSettingsRecord ViewerSettings;
 
