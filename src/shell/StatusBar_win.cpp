@@ -1,7 +1,8 @@
 // The status bar along the bottom of the main window: six parts for the
-// shot, the view's scale (in the part that takes the slack), the frame index, the frame time, the cursor position in
-// the image and the raw pixel value there. Texts and edges come from
-// StatusText.h; here they are only sent, and only when they change.
+// shot, the view's scale (in the part that takes the slack), the frame
+// index, the frame time, the cursor position in the image and the raw pixel
+// value there. Texts and edges come from StatusText.h; here they are only
+// sent, and only when they change.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -29,7 +30,8 @@ std::atomic<int32_t> g_lastFrame{-1};
 std::atomic<int32_t> g_lastColumn{-1};
 std::atomic<int32_t> g_lastRow{-1};
 std::atomic<int32_t> g_lastValue{-1};
-std::string g_lastZoom;  // the scale's text in part 1; the user-interface thread's alone
+std::string g_lastZoom;      // the scale's text in part 1; the user-interface thread's alone
+bool g_drawingHeld = false;  // WM_SETREDRAW is off while a frame's panes are set
 
 // The status bar's device context for as long as the holder lives.
 class WindowDc {
@@ -55,8 +57,6 @@ void WriteFrame(int frame) {
     SetPartText(2, StatusFrameText(frame));
     SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
 }
-
-bool g_drawingHeld = false;
 
 void WriteCursor(int column, int row) {
     SetPartText(4, StatusCursorText(column, row));
