@@ -6,6 +6,11 @@
 // goes. "msgs" is the playback thread's time in repainting requests and
 // read-out messages, waiting for the user-interface thread included;
 // "msgUI" the part of it the user-interface thread spends setting them.
+// The frames of a compressed movie are read and decoded ahead by worker
+// threads: for those, "read", "setup" and "decode" are the workers' time per
+// frame, outside the playback thread's period, and "wait" is the playback
+// thread waiting for a frame not yet decoded. "other" is the rest of the
+// playback thread's period.
 //
 //   qmvplaybench [--seconds S] [--warmup S] [--only NAME] [--dir FOLDER] [--size WxH]
 #include <windows.h>
@@ -171,9 +176,9 @@ int main(int argc, char** argv) {
     std::printf("Sleep(10) takes %.2f ms here: the schedule's ceiling is %.1f frames per second\n", sleepMs, ceiling);
     std::printf("window %d x %d, zoom 0, Rate 0; times in ms per frame shown (paint: per frame painted)\n", width,
                 height);
-    std::printf("%-8s %6s %7s %6s %6s | %5s %6s %6s %5s %6s %6s %6s %5s | %5s %5s\n", "movie", "shown/s", "painted",
-                "ratio", "period", "read", "setup", "decode", "map", "bitmap", "msgs", "sleep", "other", "paint",
-                "msgUI");
+    std::printf("%-8s %6s %7s %6s %6s | %5s %6s %6s %5s %5s %6s %6s %6s %5s | %5s %5s\n", "movie", "shown/s",
+                "painted", "ratio", "period", "read", "setup", "decode", "wait", "map", "bitmap", "msgs", "sleep",
+                "other", "paint", "msgUI");
 
     frameprofile::Enabled = true;
     int status = 0;
@@ -202,14 +207,16 @@ int main(int argc, char** argv) {
         auto phase = [&](FramePhase p) { return Ms(t.nanoseconds[static_cast<int>(p)], n); };
         const double period = n > 0 ? elapsed * 1000 / static_cast<double>(n) : 0;
         double threadSum = 0;
-        for (FramePhase p : {FramePhase::FileRead, FramePhase::DecoderSetup, FramePhase::Decode, FramePhase::Map,
-                             FramePhase::BitmapUpdate, FramePhase::Readouts, FramePhase::Sleep})
+        for (FramePhase p : {FramePhase::FrameWait, FramePhase::Map, FramePhase::BitmapUpdate, FramePhase::Readouts,
+                             FramePhase::Sleep})
             threadSum += phase(p);
+        if (!kind.jpeg2000) threadSum += phase(FramePhase::FileRead);
         const double shownPerSecond = static_cast<double>(n) / elapsed;
-        std::printf("%-8s %7.1f %7.1f %6.2f %6.2f | %5.2f %6.2f %6.2f %5.2f %6.2f %6.2f %6.2f %5.2f | %5.2f %5.2f\n",
+        std::printf(
+            "%-8s %7.1f %7.1f %6.2f %6.2f | %5.2f %6.2f %6.2f %5.2f %5.2f %6.2f %6.2f %6.2f %5.2f | %5.2f %5.2f\n",
                     kind.name, shownPerSecond, static_cast<double>(t.framesPainted) / elapsed, shownPerSecond / ceiling,
                     period, phase(FramePhase::FileRead), phase(FramePhase::DecoderSetup), phase(FramePhase::Decode),
-                    phase(FramePhase::Map), phase(FramePhase::BitmapUpdate), phase(FramePhase::Readouts),
+                    phase(FramePhase::FrameWait), phase(FramePhase::Map), phase(FramePhase::BitmapUpdate), phase(FramePhase::Readouts),
                     phase(FramePhase::Sleep), period - threadSum,
                     Ms(t.nanoseconds[static_cast<int>(FramePhase::Paint)], t.framesPainted),
                     phase(FramePhase::ReadoutsUi));

@@ -317,6 +317,11 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             handling.Stop();
             ReplyMessage(0);
             HoldStatusBarDrawing(false);
+            // The new frame is painted now, while this thread runs anyway:
+            // left to the queue, the paint may come only after the next
+            // frame when decoding keeps the processors busy, and a frame
+            // would never reach the screen.
+            UpdateWindow(window);
             return 0;
         }
         default:

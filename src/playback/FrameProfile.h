@@ -9,6 +9,7 @@
 
 enum class FramePhase {
     FileRead,      // opening the movie file and reading the payload
+    FrameWait,     // the playback thread waiting for a frame being read ahead
     DecoderSetup,  // making, setting up and destroying the decoder, reading the code stream's header
     Decode,        // decoding the code stream and copying the samples out
     Map,           // intensity mapping and demosaicing

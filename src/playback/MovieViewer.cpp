@@ -5,10 +5,13 @@
 
 #include "display/BitmapInfo.h"
 #include "display/ColourMaps.h"
+#include "display/FrameMapping.h"
 #include "movie/FrameReader.h"
 #include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
+#include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
+#include "playback/FramePrefetch.h"
 #include "playback/FrameProfile.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
@@ -151,9 +154,16 @@ void MovieViewer::PlayBackward() {
     ShowPlayState();
 }
 
-int MovieViewer::ReadHidden(int index) {
+int MovieViewer::ReadHidden(int index, FramePrefetch* ahead) {
     if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) return -1;
     const int slot = 1 - Shown;
+    if (ahead && ahead->Take(index, Raw[slot]) == FramePrefetch::Taken::Copied) {
+        // A frame read ahead counts only while its movie is still there, as
+        // a frame read now would.
+        if (!FileIsReadable(ViewerSettings.ImageFile) || !MapFrame(*this, slot)) return -1;
+        return slot;
+    }
+    // Not read ahead, or failed there: read now.
     return ReadFrame(*this, static_cast<uint32_t>(index), slot) ? slot : -1;
 }
 
@@ -171,8 +181,8 @@ bool MovieViewer::ShowFrame(int index) {
     return true;
 }
 
-bool MovieViewer::AdvanceTo(int index) {
-    const int slot = ReadHidden(index);
+bool MovieViewer::AdvanceTo(int index, FramePrefetch* ahead) {
+    const int slot = ReadHidden(index, ahead);
     if (slot < 0) return false;
     if (Play != 0) {
         ShowSlot(index, slot);

@@ -12,6 +12,8 @@
 #include "display/PixelMap.h"
 #include "movie/MovieFormat.h"
 
+class FramePrefetch;
+
 class ViewerHost {
 public:
     virtual ~ViewerHost() = default;
@@ -126,13 +128,13 @@ public:
     // The playback thread's step: reads frame `index` into the hidden slot
     // and shows it, without waiting for any thread. A frame read after Play
     // became 0 is not shown. False (and nothing changed) when it cannot be
-    // read.
-    bool AdvanceTo(int index);
+    // read. The frame is taken from `ahead` when that has read it.
+    bool AdvanceTo(int index, FramePrefetch* ahead = nullptr);
 
 private:
-    // Reads frame `index` into the hidden slot, which it returns; -1 when it
-    // cannot.
-    int ReadHidden(int index);
+    // Reads frame `index` into the hidden slot (taking it from `ahead` when
+    // that has read it), which it returns; -1 when it cannot.
+    int ReadHidden(int index, FramePrefetch* ahead = nullptr);
     // Puts frame `index`, read into `slot`, on screen.
     void ShowSlot(int index, int slot);
     bool StartPlayback(int direction);

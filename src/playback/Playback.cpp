@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "movie/MovieLoader.h"
+#include "playback/FramePrefetch.h"
 #include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "shell/Settings.h"
@@ -63,8 +66,14 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock) {
     int current = viewer.CurFrame;
     if (current < 0) current = 0;
 
+    // Compressed frames are read and decoded ahead while this thread waits.
+    std::unique_ptr<FramePrefetch> ahead;
+    if (viewer.Codec != CodecKind::Raw)
+        ahead = std::make_unique<FramePrefetch>(FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
+                                                FrameBytes, PrefetchWorkers(std::thread::hardware_concurrency()));
+
     for (;;) {
-        if (!viewer.AdvanceTo(current)) {
+        if (!viewer.AdvanceTo(current, ahead.get())) {
             viewer.StopPlay();
             return;
         }
@@ -74,6 +83,7 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock) {
         const int count = static_cast<int>(std::min<uint32_t>(MovieHeader.NumFrames, INT32_MAX));
         const PlayStep step = NextPlayStep(current, direction, count, FrameIndex.Times.get());
         schedule.Advance(step.interval, ViewerSettings.Rate);
+        if (ahead) ahead->Plan(step.frame, direction, count);
 
         // Play is looked at after every sleep, so that a stop ends even a
         // wait of minutes at once.

@@ -74,5 +74,8 @@ public:
 // sign of Play gives the direction, and when Play is 0 the loop returns, also
 // in the middle of a wait and after a read (that frame is not shown). When a
 // frame cannot be read it calls StopPlay and returns. Never waits for the
-// playback thread itself.
+// playback thread itself. The frames of a compressed movie are read and
+// decoded ahead on worker threads of the loop's own (FramePrefetch) while it
+// waits, and each is taken at its step as if read there; the workers have
+// ended when the loop returns.
 void RunPlayback(MovieViewer& viewer, PlaybackClock& clock);

@@ -14,18 +14,19 @@
 
 namespace playbackfixture {
 
-// A 4 x 3 8-bit raw movie whose frame i is taken at times[i] and has every
-// sample equal to i; frame `unreadable` has a one-byte payload, too short
-// to be read.
-inline qmvwriter::Bytes Movie(const std::vector<double>& times, int unreadable = -1) {
+// A 4 x 3 8-bit movie, raw or of JPEG-2000 code streams, whose frame i is
+// taken at times[i] and has every sample equal to i; frame `unreadable` has
+// a one-byte payload, which can be neither read nor decoded.
+inline qmvwriter::Bytes Movie(const std::vector<double>& times, int unreadable = -1, bool jpeg2000 = false) {
     std::vector<qmvwriter::Frame> records;
     for (size_t i = 0; i < times.size(); ++i) {
-        qmvwriter::Bytes payload = static_cast<int>(i) == unreadable
-                                       ? qmvwriter::Bytes{0}
-                                       : qmvwriter::RawPayload(std::vector<uint16_t>(12, uint16_t(i)), 8);
+        const std::vector<uint16_t> samples(12, uint16_t(i));
+        qmvwriter::Bytes payload = static_cast<int>(i) == unreadable ? qmvwriter::Bytes{0}
+                                   : jpeg2000 ? qmvwriter::EncodeJpeg2000(samples, 4, 3, 8, {.jp2File = false})
+                                              : qmvwriter::RawPayload(samples, 8);
         records.push_back({times[i], payload});
     }
-    return qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records);
+    return qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8, jpeg2000 ? "JPC" : ""), records);
 }
 
 // Loads a movie as the open command does, which starts playback forward

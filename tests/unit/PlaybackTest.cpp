@@ -200,7 +200,10 @@ public:
     }
 };
 
-class PlaybackRun : public testsupport::MovieTest {
+// Every case runs on a raw movie, whose frames the loop reads itself, and
+// on a JPEG-2000 one, whose frames are read ahead on worker threads: the
+// frames shown, their times and the ends of playback are the same.
+class PlaybackRun : public testsupport::MovieTest, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         MovieTest::SetUp();
@@ -214,7 +217,7 @@ protected:
     }
 
     std::string Movie(const std::vector<double>& times, int unreadable = -1) {
-        return Write("m.qmv", playbackfixture::Movie(times, unreadable));
+        return Write("m.qmv", playbackfixture::Movie(times, unreadable, GetParam()));
     }
     void Open(const std::string& path) { playbackfixture::Open(*viewer_, path); }
 
@@ -257,7 +260,7 @@ protected:
     std::unique_ptr<MovieViewer> viewer_;
 };
 
-TEST_F(PlaybackRun, ShowsFramesInOrderOnTheSchedule) {
+TEST_P(PlaybackRun, ShowsFramesInOrderOnTheSchedule) {
     // At Rate 100 the steps are 100, 200 and 100 ms.
     const std::string path = Movie({0.0, 0.001, 0.003, 0.004});
     struct Case {
@@ -292,7 +295,7 @@ TEST_F(PlaybackRun, ShowsFramesInOrderOnTheSchedule) {
     }
 }
 
-TEST_F(PlaybackRun, TurnsAtTheNextStepAndKeepsTheSchedule) {
+TEST_P(PlaybackRun, TurnsAtTheNextStepAndKeepsTheSchedule) {
     Open(Movie({0.0, 0.001, 0.003, 0.004}));
     // "Play backward" while frame 2 is already chosen and awaited.
     clock_.onSleep = [&] {
@@ -304,7 +307,7 @@ TEST_F(PlaybackRun, TurnsAtTheNextStepAndKeepsTheSchedule) {
     EXPECT_EQ(host_.playbackStarts, 1);  // turned, not started again
 }
 
-TEST_F(PlaybackRun, RateChangeTakesEffectAtTheNextStep) {
+TEST_P(PlaybackRun, RateChangeTakesEffectAtTheNextStep) {
     Open(Movie({0.0, 0.001, 0.002, 0.003, 0.004}));
     // Frame 1 is awaited at Rate 100 when the rate becomes 300.
     clock_.onSleep = [&] {
@@ -315,7 +318,7 @@ TEST_F(PlaybackRun, RateChangeTakesEffectAtTheNextStep) {
     EXPECT_EQ(TimesMs(), (std::vector<int64_t>{0, 100, 400, 700, 1000, 1010}));
 }
 
-TEST_F(PlaybackRun, ShortAndDamagedIntervalsWaitOneSleep) {
+TEST_P(PlaybackRun, ShortAndDamagedIntervalsWaitOneSleep) {
     struct Case {
         std::vector<double> times;
         int32_t rate;
@@ -337,7 +340,7 @@ TEST_F(PlaybackRun, ShortAndDamagedIntervalsWaitOneSleep) {
     }
 }
 
-TEST_F(PlaybackRun, LateFramesCatchUpWithoutSkipping) {
+TEST_P(PlaybackRun, LateFramesCatchUpWithoutSkipping) {
     // Every sleep lasts 17 ms instead of 10, and frame 5 takes 450 ms to
     // read. Frames are due every 100 ms from the start whatever happened
     // before.
@@ -367,7 +370,7 @@ TEST_F(PlaybackRun, LateFramesCatchUpWithoutSkipping) {
     }
 }
 
-TEST_F(PlaybackRun, StopEndsPlaybackWithoutShowingAnotherFrame) {
+TEST_P(PlaybackRun, StopEndsPlaybackWithoutShowingAnotherFrame) {
     enum When { kDuringWait, kDuringRead, kAtShow };
     struct Case {
         const char* what;
@@ -414,8 +417,8 @@ TEST_F(PlaybackRun, StopEndsPlaybackWithoutShowingAnotherFrame) {
 
 // Playback wraps over a movie whose last record the end of the file cuts
 // off: that record is not part of the movie.
-TEST_F(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
-    qmvwriter::Bytes movie = playbackfixture::Movie({0.0, 0.001, 0.002, 0.003});
+TEST_P(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
+    qmvwriter::Bytes movie = playbackfixture::Movie({0.0, 0.001, 0.002, 0.003}, -1, GetParam());
     movie.pop_back();
     Open(Write("cut.qmv", movie));
     EXPECT_EQ(MovieHeader.NumFrames, 3u);
@@ -427,7 +430,7 @@ TEST_F(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
     EXPECT_EQ(Frames(), (std::vector<int>{1, 0, 2, 1}));
 }
 
-TEST_F(PlaybackRun, FailedReadStopsPlayback) {
+TEST_P(PlaybackRun, FailedReadStopsPlayback) {
     struct Case {
         const char* what;
         int unreadable;   // frame with a payload too short to read
@@ -459,5 +462,8 @@ TEST_F(PlaybackRun, FailedReadStopsPlayback) {
         host_.onShow = nullptr;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RawAndJpeg2000, PlaybackRun, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Jpeg2000" : "Raw"; });
 
 }  // namespace

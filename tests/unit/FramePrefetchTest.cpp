@@ -1,0 +1,122 @@
+// Reading ahead: the frames taken are the frames of the movie, in any
+// direction and over the ends; what is not planned is left to the caller.
+#include "playback/FramePrefetch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlaybackFixture.h"
+#include "ViewerTestSupport.h"
+#include "movie/Jpeg2000Decoder.h"
+#include "movie/MovieLoader.h"
+#include "shell/Startup.h"
+
+namespace {
+
+class FramePrefetchTest : public testsupport::MovieTest {
+protected:
+    // Loads a 4 x 3 JPEG-2000 movie of `frames` frames, frame i all i;
+    // frame `damaged` cannot be decoded.
+    void Load(int frames, int damaged = -1) {
+        std::vector<double> times;
+        for (int i = 0; i < frames; ++i) times.push_back(i * 0.001);
+        const std::string path = Write("m.qmv", playbackfixture::Movie(times, damaged, true));
+        ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
+        ASSERT_EQ(MovieHeader.NumFrames, static_cast<uint32_t>(frames));
+        ASSERT_EQ(FrameBytes, 12u);
+    }
+    FrameCodec Codec() const { return {CodecKind::Jpc, DecoderFormatFor(CodecKind::Jpc), 0}; }
+
+    // Takes `frame` as the playback loop does and plans the next one.
+    FramePrefetch::Taken TakeAndPlan(FramePrefetch& ahead, int frame, int direction, std::vector<uint8_t>& raw) {
+        const FramePrefetch::Taken taken = ahead.Take(frame, raw.data());
+        const int count = static_cast<int>(MovieHeader.NumFrames);
+        ahead.Plan((frame + (direction > 0 ? 1 : -1) + count) % count, direction, count);
+        return taken;
+    }
+};
+
+TEST_F(FramePrefetchTest, TakesThePlannedFramesInEitherDirectionOverTheEnds) {
+    Load(6);
+    FramePrefetch ahead(Codec(), FrameBytes, 2);
+    ASSERT_TRUE(ahead.Active());
+    EXPECT_EQ(ahead.Room(), 3u);
+    std::vector<uint8_t> raw(FrameBytes);
+
+    // Nothing planned yet: the caller reads the first frame itself.
+    EXPECT_EQ(ahead.Take(3, raw.data()), FramePrefetch::Taken::NotHeld);
+    ahead.Plan(3, 1, 6);
+    // Each frame is planned when the frame before it is taken, in the
+    // direction of that step, as the playback loop does.
+    struct Step {
+        int frame, direction;
+    } steps[] = {{3, 1}, {4, 1}, {5, 1}, {0, 1}, {1, -1}, {0, -1}, {5, -1}, {4, -1}, {3, 1}, {4, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "frame " << step.frame);
+        raw.assign(FrameBytes, 0xEE);
+        ASSERT_EQ(TakeAndPlan(ahead, step.frame, step.direction, raw), FramePrefetch::Taken::Copied);
+        EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, static_cast<uint8_t>(step.frame)));
+    }
+}
+
+TEST_F(FramePrefetchTest, FramesOutsideThePlanAreNotHeld) {
+    Load(8);
+    FramePrefetch ahead(Codec(), FrameBytes, 1);
+    EXPECT_EQ(ahead.Room(), 2u);
+    std::vector<uint8_t> raw(FrameBytes);
+    ahead.Plan(6, -1, 8);  // 6 and 5
+    EXPECT_EQ(ahead.Take(7, raw.data()), FramePrefetch::Taken::NotHeld);
+    EXPECT_EQ(ahead.Take(4, raw.data()), FramePrefetch::Taken::NotHeld);
+    EXPECT_EQ(ahead.Take(5, raw.data()), FramePrefetch::Taken::Copied);
+    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 5));
+    // Taken once: the frame is not held any more.
+    EXPECT_EQ(ahead.Take(5, raw.data()), FramePrefetch::Taken::NotHeld);
+    EXPECT_EQ(ahead.Take(6, raw.data()), FramePrefetch::Taken::Copied);
+    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 6));
+
+    // A plan outside the movie reads nothing.
+    ahead.Plan(8, 1, 8);
+    ahead.Plan(-1, 1, 8);
+    EXPECT_EQ(ahead.Take(0, raw.data()), FramePrefetch::Taken::NotHeld);
+}
+
+TEST_F(FramePrefetchTest, ADamagedFrameIsReportedAndTheNextStillRead) {
+    Load(4, 1);
+    FramePrefetch ahead(Codec(), FrameBytes, 2);
+    std::vector<uint8_t> raw(FrameBytes, 0xEE);
+    ahead.Plan(1, 1, 4);
+    EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::Failed);
+    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 0xEE));  // left alone
+    EXPECT_EQ(ahead.Take(2, raw.data()), FramePrefetch::Taken::Copied);
+    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 2));
+}
+
+TEST_F(FramePrefetchTest, RoomIsBoundedAndAShortMovieIsReadOnce) {
+    Load(2);
+    {
+        // Frames so large that only one fits in the memory allowed.
+        FramePrefetch ahead(Codec(), kPrefetchBytes / 2 + 1, 4);
+        EXPECT_TRUE(ahead.Active());
+        EXPECT_EQ(ahead.Room(), 1u);
+    }
+    EXPECT_FALSE(FramePrefetch(Codec(), 0, 2).Active());
+
+    FramePrefetch ahead(Codec(), FrameBytes, 4);
+    EXPECT_EQ(ahead.Room(), 5u);
+    std::vector<uint8_t> raw(FrameBytes);
+    ahead.Plan(1, 1, 2);  // 1 and 0, each once
+    EXPECT_EQ(ahead.Take(0, raw.data()), FramePrefetch::Taken::Copied);
+    EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::Copied);
+    EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::NotHeld);
+}
+
+TEST(PrefetchWorkers, OnePerCoreFromOneToFour) {
+    EXPECT_EQ(PrefetchWorkers(0), 1u);
+    EXPECT_EQ(PrefetchWorkers(1), 1u);
+    EXPECT_EQ(PrefetchWorkers(2), 2u);
+    EXPECT_EQ(PrefetchWorkers(16), 4u);
+}
+
+}  // namespace
