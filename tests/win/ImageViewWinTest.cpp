@@ -13,6 +13,7 @@
 #include "display/ColourMaps.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
+#include "display/ViewerHost_win.h"
 #include "display/PixelMap.h"
 #include "display/ViewGeometry.h"
 #include "movie/MovieLoader.h"
@@ -252,6 +253,21 @@ TEST_F(ImageViewTest, PaintsTheFrameThroughTheMapping) {
     RefreshDisplay(*TheViewer);
     UpdateWindow(view_);
     ExpectPainting(3, shown(400, 800));
+}
+
+// A frame change's read-out message paints the new frame before it
+// returns: under load the queue's paint could come only after the next
+// frame, which would then never be seen.
+TEST_F(ImageViewTest, AFrameChangePaintsAtOnce) {
+    CreateView(400, 300);
+    Open(Movie(37, 23, 12, Pattern), 100, 1100);
+    UpdateWindow(view_);
+    InvalidateRect(view_, nullptr, FALSE);
+    RECT pending;
+    ASSERT_TRUE(GetUpdateRect(view_, &pending, FALSE));
+    SendMessageA(view_, kFrameReadoutsMessage, 0, 0);
+    EXPECT_FALSE(GetUpdateRect(view_, &pending, FALSE));
+    ExpectPainting(1, [](int x, int y) { return Grey(DisplayValue(Pattern(x, y), 100, 1100)); });
 }
 
 // The shown frame keeps the palette it was mapped with until it is mapped

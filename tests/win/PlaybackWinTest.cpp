@@ -46,6 +46,7 @@ public:
     struct Shown {
         int frame;
         int64_t at;  // performance counter
+        int sample;  // the shown slot's first raw sample
     };
 
     void InvalidateView(bool) override {}
@@ -59,7 +60,7 @@ public:
         if (frame < 0) return;  // a set-up blanks the read-outs first: no frame shown
         {
             Lock lock(guard_);
-            shown_.push_back({frame, Counter()});
+            shown_.push_back({frame, Counter(), viewer->Raw[viewer->Shown][0]});
         }
         DWORD_PTR result = 0;
         if (readout && !SendMessageTimeoutA(readout, WM_APP, frame, 0, SMTO_NORMAL, 5000, &result)) {
@@ -135,7 +136,9 @@ bool Follows(const std::vector<int>& frames, int direction, int count) {
     return true;
 }
 
-class PlaybackWin : public wintest::ScratchTest {
+// Each case runs on a raw movie and on a JPEG-2000 one, whose frames are
+// read ahead by worker threads.
+class PlaybackWin : public wintest::ScratchTest, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ScratchTest::SetUp();
@@ -155,7 +158,7 @@ protected:
     std::string Movie(int count, double step, int unreadable = -1) {
         std::vector<double> times;
         for (int i = 0; i < count; ++i) times.push_back(i * step);
-        return Write("m.qmv", playbackfixture::Movie(times, unreadable));
+        return Write("m.qmv", playbackfixture::Movie(times, unreadable, GetParam()));
     }
     void Open(const std::string& path) { playbackfixture::Open(*viewer_, path); }
 
@@ -163,7 +166,7 @@ protected:
     std::unique_ptr<MovieViewer> viewer_;
 };
 
-TEST_F(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
+TEST_P(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
     Open(Movie(5, 0.005));
     ASSERT_TRUE(Await([&] { return host_.Count() >= 8; }));
     // A second thread is never started beside a running one.
@@ -173,6 +176,8 @@ TEST_F(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
     std::vector<int> frames = host_.Frames();
     EXPECT_EQ(frames[0], 0);
     EXPECT_TRUE(Follows(frames, 1, 5)) << testing::PrintToString(frames);
+    // Frame i has every sample i: each frame shown is the frame read.
+    for (const auto& shown : host_.ShownFrames()) EXPECT_EQ(shown.sample, shown.frame);
 
     viewer_->GoToFrame(1);
     host_.Clear();
@@ -182,6 +187,7 @@ TEST_F(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
     frames = host_.Frames();
     EXPECT_EQ(frames[0], 1);
     EXPECT_TRUE(Follows(frames, -1, 5)) << testing::PrintToString(frames);
+    for (const auto& shown : host_.ShownFrames()) EXPECT_EQ(shown.sample, shown.frame);
 
     // Turned while playing forward: one run forward, then one backward.
     host_.Clear();
@@ -203,7 +209,7 @@ TEST_F(PlaybackWin, PlaysInOrderAndWrapsAtBothEnds) {
 // Frame n is due n scaled intervals after the thread's start: it never comes
 // earlier, nor much later. The schedule is absolute, so lateness does not
 // add up; the bound leaves room for a busy machine, not for a slower pace.
-TEST_F(PlaybackWin, FramesFollowTheirSchedule) {
+TEST_P(PlaybackWin, FramesFollowTheirSchedule) {
     // Rate 20 and 5 ms steps: a frame every 100 ms from the thread's start.
     ViewerSettings.Rate = 20;
     const int64_t before = Counter();
@@ -221,7 +227,7 @@ TEST_F(PlaybackWin, FramesFollowTheirSchedule) {
     }
 }
 
-TEST_F(PlaybackWin, StopDuringALongIntervalEndsTheThreadPromptly) {
+TEST_P(PlaybackWin, StopDuringALongIntervalEndsTheThreadPromptly) {
     // Rate 100000 and 10 ms steps: the next frame would be due in 1000 s.
     ViewerSettings.Rate = 100000;
     Open(Movie(3, 0.01));
@@ -238,7 +244,7 @@ TEST_F(PlaybackWin, StopDuringALongIntervalEndsTheThreadPromptly) {
     ASSERT_TRUE(Await([&] { return host_.Count() >= 2; }));
 }
 
-TEST_F(PlaybackWin, FailedReadStopsPlayback) {
+TEST_P(PlaybackWin, FailedReadStopsPlayback) {
     Open(Movie(5, 0.005, 3));
     ASSERT_TRUE(Await([&] { return viewer_->Play == 0; }));
     viewer_->StopAndWait();
@@ -265,7 +271,7 @@ LRESULT CALLBACK ReadoutProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     return 0;
 }
 
-TEST_F(PlaybackWin, WaitingHandlesTheMessagesTheThreadSends) {
+TEST_P(PlaybackWin, WaitingHandlesTheMessagesTheThreadSends) {
     WNDCLASSA type = {};
     type.lpfnWndProc = ReadoutProc;
     type.hInstance = GetModuleHandleA(nullptr);
@@ -289,5 +295,8 @@ TEST_F(PlaybackWin, WaitingHandlesTheMessagesTheThreadSends) {
     DestroyWindow(window);
     UnregisterClassA(type.lpszClassName, type.hInstance);
 }
+
+INSTANTIATE_TEST_SUITE_P(RawAndJpeg2000, PlaybackWin, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Jpeg2000" : "Raw"; });
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,9 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::string(temp) + "qmvwin_" + std::to_string(GetCurrentProcessId()) + "_" + info->test_suite_name() +
                "_" + info->name() + "\\";
+        // Parameterised tests are named Instance/Suite.Case/Parameter: one
+        // folder all the same.
+        std::replace(dir_.begin() + static_cast<std::ptrdiff_t>(std::strlen(temp)), dir_.end(), '/', '_');
         CreateDirectoryA(dir_.c_str(), nullptr);
         ClearSettingsKeys();
     }
