@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "playback/FrameProfile.h"
+#include "playback/MovieViewer.h"
 
 unsigned PrefetchWorkers(unsigned cores) { return std::clamp(cores, 1u, 4u); }
 
@@ -47,7 +48,7 @@ void FramePrefetch::Plan(int next, int direction, int count) {
     // first of them again.
     std::vector<int>& wanted = plan_;
     wanted.clear();
-    for (int frame = next; wanted.size() < entries_.size(); frame = (frame + step + count) % count) {
+    for (int frame = next; wanted.size() < entries_.size(); frame = StepTarget(frame, step, count)) {
         if (!wanted.empty() && frame == wanted.front()) break;
         wanted.push_back(frame);
     }
@@ -57,7 +58,8 @@ void FramePrefetch::Plan(int next, int direction, int count) {
         if (entry.state == State::Empty) continue;
         const auto place = std::find(wanted.begin(), wanted.end(), entry.frame);
         if (place == wanted.end()) {
-            // Not wanted any more. One being read is dropped when it is done.
+            // Not wanted any more. One being read is left to its worker and
+            // dropped by a later plan that does not want it either.
             if (entry.state != State::Reading) entry.state = State::Empty;
         } else {
             entry.rank = static_cast<int>(place - wanted.begin());

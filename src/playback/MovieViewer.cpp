@@ -6,6 +6,7 @@
 #include "display/BitmapInfo.h"
 #include "display/ColourMaps.h"
 #include "display/FrameMapping.h"
+#include "movie/BlockCache.h"
 #include "movie/FrameReader.h"
 #include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
@@ -43,6 +44,9 @@ void MovieViewer::StopAndWait() {
 void MovieViewer::SetupMovie() {
     StopAndWait();
     host_.DeleteBitmaps();
+    // The blocks the previous movie's frames were decoded in need not fit
+    // this one's.
+    DecoderBlocks().Trim();
     // Nothing of the previous movie stays on screen: its picture, its frame
     // in the read-outs, or its pixel under the cursor. Before the layout, so
     // that the cursor read-out there finds no frame.
@@ -96,6 +100,7 @@ void MovieViewer::SetupMovie() {
 void MovieViewer::ClearMovie() {
     StopAndWait();
     host_.DeleteBitmaps();
+    DecoderBlocks().Trim();
     ShowNoFrame();
     CursorX = CursorY = -1;
     host_.RefreshCursorReadout();
