@@ -86,7 +86,7 @@ source tools/wine-env.sh
 unset DISPLAY
 qmv_start_xvfb || die "could not start Xvfb"
 rm -rf build/wine-test
-qmv_wine_prefix "$ROOT/build/wine-test" || die "could not create the Wine prefix"
+qmv_wine_prefix "$ROOT/build/wine-test" --no-window-manager || die "could not create the Wine prefix"
 WINLOG=build/windows.wintests.log
 qmv_wine_run build/windows/qmvwintests.exe --gtest_color=no --gtest_shuffle >"$WINLOG" 2>&1
 rc=$?

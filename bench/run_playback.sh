@@ -22,7 +22,7 @@ unset DISPLAY
 qmv_start_xvfb || exit 1
 PREFIX=$BUILD/wine-bench
 rm -rf "$PREFIX"
-qmv_wine_prefix "$PREFIX" || exit 1
+qmv_wine_prefix "$PREFIX" --no-window-manager || exit 1
 qmv_wine_run "$EXE" "$@"
 rc=$?
 qmv_stop_wine

@@ -110,13 +110,16 @@ qmv_start_xvfb() {
 }
 
 # Exports the Wine environment for prefix DIR and creates the prefix if it
-# has not been initialised yet.
+# has not been initialised yet. With --no-window-manager (for a private Xvfb,
+# where no window manager runs) Wine does not hand its windows to one:
+# otherwise it waits, for every top-level window it hides or destroys, up
+# to two seconds for a window manager to confirm.
 qmv_wine_prefix() {
-  if [[ $# -ne 1 || -z $1 ]]; then
-    qmv__err "usage: qmv_wine_prefix DIR"
+  if [[ $# -lt 1 || $# -gt 2 || -z $1 || ($# -eq 2 && $2 != --no-window-manager) ]]; then
+    qmv__err "usage: qmv_wine_prefix DIR [--no-window-manager]"
     return 2
   fi
-  local dir
+  local dir unmanaged=${2:+1}
   dir=$(realpath -m -- "$1")
   export WINEPREFIX=$dir
   export WINEARCH=win64
@@ -133,8 +136,9 @@ qmv_wine_prefix() {
   export WINEDLLOVERRIDES
   QMV__PREFIX_SET=1
   qmv__install_trap
-  local marker=$dir/.qmv-initialised
-  if [[ -f $marker && $(<"$marker") == "$QMV__PREFIX_RECIPE" ]]; then
+  local marker=$dir/.qmv-initialised recipe=$QMV__PREFIX_RECIPE
+  [[ -n $unmanaged ]] && recipe+=" unmanaged"
+  if [[ -f $marker && $(<"$marker") == "$recipe" ]]; then
     return 0
   fi
   mkdir -p -- "$dir"
@@ -145,6 +149,8 @@ qmv_wine_prefix() {
   if ! { "$QMV_WINE" wineboot -i &&
          "$QMV_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
            /t REG_DWORD /d 0 /f &&
+         { [[ -z $unmanaged ]] ||
+           "$QMV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f; } &&
          wineserver -w; } </dev/null >"$log" 2>&1; then
     qmv__err "initialising Wine prefix $dir failed:"
     cat "$log" >&2
@@ -152,7 +158,7 @@ qmv_wine_prefix() {
     return 1
   fi
   rm -f "$log"
-  echo "$QMV__PREFIX_RECIPE" >"$marker"
+  echo "$recipe" >"$marker"
 }
 
 # Runs a Windows program; returns its exit code (Wine passes the low 8 bits
