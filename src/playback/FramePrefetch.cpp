@@ -25,7 +25,7 @@ FramePrefetch::FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsig
 
     workers = static_cast<unsigned>(std::min<uint64_t>(workers, room));
     try {
-        for (unsigned w = 0; w < workers; ++w) workers_.emplace_back([this, w] { Work(w); });
+        for (unsigned w = 0; w < workers; ++w) workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
         // Fewer workers than asked for still read ahead; none cannot.
     }
@@ -111,7 +111,7 @@ FramePrefetch::Taken FramePrefetch::Take(int index, uint8_t* raw) {
     return ready ? Taken::Copied : Taken::Failed;
 }
 
-void FramePrefetch::Work(unsigned) {
+void FramePrefetch::Work() {
     // This worker's compressed payloads; owned here, grown to the largest
     // read so far.
     std::unique_ptr<uint8_t[]> payload;

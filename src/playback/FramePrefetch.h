@@ -61,7 +61,7 @@ private:
         uint8_t* raw = nullptr;  // frameBytes in buffer_
     };
 
-    void Work(unsigned worker);
+    void Work();  // a worker's loop
 
     FrameCodec codec_;
     uint64_t frameBytes_ = 0;
