@@ -71,13 +71,9 @@ protected:
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < kFrames; ++i)
             records.push_back({i * 0.002, qmvwriter::RawPayload(FrameSamples(i), 12)});
-        CopyText(CommandLineFile,
-                 Write("bc.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kWidth, kHeight, 12), records)).c_str());
-        ASSERT_NE(CreateMainWindow(), nullptr);
-        SetWindowPos(MainWindow, HWND_TOP, 0, 0, 800, 600, SWP_NOZORDER);
-        ShowWindow(MainWindow, SW_SHOWNORMAL);
-        UpdateWindow(MainWindow);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(wintest::StartMainWindow(
+            Write("bc.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kWidth, kHeight, 12), records)), 800, 600,
+            true));
         ASSERT_EQ(FileLoaded, 1);
         ASSERT_EQ(ViewerSettings.PixelMax, kPixelMax);
         // The movie starts playing: stop on frame 0.

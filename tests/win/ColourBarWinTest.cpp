@@ -78,13 +78,8 @@ protected:
 
         const std::vector<qmvwriter::Frame> frame = {
             {0.0, qmvwriter::RawPayload(std::vector<uint16_t>(64, kSample), 12)}};
-        CopyText(CommandLineFile,
-                 Write("bar.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(8, 8, 12), frame)).c_str());
-        ASSERT_NE(CreateMainWindow(), nullptr);
-        SetWindowPos(MainWindow, HWND_TOP, 0, 0, 800, 600, SWP_NOZORDER);
-        ShowWindow(MainWindow, SW_SHOWNORMAL);
-        UpdateWindow(MainWindow);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(wintest::StartMainWindow(
+            Write("bar.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(8, 8, 12), frame)), 800, 600, true));
         ASSERT_EQ(FileLoaded, 1);
         ASSERT_EQ(ViewerSettings.PixelMax, kPixelMax);
         RECT client;

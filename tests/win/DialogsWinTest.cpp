@@ -185,19 +185,12 @@ protected:
             Pump(200);
             MainWindow = nullptr;
         }
-        for (const char* name : {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass,
-                                 kColourMapPreviewClass})
-            UnregisterClassA(name, AppInstance);
+        wintest::UnregisterViewerClasses();
         ScratchTest::TearDown();
     }
 
     void Start(const std::string& movie = "") {
-        CopyText(CommandLineFile, movie.c_str());
-        ASSERT_NE(CreateMainWindow(), nullptr);
-        SetWindowPos(MainWindow, nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOMOVE);
-        ShowWindow(MainWindow, SW_SHOWNORMAL);
-        UpdateWindow(MainWindow);
-        Pump();
+        wintest::StartMainWindow(movie, 800, 600);
     }
 
     // Runs `command`, whose dialog `steps` drive; every step must have run

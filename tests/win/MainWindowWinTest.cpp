@@ -105,24 +105,11 @@ protected:
 
     // Starts the main window as the program does, with `commandLine`.
     void Start(const std::string& commandLine = "", int width = 800, int height = 600) {
-        CopyText(CommandLineFile, commandLine.c_str());
-        ASSERT_NE(CreateMainWindow(), nullptr);
-        SetWindowPos(MainWindow, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
-        ShowWindow(MainWindow, SW_SHOWNORMAL);
-        UpdateWindow(MainWindow);
-        Pump();
+        wintest::StartMainWindow(commandLine, width, height);
     }
 
-    void Close() {
-        DestroyWindow(MainWindow);
-        EXPECT_TRUE(Pump(2000));
-        MainWindow = nullptr;
-    }
-
-    void Command(int command) {
-        SendMessageA(MainWindow, WM_COMMAND, command, 0);
-        Pump();
-    }
+    void Close() { wintest::CloseMainWindow(); }
+    void Command(int command) { wintest::RunCommand(command); }
 
     std::string Title() {
         char text[512] = {};

@@ -102,26 +102,13 @@ protected:
     }
 
     void Start(const std::string& commandLine = "") {
-        CopyText(CommandLineFile, commandLine.c_str());
-        ASSERT_NE(CreateMainWindow(), nullptr);
-        SetWindowPos(MainWindow, nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_NOMOVE);
-        ShowWindow(MainWindow, SW_SHOWNORMAL);
-        UpdateWindow(MainWindow);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(wintest::StartMainWindow(commandLine, 900, 600));
         ASSERT_NE(Timeline, nullptr);
         ASSERT_NE(TimelineSlider, nullptr);
     }
 
-    void Close() {
-        DestroyWindow(MainWindow);
-        EXPECT_TRUE(Pump(2000));
-        MainWindow = nullptr;
-    }
-
-    void Command(int command) {
-        SendMessageA(MainWindow, WM_COMMAND, command, 0);
-        Pump();
-    }
+    void Close() { wintest::CloseMainWindow(); }
+    void Command(int command) { wintest::RunCommand(command); }
 
     // An 8-bit movie of `frames` frames at 100 kHz starting before the
     // trigger; every sample of frame i is 5 * i, so that each frame shows

@@ -19,6 +19,8 @@
 #include "shell/Bars_win.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RegistryStore_win.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
 
 namespace wintest {
 
@@ -60,8 +62,6 @@ inline ClientPicture CaptureClient(HWND window) {
     return picture;
 }
 
-// The viewer's window classes, registered as the program does at start-up
-// (AppInstance the test program), with the common controls of its bars.
 // Handles what is queued for this thread for `milliseconds`; stops at
 // WM_QUIT (the main window's exit posts it) and returns whether one came.
 // With `translateKeys` key presses also make their character messages.
@@ -80,6 +80,8 @@ inline bool Pump(DWORD milliseconds = 50, bool translateKeys = false) {
     return quit;
 }
 
+// The viewer's window classes, registered as the program does at start-up
+// (AppInstance the test program), with the common controls of its bars.
 inline bool RegisterViewerClasses() {
     AppInstance = GetModuleHandleA(nullptr);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
@@ -93,6 +95,34 @@ inline void UnregisterViewerClasses() {
     for (const char* name :
          {kMainClass, kImageViewClass, kShotReadoutClass, kTimeReadoutClass, kColourBarClass, kColourMapPreviewClass})
         UnregisterClassA(name, AppInstance);
+}
+
+// Starts the main window as the program does, with `commandLine` as what
+// the command line names (empty: nothing), sized `width` x `height`, shown
+// and painted. `toCorner` also moves it to the top left of the screen;
+// otherwise it stays where it was made. These helpers handle messages as the
+// program's loop does, key presses making their characters.
+inline void StartMainWindow(const std::string& commandLine, int width, int height, bool toCorner = false) {
+    CopyText(CommandLineFile, commandLine.c_str());
+    ASSERT_NE(CreateMainWindow(), nullptr);
+    SetWindowPos(MainWindow, nullptr, 0, 0, width, height, SWP_NOZORDER | (toCorner ? 0 : SWP_NOMOVE));
+    ShowWindow(MainWindow, SW_SHOWNORMAL);
+    UpdateWindow(MainWindow);
+    Pump(50, true);
+}
+
+// Destroys the main window and handles what follows, up to the WM_QUIT its
+// end posts.
+inline void CloseMainWindow() {
+    DestroyWindow(MainWindow);
+    EXPECT_TRUE(Pump(2000, true));
+    MainWindow = nullptr;
+}
+
+// Runs `command` as its menu item does and handles what follows.
+inline void RunCommand(int command) {
+    SendMessageA(MainWindow, WM_COMMAND, command, 0);
+    Pump(50, true);
 }
 
 // Removes the settings key under both roots.
