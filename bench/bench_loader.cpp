@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
+#include "base/UserMessage.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {

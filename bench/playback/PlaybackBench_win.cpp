@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "movie/UserMessage.h"
-#include "playback/FrameProfile.h"
+#include "base/UserMessage.h"
+#include "base/FrameProfile.h"
 #include "playback/MovieViewer.h"
 #include "qmvwriter/QmvWriter.h"
 #include "shell/MainWindow_win.h"
 #include "shell/Paths.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 #include "display/ColourBar.h"
-#include "display/Gdi_win.h"
-#include "shell/Settings.h"
+#include "base/Handles_win.h"
+#include "base/Settings.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <new>
 
-#include "display/Gdi_win.h"
+#include "base/Handles_win.h"
 #include "display/ViewGeometry.h"
 #include "display/ViewerHost_win.h"
 #include "movie/MovieLoader.h"
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
-#include "shell/Settings.h"
+#include "display/Bars_win.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 static_assert(kScrollLineBack == SB_LINELEFT && kScrollLineBack == SB_LINEUP);

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 #include "display/ImageView_win.h"
 #include "playback/PlaybackThread_win.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 
 // The descriptions are handed to GDI as they are.
 static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));

@@ -1,13 +1,13 @@
 #include "movie/FrameReader.h"
 
-#include "display/FrameMapping.h"
-#include "movie/GrowBuffer.h"
+#include "playback/FrameMapping.h"
+#include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
 #include "playback/MovieViewer.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 bool ReservePayload(MovieViewer& viewer, uint32_t size) {
     return GrowBuffer(viewer.Payload, viewer.PayloadSize, size);

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "movie/MovieFile.h"
-#include "movie/UserMessage.h"
-#include "shell/Settings.h"
+#include "base/UserMessage.h"
+#include "base/Settings.h"
 
 QmvHeader MovieHeader;
 FrameIndexArrays FrameIndex;

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/FrameMapping.h"
-#include "display/PixelMap.h"
+#include "imaging/BitmapInfo.h"
+#include "playback/FrameMapping.h"
+#include "imaging/PixelMap.h"
 #include "movie/FrameReader.h"
-#include "movie/GrowBuffer.h"
+#include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"

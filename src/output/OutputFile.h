@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "output/Output.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 class OutputFile : public Output {
 public:

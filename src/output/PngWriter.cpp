@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <memory>
 
-#include "movie/GrowBuffer.h"
+#include "base/GrowBuffer.h"
 #include "output/FrameWriter.h"
 
 namespace {

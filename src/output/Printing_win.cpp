@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "display/BitmapInfo.h"
-#include "display/Gdi_win.h"
+#include "imaging/BitmapInfo.h"
+#include "base/Handles_win.h"
 #include "display/ViewerHost_win.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"

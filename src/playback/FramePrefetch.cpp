@@ -5,7 +5,7 @@
 #include <new>
 #include <system_error>
 
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
 #include "playback/MovieViewer.h"
 
 unsigned PrefetchWorkers(unsigned cores) { return std::clamp(cores, 1u, 4u); }

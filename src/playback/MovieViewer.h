@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/PixelMap.h"
+#include "imaging/PixelMap.h"
 #include "movie/MovieFormat.h"
 
 class FramePrefetch;

@@ -9,9 +9,9 @@
 
 #include "movie/MovieLoader.h"
 #include "playback/FramePrefetch.h"
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
 #include "playback/MovieViewer.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 

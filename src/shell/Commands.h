@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "shell/RecentMovies.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 namespace cmd {
 inline constexpr int Open = 102;

@@ -6,20 +6,20 @@
 #include <string>
 
 #include "display/ColourBar_win.h"
-#include "display/FrameMapping.h"
+#include "playback/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
-#include "output/ConfigDialog_win.h"
+#include "dialogs/ConfigDialog_win.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/Paths.h"
 #include "shell/RecentMenu_win.h"
 #include "shell/RecentMovies.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
-#include "shell/Timeline.h"
-#include "shell/Timeline_win.h"
+#include "display/Timeline.h"
+#include "display/Timeline_win.h"
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
-#include "shell/Utf8Text.h"
+#include "base/UserMessage.h"
+#include "base/Utf8Text.h"
 
 int FileLoaded = 0;
 char CommandLineFile[kTextBytes] = {};

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 // 1 while a movie is loaded.
 extern int FileLoaded;

@@ -14,11 +14,11 @@
 
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
+#include "base/UserMessage.h"
 #include "output/FrameExport.h"
 #include "playback/MovieViewer.h"
 #include "qmvtool/HeadlessHost.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
 
 namespace {
 
@@ -205,7 +205,7 @@ std::string CommittedScript() {
 // The committed resource script is what the tables generate.
 TEST(ColourMaps, ResourceScriptIsUpToDate) {
     EXPECT_TRUE(CommittedScript() == ColourMapResourceScript())
-        << "resources/colmap.rc differs from the palette tables in src/display/ColourMaps.cpp.\n"
+        << "resources/colmap.rc differs from the palette tables in src/imaging/ColourMaps.cpp.\n"
            "Regenerate it with: cmake --build build/native --target colmap-rc";
 }
 

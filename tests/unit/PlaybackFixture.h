@@ -9,7 +9,7 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "qmvwriter/QmvWriter.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace playbackfixture {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "shell/CommandLine.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
-#include "shell/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "WinTestSupport.h"
 #include "movie/MovieLoader.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/MainWindow_win.h"
-#include "shell/StatusText.h"
+#include "display/StatusText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "playback/PlaybackThread_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "display/BitmapInfo.h"
-#include "movie/FileInfoDialog_win.h"
+#include "imaging/BitmapInfo.h"
+#include "dialogs/FileInfoDialog_win.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "output/Printing.h"
@@ -17,7 +17,7 @@
 #include "playback/MovieViewer.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

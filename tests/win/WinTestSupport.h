@@ -16,10 +16,10 @@
 #include "../unit/StandAlone.h"
 #include "qmvwriter/QmvWriter.h"
 #include "display/ImageView_win.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace wintest {

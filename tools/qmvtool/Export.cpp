@@ -15,7 +15,7 @@
 #include "playback/MovieViewer.h"
 #include "qmvtool/Cli.h"
 #include "qmvtool/HeadlessHost.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "qmvwriter/QmvWriter.h"
-#include "shell/Settings.h"
-#include "shell/Version.h"
+#include "base/Settings.h"
+#include "base/Version.h"
 
 namespace {
 
