@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "movie/MovieLoader.h"
 #include "base/UserMessage.h"
+#include "movie/MovieLoader.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {

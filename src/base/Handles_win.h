@@ -1,6 +1,6 @@
-// Owners of GDI objects and device contexts: each releases what it holds
-// when it goes out of scope, so that no path leaks a bitmap, a brush or a
-// device context.
+// Owners of Win32 handles: GDI objects, device contexts, windows, kernel
+// handles and locked memory blocks. Each releases what it holds when it
+// goes out of scope, so that no path leaks a handle.
 #pragma once
 
 #include <windows.h>
@@ -40,6 +40,7 @@ private:
 
 using GdiBitmap = GdiObject<HBITMAP>;
 using GdiBrush = GdiObject<HBRUSH>;
+using GdiFont = GdiObject<HFONT>;
 
 // The device context of a window's client area, from GetDC; released with
 // ReleaseDC. Null when GetDC failed.
@@ -60,22 +61,29 @@ private:
     HDC dc_;
 };
 
-// A memory device context compatible with another, deleted with DeleteDC.
-// Null when it could not be made.
-class MemoryDC {
+// A device context made for the holder (a printer's, a memory one),
+// deleted with DeleteDC. Null when there is none.
+class OwnedDC {
 public:
-    explicit MemoryDC(HDC compatibleWith) : dc_(CreateCompatibleDC(compatibleWith)) {}
-    ~MemoryDC() {
+    explicit OwnedDC(HDC dc) : dc_(dc) {}
+    ~OwnedDC() {
         if (dc_) DeleteDC(dc_);
     }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
+    OwnedDC(const OwnedDC&) = delete;
+    OwnedDC& operator=(const OwnedDC&) = delete;
 
     HDC get() const { return dc_; }
     explicit operator bool() const { return dc_ != nullptr; }
 
 private:
     HDC dc_;
+};
+
+// A memory device context compatible with another. Null when it could not
+// be made.
+class MemoryDC : public OwnedDC {
+public:
+    explicit MemoryDC(HDC compatibleWith) : OwnedDC(CreateCompatibleDC(compatibleWith)) {}
 };
 
 // An object selected into a device context for a scope; the object it
@@ -112,4 +120,62 @@ private:
     HWND window_;
     PAINTSTRUCT paint_ = {};
     HDC dc_ = nullptr;
+};
+
+// A window, destroyed with its holder unless the system destroyed it first
+// (a tool-tip belongs to the top-level window, which destroys it before its
+// children hear of their own end).
+class OwnedWindow {
+public:
+    OwnedWindow() = default;
+    ~OwnedWindow() { reset(); }
+    OwnedWindow(const OwnedWindow&) = delete;
+    OwnedWindow& operator=(const OwnedWindow&) = delete;
+
+    HWND get() const { return window_; }
+    // Destroys the window held (when it still exists) and takes `window`.
+    void reset(HWND window = nullptr) {
+        if (window_ && IsWindow(window_)) DestroyWindow(window_);
+        window_ = window;
+    }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// A kernel handle (a thread, an event, a file), closed with CloseHandle.
+class KernelHandle {
+public:
+    KernelHandle() = default;
+    ~KernelHandle() { reset(); }
+    KernelHandle(const KernelHandle&) = delete;
+    KernelHandle& operator=(const KernelHandle&) = delete;
+
+    HANDLE get() const { return handle_; }
+    // Closes the handle held and takes `handle`.
+    void reset(HANDLE handle = nullptr) {
+        if (handle_) CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// A movable global block locked for a scope; null data when there is no
+// block or it cannot be locked.
+class LockedBlock {
+public:
+    explicit LockedBlock(HGLOBAL block) : block_(block), data_(block ? GlobalLock(block) : nullptr) {}
+    ~LockedBlock() {
+        if (data_) GlobalUnlock(block_);
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+
+    void* data() const { return data_; }
+
+private:
+    HGLOBAL block_;
+    void* data_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/ViewGeometry.h"
 #include "base/Utf8Text.h"
 
 ViewerSettingsRecord ViewerSettings;
@@ -51,23 +50,25 @@ void CopyText(char (&field)[kTextBytes], const char* text) {
 }
 
 void LoadSettings(ViewerSettingsRecord& s, SettingsStore& store) {
-    s.Rate = 100;
-    s.Background = 0x808000;
-    s.Zoom = 0;
-    s.PixelMax = 255;
-    s.ImageMax = 255;
-    s.ImageMin = 0;
-    s.ColMap = 0;
-    s.Shrink = 1;
-    s.FitWindow = 0;
-    std::memset(s.ImageFile, 0, sizeof s.ImageFile);
-    std::memset(s.OutputDir, 0, sizeof s.OutputDir);
+    // The defaults are the record's own initial values.
+    const ViewerSettingsRecord defaults;
+    s.Rate = defaults.Rate.load();
+    s.Background = defaults.Background;
+    s.Zoom = defaults.Zoom;
+    s.PixelMax = defaults.PixelMax;
+    s.ImageMax = defaults.ImageMax.load();
+    s.ImageMin = defaults.ImageMin.load();
+    s.ColMap = defaults.ColMap;
+    s.Shrink = defaults.Shrink;
+    s.FitWindow = defaults.FitWindow;
+    std::memcpy(s.ImageFile, defaults.ImageFile, sizeof s.ImageFile);
+    std::memcpy(s.OutputDir, defaults.OutputDir, sizeof s.OutputDir);
 
     if (store.OpenRead()) {
         int32_t v = 0;
         if (QueryNumber(store, "Rate", v) && v >= 0) s.Rate = v;
         if (QueryNumber(store, "Background", v)) s.Background = v;
-        if (QueryNumber(store, "Zoom", v) && v >= 0 && v <= 15) s.Zoom = v;
+        if (QueryNumber(store, "Zoom", v) && v >= 0 && v <= kMaxZoom) s.Zoom = v;
         if (QueryNumber(store, "PixelMax", v) && v >= kNarrowestWindow) s.PixelMax = v;
         if (QueryNumber(store, "ImageMax", v) && v >= kNarrowestWindow) s.ImageMax = v;
         if (QueryNumber(store, "ImageMin", v) && v >= 0) s.ImageMin = v;

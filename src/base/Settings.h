@@ -26,6 +26,11 @@ struct ViewerSettingsRecord {
     int32_t FitWindow = 0;  // 1: the scale follows the view's size so that the frame shows whole
 };
 
+// The largest zoom step and the smallest scale, 1:kMaxShrink, that Zoom
+// and Shrink may hold.
+inline constexpr int32_t kMaxZoom = 15;
+inline constexpr int32_t kMaxShrink = 64;
+
 // The narrowest intensity window, ImageMax - ImageMin, in raw units.
 inline constexpr int32_t kNarrowestWindow = 7;
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/Session.h"
+#include "base/Settings.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "base/Settings.h"
-#include "shell/Startup.h"
 
 namespace {
 

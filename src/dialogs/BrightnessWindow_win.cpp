@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "playback/FrameMapping.h"
 #include "base/Handles_win.h"
-#include "playback/MovieViewer.h"
-#include "shell/MainWindow_win.h"
 #include "base/Settings.h"
+#include "display/AppWindows_win.h"
+#include "display/ColourBar_win.h"
+#include "playback/FrameMapping.h"
+#include "playback/MovieViewer.h"
 
 HWND BrightnessDialog = nullptr;
 
@@ -82,8 +83,7 @@ void ApplyLimits(const WindowLimits& limits) {
             ViewerSettings.ImageMin = limits.ImageMin;
             ViewerSettings.ImageMax = limits.ImageMax;
         }
-        if (TheViewer) RefreshDisplay(*TheViewer);
-        PostMessageA(ColourBar, WM_USER, 0, 0);
+        IntensityLimitsChanged();
     }
     ShowLimits();
 }

@@ -1,4 +1,4 @@
-// The brightness and contrast window: a modeless window (dialog 5000) with
+// The brightness and contrast window: a modeless dialog window with
 // the histogram of the shown frame's raw samples, the intensity window's
 // limits as lines on it that the mouse drags, two fields to type them, and
 // the buttons "Auto", "Full range" and "Reset". Every change is applied at
@@ -12,17 +12,18 @@
 
 #include <windows.h>
 
+#include "base/ResourceIds.h"
 #include "dialogs/BrightnessWindow.h"
 
-inline constexpr int kBrightnessDialogId = 5000;
-inline constexpr int kBrightnessPlotId = 5010;
-inline constexpr int kBrightnessLogId = 5011;
-inline constexpr int kBrightnessMinId = 5012;
-inline constexpr int kBrightnessMaxId = 5013;
-inline constexpr int kBrightnessAutoId = 5014;
-inline constexpr int kBrightnessFullId = 5015;
-inline constexpr int kBrightnessResetId = 5016;
-inline constexpr int kBrightnessInfoId = 5017;
+inline constexpr int kBrightnessDialogId = IDD_BRIGHTNESS;
+inline constexpr int kBrightnessPlotId = IDC_BRIGHTNESS_PLOT;
+inline constexpr int kBrightnessLogId = IDC_BRIGHTNESS_LOG;
+inline constexpr int kBrightnessMinId = IDC_BRIGHTNESS_MIN;
+inline constexpr int kBrightnessMaxId = IDC_BRIGHTNESS_MAX;
+inline constexpr int kBrightnessAutoId = IDC_BRIGHTNESS_AUTO;
+inline constexpr int kBrightnessFullId = IDC_BRIGHTNESS_FULL;
+inline constexpr int kBrightnessResetId = IDC_BRIGHTNESS_RESET;
+inline constexpr int kBrightnessInfoId = IDC_BRIGHTNESS_INFO;
 inline constexpr const char* kHistogramClass = "QMVhistogram";
 // How often the window looks for a new frame or new limits.
 inline constexpr UINT kBrightnessRefreshMs = 250;

@@ -3,19 +3,13 @@
 #include <iterator>
 
 const HelpText kConfigHelp[6] = {
-    {config::kEnergy, 120},
-    {config::kDuv, 121},
-    {config::kBackgroundButton, 122},
-    {config::kBackgroundReadout, 123},
-    {1, 126},  // OK
-    {2, 127},  // Cancel
+    {config::kEnergy, IDS_HELP_ENERGY},
+    {config::kDuv, IDS_HELP_DUV},
+    {config::kBackgroundButton, IDS_HELP_BACKGROUND},
+    {config::kBackgroundReadout, IDS_HELP_BACKGROUND_SHOWN},
+    {IDC_DIALOG_OK, IDS_HELP_OK},
+    {IDC_DIALOG_CANCEL, IDS_HELP_CANCEL},
 };
-
-int HelpStringFor(const HelpText* table, size_t count, int control) {
-    for (size_t i = 0; i < count; ++i)
-        if (table[i].control == control) return table[i].string;
-    return 0;
-}
 
 int RateChoiceIndex(int32_t rate) {
     constexpr int last = static_cast<int>(std::size(RateChoices)) - 1;

@@ -1,36 +1,24 @@
 // The viewer configuration dialog's rules: the slow-down factors offered,
 // which one the list opens on, where the palette preview strips go, how the
-// map choice lands in ColMap and what the caller applies afterwards. Also
-// the control-to-help-string tables that both dialogs of this folder use.
+// map choice lands in ColMap and what the caller applies afterwards, and
+// the help tips of its controls.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-// A control of a dialog and the string resource that explains it.
-struct HelpText {
-    int control;
-    int string;
-};
-
-// The string of `control` in `table`; 0 when the control has no help tip.
-int HelpStringFor(const HelpText* table, size_t count, int control);
-
-template <size_t N>
-int HelpStringFor(const HelpText (&table)[N], int control) {
-    return HelpStringFor(table, N, control);
-}
+#include "base/ResourceIds.h"
+#include "dialogs/HelpText.h"
 
 // Controls of the configuration dialog.
 namespace config {
-inline constexpr int kDialogId = 3000;
-inline constexpr int kRateList = 100;
-inline constexpr int kEnergy = 201;
-inline constexpr int kDuv = 202;
-inline constexpr int kBackgroundButton = 300;
-inline constexpr int kBackgroundReadout = 301;
-inline constexpr int kEnergyStrip = 1;  // the preview strips' ids
-inline constexpr int kDuvStrip = 2;
+inline constexpr int kDialogId = IDD_CONFIG;
+inline constexpr int kRateList = IDC_CONFIG_RATE;
+inline constexpr int kEnergy = IDC_CONFIG_ENERGY;
+inline constexpr int kDuv = IDC_CONFIG_DUV;
+inline constexpr int kBackgroundButton = IDC_CONFIG_BACKGROUND;
+inline constexpr int kBackgroundReadout = IDC_CONFIG_BACKGROUND_SHOWN;
+inline constexpr int kEnergyStrip = IDC_CONFIG_ENERGY_STRIP;  // the preview strips' ids
+inline constexpr int kDuvStrip = IDC_CONFIG_DUV_STRIP;
 }  // namespace config
 
 extern const HelpText kConfigHelp[6];

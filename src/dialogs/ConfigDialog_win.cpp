@@ -9,12 +9,12 @@
 #include <iterator>
 #include <utility>
 
-#include "imaging/ColourMaps.h"
 #include "base/Handles_win.h"
+#include "base/Settings.h"
 #include "dialogs/ConfigDialog.h"
 #include "dialogs/HelpTip_win.h"
-#include "shell/MainWindow_win.h"
-#include "base/Settings.h"
+#include "display/AppWindows_win.h"
+#include "imaging/ColourMaps.h"
 
 namespace {
 

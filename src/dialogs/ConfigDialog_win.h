@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+inline constexpr const char* kColourMapPreviewClass = "PICshowCM";
+
 // The dialog procedure, run by DialogBoxParamA without a parameter. On OK
 // it writes Rate, Background and bit 1 of ColMap; on Cancel nothing.
 INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

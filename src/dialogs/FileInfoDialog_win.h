@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
-inline constexpr int kFileInfoDialogId = 2000;
-inline constexpr int kFileInfoTextId = 100;  // the read-only text box
+#include "base/ResourceIds.h"
 
-// Dialog procedure of dialog 2000. Only run while a movie is loaded; it
+inline constexpr int kFileInfoDialogId = IDD_FILE_INFO;
+inline constexpr int kFileInfoTextId = IDC_FILE_INFO_TEXT;  // the read-only text box
+
+// Dialog procedure of the file information dialog. Only run while a movie is loaded; it
 // reads the header and the frame times and changes nothing.
 INT_PTR CALLBACK FileInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 
 const HelpText kGoToHelp[9] = {
-    {go_to::kFirstFrame, 130},
-    {go_to::kFrame, 131},
-    {go_to::kLastFrame, 132},
-    {go_to::kFirstTime, 133},
-    {go_to::kTime, 134},
-    {go_to::kLastTime, 135},
-    {go_to::kSlider, 136},
-    {1, 126},
-    {2, 127},
+    {go_to::kFirstFrame, IDS_HELP_FIRST_FRAME},
+    {go_to::kFrame, IDS_HELP_FRAME},
+    {go_to::kLastFrame, IDS_HELP_LAST_FRAME},
+    {go_to::kFirstTime, IDS_HELP_FIRST_TIME},
+    {go_to::kTime, IDS_HELP_TIME},
+    {go_to::kLastTime, IDS_HELP_LAST_TIME},
+    {go_to::kSlider, IDS_HELP_SLIDER},
+    {IDC_DIALOG_OK, IDS_HELP_OK},
+    {IDC_DIALOG_CANCEL, IDS_HELP_CANCEL},
 };
 
 namespace {

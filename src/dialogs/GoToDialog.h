@@ -5,18 +5,19 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogs/ConfigDialog.h"
+#include "base/ResourceIds.h"
+#include "dialogs/HelpText.h"
 
 // Controls of the go-to-frame dialog.
 namespace go_to {
-inline constexpr int kDialogId = 4000;
-inline constexpr int kFirstFrame = 101;
-inline constexpr int kFrame = 102;
-inline constexpr int kLastFrame = 103;
-inline constexpr int kFirstTime = 201;
-inline constexpr int kTime = 202;
-inline constexpr int kLastTime = 203;
-inline constexpr int kSlider = 300;
+inline constexpr int kDialogId = IDD_GO_TO;
+inline constexpr int kFirstFrame = IDC_GO_TO_FIRST_FRAME;
+inline constexpr int kFrame = IDC_GO_TO_FRAME;
+inline constexpr int kLastFrame = IDC_GO_TO_LAST_FRAME;
+inline constexpr int kFirstTime = IDC_GO_TO_FIRST_TIME;
+inline constexpr int kTime = IDC_GO_TO_TIME;
+inline constexpr int kLastTime = IDC_GO_TO_LAST_TIME;
+inline constexpr int kSlider = IDC_GO_TO_SLIDER;
 }  // namespace go_to
 
 extern const HelpText kGoToHelp[9];

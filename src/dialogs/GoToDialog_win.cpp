@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "movie/MovieLoader.h"
 #include "dialogs/GoToDialog.h"
 #include "dialogs/HelpTip_win.h"
+#include "movie/MovieLoader.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include <windowsx.h>
 
+#include "base/ResourceIds.h"
+
+static_assert(IDC_DIALOG_OK == IDOK && IDC_DIALOG_CANCEL == IDCANCEL);
+
 HelpTipState HelpTip;
 
 namespace {

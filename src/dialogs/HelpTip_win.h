@@ -7,7 +7,7 @@
 
 #include <commctrl.h>
 
-#include "dialogs/ConfigDialog.h"
+#include "dialogs/HelpText.h"
 
 // The one help tip of the process; only one of the two dialogs is open at
 // a time. The tip window belongs to the open dialog.

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/Paths.h"
+#include "base/Paths.h"
 #include "base/Settings.h"
 #include "base/Version.h"
 
@@ -93,7 +93,7 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG: {
             char line[128];
             LibraryVersionLine(line, sizeof line);
-            SetDlgItemTextA(dialog, 101, line);
+            SetDlgItemTextA(dialog, IDC_ABOUT_LIBRARIES, line);
             SetDlgItemTextA(dialog, kAboutVersionLine, AboutVersionLine());
             return TRUE;
         }

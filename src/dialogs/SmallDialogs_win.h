@@ -3,8 +3,10 @@
 
 #include <windows.h>
 
-inline constexpr int kAboutDialogId = 9000;
-inline constexpr int kAboutVersionLine = 103;  // the About box's control showing the program's version
+#include "base/ResourceIds.h"
+
+inline constexpr int kAboutDialogId = IDD_ABOUT;
+inline constexpr int kAboutVersionLine = IDC_ABOUT_VERSION;  // the About box's control showing the program's version
 
 // Lets the user choose a movie; `path` (256 bytes) decides the first folder
 // shown and receives the chosen path. 1 when a file was chosen, else 0.

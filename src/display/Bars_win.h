@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
-inline constexpr int kStatusBarId = 300;
-inline constexpr int kToolBarId = 500;
+#include "base/ResourceIds.h"
+
+inline constexpr int kStatusBarId = IDW_STATUS_BAR;
+inline constexpr int kToolBarId = IDW_TOOL_BAR;
 inline constexpr const char* kShotReadoutClass = "QMVshowshot";
 inline constexpr const char* kTimeReadoutClass = "QMVshowtime";
 

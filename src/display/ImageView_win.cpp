@@ -7,15 +7,15 @@
 #include <memory>
 #include <new>
 
-#include "base/Handles_win.h"
-#include "display/ViewGeometry.h"
-#include "display/ViewerHost_win.h"
-#include "movie/MovieLoader.h"
 #include "base/FrameProfile.h"
-#include "playback/MovieViewer.h"
-#include "display/Bars_win.h"
+#include "base/Handles_win.h"
+#include "base/Session.h"
 #include "base/Settings.h"
-#include "shell/Startup.h"
+#include "display/Bars_win.h"
+#include "display/ViewerHost_win.h"
+#include "display/ViewGeometry.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
 
 static_assert(kScrollLineBack == SB_LINELEFT && kScrollLineBack == SB_LINEUP);
 static_assert(kScrollLineOn == SB_LINERIGHT && kScrollLineOn == SB_LINEDOWN);

@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
+#include "base/ResourceIds.h"
+
 class MovieViewer;
 
 inline constexpr const char* kImageViewClass = "DAZUzerview";
-inline constexpr int kImageViewId = 1001;
+inline constexpr int kImageViewId = IDW_IMAGE_VIEW;
 
 extern HWND ImageView;  // null until created
 

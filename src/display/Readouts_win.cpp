@@ -10,11 +10,12 @@
 #include <new>
 #include <string>
 
-#include "movie/MovieLoader.h"
+#include "base/Handles_win.h"
+#include "display/AppWindows_win.h"
 #include "display/Bars_win.h"
-#include "shell/MainWindow_win.h"
 #include "display/StatusText.h"
 #include "display/Timeline_win.h"
+#include "movie/MovieLoader.h"
 
 HWND ShotReadout = nullptr;
 HWND TimeReadout = nullptr;
@@ -28,46 +29,10 @@ std::atomic<int32_t> g_frameShown{-1};
 
 constexpr COLORREF kTimeColour = 0xFF0000;  // blue (0x00BBGGRR)
 
-// A font, deleted with its holder.
-class Font {
-public:
-    Font() = default;
-    ~Font() { Reset(); }
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
-    HFONT get() const { return font_; }
-    void Reset(HFONT font = nullptr) {
-        if (font_) DeleteObject(font_);
-        font_ = font;
-    }
-
-private:
-    HFONT font_ = nullptr;
-};
-
-// A window, destroyed with its holder unless the system destroyed it first
-// (a tool-tip belongs to the top-level window, which destroys it before its
-// children hear of their own end).
-class OwnedWindow {
-public:
-    OwnedWindow() = default;
-    ~OwnedWindow() { Reset(); }
-    OwnedWindow(const OwnedWindow&) = delete;
-    OwnedWindow& operator=(const OwnedWindow&) = delete;
-    HWND get() const { return window_; }
-    void Reset(HWND window = nullptr) {
-        if (window_ && IsWindow(window_)) DestroyWindow(window_);
-        window_ = window;
-    }
-
-private:
-    HWND window_ = nullptr;
-};
-
 // One read-out window's own state: made on WM_CREATE, owned by the window
 // through GWLP_USERDATA, and deleted on WM_NCDESTROY.
 struct ReadoutState {
-    Font font;               // figures as tall as the client area
+    GdiFont font;            // figures as tall as the client area
     int32_t fontHeight = 0;  // client height `font` was made for
     OwnedWindow tip;         // tracking tool-tip; null when not created
     TOOLINFOA tool = {};     // the read-out's one tool in `tip`
@@ -107,7 +72,7 @@ LRESULT OnCreate(HWND window, const ReadoutKind& kind) {
     if (!state) return -1;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
 
-    state->tip.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
+    state->tip.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, AppInstance, nullptr));
     TOOLINFOA& tool = state->tool;
     tool.cbSize = TTTOOLINFOA_V2_SIZE;
@@ -124,13 +89,13 @@ LRESULT OnCreate(HWND window, const ReadoutKind& kind) {
 // New figures whenever the client height changes.
 void OnSize(ReadoutState& state, WPARAM kind, int height) {
     if (kind != SIZE_RESTORED || height == state.fontHeight) return;
-    state.font.Reset();
+    state.font.reset();
     state.fontHeight = 0;
     LOGFONTA spec = {};
     spec.lfHeight = height;
     spec.lfWeight = FW_SEMIBOLD;
     lstrcpynA(spec.lfFaceName, "Arial", LF_FACESIZE);
-    state.font.Reset(CreateFontIndirectA(&spec));
+    state.font.reset(CreateFontIndirectA(&spec));
     if (state.font.get()) state.fontHeight = height;
 }
 
@@ -202,8 +167,8 @@ LRESULT ReadoutProc(const ReadoutKind& kind, HWND window, UINT message, WPARAM w
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(state->font.get());
         case WM_DESTROY:
-            state->font.Reset();
-            state->tip.Reset();
+            state->font.reset();
+            state->tip.reset();
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);

@@ -9,8 +9,9 @@
 #include <atomic>
 #include <iterator>
 
+#include "base/ResourceIds.h"
+#include "display/AppWindows_win.h"
 #include "display/Bars_win.h"
-#include "shell/MainWindow_win.h"
 #include "display/StatusText.h"
 
 HWND Rebar = nullptr;
@@ -18,7 +19,7 @@ HWND ToolBar = nullptr;
 
 namespace {
 
-constexpr int kToolBarBitmap = 700;  // 24 pictures of 24 x 24 pixels side by side
+constexpr int kToolBarBitmap = IDB_TOOL_BAR;  // 24 pictures of 24 x 24 pixels side by side
 constexpr int kToolBarImages = 24;
 constexpr int kButtonSide = 24;         // buttons and their pictures, in pixels
 constexpr int kSeparatorWidth = 10;     // pixels, in a separator's image field
@@ -26,9 +27,9 @@ constexpr int kBandHeight = 36;         // child height of every band
 constexpr int kToolBarBandWidth = 576;  // minimum child widths of the bands
 constexpr int kReadoutBandWidth = 120;
 
-constexpr int kPlayCommand = 115;
-constexpr int kNextCommand = 116;
-constexpr int kPreviousCommand = 117;
+constexpr int kPlayCommand = IDM_PLAY_STOP;
+constexpr int kNextCommand = IDM_NEXT_FRAME;
+constexpr int kPreviousCommand = IDM_PREV_FRAME;
 
 constexpr TBBUTTON Button(int image, int command) {
     return {image, command, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0};
@@ -37,32 +38,32 @@ constexpr TBBUTTON Separator() {
     return {kSeparatorWidth, 0, TBSTATE_ENABLED, BTNS_SEP, {}, 0, 0};
 }
 
-// The buttons from left to right: picture in bitmap 700 and command.
+// The buttons from left to right: picture in the tool-bar bitmap and command.
 constexpr TBBUTTON kButtons[] = {
-    Button(2, 102),  // open: opening folder with an arrow
+    Button(2, IDM_OPEN),  // open: opening folder with an arrow
     Separator(),
-    Button(0, 105),  // file information: blue italic i
+    Button(0, IDM_FILE_INFO),  // file information: blue italic i
     Separator(),
-    Button(3, 103),  // write BMP: floppy disk
-    Button(4, 104),  // print: printer
+    Button(3, IDM_WRITE_BMP),  // write BMP: floppy disk
+    Button(4, IDM_PRINT),      // print: printer
     Separator(),
-    Button(12, 106),  // viewer configuration: book in a green frame
+    Button(12, IDM_CONFIGURE),  // viewer configuration: book in a green frame
     Separator(),
-    Button(5, 107),  // zoom in: magnifier with plus
-    Button(6, 108),  // zoom out: magnifier with minus
+    Button(5, IDM_ZOOM_IN),   // zoom in: magnifier with plus
+    Button(6, IDM_ZOOM_OUT),  // zoom out: magnifier with minus
     Separator(),
-    Button(7, 109),   // increase brightness: sun
-    Button(8, 110),   // decrease brightness: rain cloud
-    Button(9, 111),   // increase contrast: white and black circle
-    Button(10, 112),  // decrease contrast: light and mid grey circle
+    Button(7, IDM_INC_BRIGHTNESS),  // increase brightness: sun
+    Button(8, IDM_DEC_BRIGHTNESS),  // decrease brightness: rain cloud
+    Button(9, IDM_INC_CONTRAST),    // increase contrast: white and black circle
+    Button(10, IDM_DEC_CONTRAST),   // decrease contrast: light and mid grey circle
     Separator(),
-    Button(13, 113),                   // play backward: triangle pointing left
+    Button(13, IDM_PLAY_BACKWARD),     // play backward: triangle pointing left
     Button(kPlayImage, kPlayCommand),  // play or stop: triangle, square while playing
     Button(17, kPreviousCommand),      // previous frame: bar, triangle pointing left
     Button(16, kNextCommand),          // next frame: triangle pointing right, bar
-    Button(18, 118),                   // rewind: two bars, triangle pointing left
+    Button(18, IDM_REWIND),            // rewind: two bars, triangle pointing left
     Separator(),
-    Button(19, 119),  // go to frame: arrow down onto a line
+    Button(19, IDM_GO_TO_FRAME),  // go to frame: arrow down onto a line
 };
 static_assert(std::size(kButtons) == 24);
 

@@ -11,9 +11,10 @@
 #include <atomic>
 #include <string>
 
-#include "movie/MovieLoader.h"
+#include "base/Handles_win.h"
 #include "display/Bars_win.h"
 #include "display/StatusText.h"
+#include "movie/MovieLoader.h"
 
 HWND StatusBar = nullptr;
 
@@ -32,22 +33,6 @@ std::atomic<int32_t> g_lastRow{-1};
 std::atomic<int32_t> g_lastValue{-1};
 std::string g_lastZoom;      // the scale's text in part 1; the user-interface thread's alone
 bool g_drawingHeld = false;  // WM_SETREDRAW is off while a frame's panes are set
-
-// The status bar's device context for as long as the holder lives.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-    ~WindowDc() {
-        if (dc_) ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
 
 void SetPartText(int part, const std::string& text) {
     SendMessageA(StatusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
@@ -72,7 +57,7 @@ HWND CreateStatusBar(HWND mainWindow) {
     StatusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE, nullptr, mainWindow, kStatusBarId);
     if (!StatusBar) return nullptr;
     {
-        const WindowDc dc(StatusBar);
+        const WindowDC dc(StatusBar);
         TEXTMETRICA metrics;
         if (dc.get() && GetTextMetricsA(dc.get(), &metrics)) g_unit = metrics.tmMaxCharWidth;
     }

@@ -11,16 +11,15 @@
 #include <algorithm>
 #include <atomic>
 
-#include "display/ImageView_win.h"
-#include "movie/MovieLoader.h"
-#include "playback/MovieViewer.h"
-#include "display/Bars_win.h"
-#include "shell/Commands.h"
-#include "shell/MainWindow_win.h"
+#include "base/Session.h"
 #include "base/Settings.h"
-#include "shell/Startup.h"
+#include "display/AppWindows_win.h"
+#include "display/Bars_win.h"
+#include "display/ImageView_win.h"
 #include "display/StatusText.h"
 #include "display/Timeline.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
 
 HWND Timeline = nullptr;
 HWND TimelineSlider = nullptr;
@@ -213,8 +212,8 @@ bool RegisterTimelineClass() {
 
 HWND CreateTimeline(HWND rebar) {
     if (!rebar || !RegisterTimelineClass()) return nullptr;
-    Timeline = CreateWindowExA(0, kTimelineClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, kBandHeight, rebar,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTimelineId)), AppInstance, nullptr);
+    Timeline = CreateWindowExA(0, kTimelineClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, kBandHeight,
+                               rebar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTimelineId)), AppInstance, nullptr);
     if (!Timeline) return nullptr;
     REBARBANDINFOA band = {};
     band.cbSize = REBARBANDINFOA_V6_SIZE;
@@ -248,14 +247,10 @@ void NoteTimelineFrame(int frame) {
     if (HWND window = g_window) PostMessageA(window, kFollowMessage, 0, 0);
 }
 
-void ToggleTimeline() {
-    ViewMode ^= kViewTimeline;
-    const bool shown = TimelineShown(ViewMode);
-    CheckMenuItem(MainMenu, cmd::Timeline, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
+void ShowTimelineBand(bool shown) {
     const int index = BandIndex();
     if (index >= 0) SendMessageA(Rebar, RB_SHOWBAND, index, shown);
     if (Timeline) ShowWindow(Timeline, shown ? SW_SHOW : SW_HIDE);
-    LayoutChildren(MainWindow);
 }
 
 double LoadedTimeResolution() {

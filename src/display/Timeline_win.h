@@ -8,9 +8,11 @@
 
 #include <string>
 
+#include "base/ResourceIds.h"
+
 inline constexpr const char* kTimelineClass = "QMVtimeline";
-inline constexpr int kTimelineId = 501;        // the band's window, also the band's id in the rebar
-inline constexpr int kTimelineSliderId = 502;  // the slider inside it
+inline constexpr int kTimelineId = IDW_TIMELINE;               // the band's window, also the band's id in the rebar
+inline constexpr int kTimelineSliderId = IDW_TIMELINE_SLIDER;  // the slider inside it
 
 extern HWND Timeline;        // the band's window; null until created
 extern HWND TimelineSlider;  // the slider ("msctls_trackbar32")
@@ -24,9 +26,9 @@ HWND CreateTimeline(HWND rebar);
 // clearing of a movie). The timeline follows on the user-interface thread.
 void NoteTimelineFrame(int frame);
 
-// The timeline command: shows or hides the band, flips ViewMode's timeline
-// bit and the menu item's check mark, and lays the main window out again.
-void ToggleTimeline();
+// Shows or hides the band in the rebar and its window; the caller lays the
+// main window out again.
+void ShowTimelineBand(bool shown);
 
 // The smallest step between neighbouring frame times of the loaded movie (0
 // without a movie or step); worked out once per movie.

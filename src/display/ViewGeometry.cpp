@@ -259,7 +259,7 @@ bool MoveCursor(MovieViewer& viewer, ImagePoint point) {
 
 int32_t RawSample(const uint8_t* raw, uint32_t width, uint16_t depth, uint32_t x, uint32_t y) {
     const uint64_t index = uint64_t{y} * width + x;
-    if (depth <= 8) return raw[index];
+    if (BytesPerSample(depth) == 1) return raw[index];
     const uint8_t* sample = raw + 2 * index;
     return sample[0] | sample[1] << 8;
 }

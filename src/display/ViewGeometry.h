@@ -23,10 +23,9 @@
 #include <cstdint>
 #include <string>
 
-class MovieViewer;
+#include "base/Settings.h"
 
-inline constexpr int32_t kMaxZoom = 15;
-inline constexpr int32_t kMaxShrink = 64;  // the smallest step, 1:64
+class MovieViewer;
 
 // The view's scale: zoom step Zoom (0..15), or 1:Shrink when Shrink is 2 or
 // more (Zoom then plays no part). Made from a bare step for the sixteen

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "imaging/BitmapInfo.h"
-#include "display/ImageView_win.h"
-#include "playback/PlaybackThread_win.h"
 #include "display/Bars_win.h"
+#include "display/ImageView_win.h"
+#include "imaging/BitmapInfo.h"
+#include "playback/PlaybackThread_win.h"
 
 // The descriptions are handed to GDI as they are.
 static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));

@@ -77,8 +77,6 @@ constexpr Palette kGrey = MakeGrey();
 constexpr Palette kEnergy = MakeEnergy();
 constexpr Palette kDuv = MakeDuv();
 
-constexpr int kPaletteIds[] = {kGreyColourMap, kEnergyColourMap, kDuvColourMap};
-
 }  // namespace
 
 const uint8_t* PaletteBytes(int resourceId) {
@@ -113,10 +111,21 @@ std::string ColourMapResourceScript() {
         "//\n"
         "// Generated from the tables in src/imaging/ColourMaps.cpp; do not edit.\n"
         "// Regenerate with: cmake --build build/native --target colmap-rc\n";
-    for (const int id : kPaletteIds) {
-        const uint8_t* p = PaletteBytes(id);
-        char line[32];
-        std::snprintf(line, sizeof line, "\n%d COLMAP\nBEGIN\n", id);
+    // Each palette under the name its id has in the resource-id header.
+    struct Named {
+        int id;
+        const char* name;
+    };
+#define QMV_NAMED(id) \
+    Named {           \
+        id, #id       \
+    }
+    const Named palettes[] = {QMV_NAMED(IDR_GREY_COLMAP), QMV_NAMED(IDR_ENERGY_COLMAP), QMV_NAMED(IDR_DUV_COLMAP)};
+#undef QMV_NAMED
+    for (const Named& palette : palettes) {
+        const uint8_t* p = PaletteBytes(palette.id);
+        char line[40];
+        std::snprintf(line, sizeof line, "\n%s COLMAP\nBEGIN\n", palette.name);
         rc += line;
         for (int i = 0; i < 256; ++i) {
             const unsigned value = p[4 * i] | p[4 * i + 1] << 8 | p[4 * i + 2] << 16 | unsigned{p[4 * i + 3]} << 24;

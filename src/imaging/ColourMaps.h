@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int kGreyColourMap = 100;    // grey scale
-inline constexpr int kEnergyColourMap = 101;  // "Energy"
-inline constexpr int kDuvColourMap = 102;     // "DUV": Viraz Ozovovu
+#include "base/ResourceIds.h"
+
+inline constexpr int kGreyColourMap = IDR_GREY_COLMAP;      // grey scale
+inline constexpr int kEnergyColourMap = IDR_ENERGY_COLMAP;  // "Energy"
+inline constexpr int kDuvColourMap = IDR_DUV_COLMAP;        // "DUV": Viraz Ozovovu
 inline constexpr uint32_t kColourMapBytes = 256 * 4;
 
-// The 1024 bytes of palette `resourceId` (100, 101 or 102); null for any
+// The 1024 bytes of palette `resourceId` (kGreyColourMap, kEnergyColourMap or kDuvColourMap); null for any
 // other id. The bytes live for the whole run.
 const uint8_t* PaletteBytes(int resourceId);
 

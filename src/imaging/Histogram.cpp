@@ -1,16 +1,17 @@
 #include "imaging/Histogram.h"
+#include "movie/MovieFormat.h"
 
 #include <algorithm>
 #include <cstring>
 
 void SampleHistogram::Count(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth) {
-    entries_ = depth <= 8 ? kByteEntries : kWordEntries;
+    entries_ = BytesPerSample(depth) == 1 ? kByteEntries : kWordEntries;
     counts_.assign(entries_, 0);
     const uint64_t samples = uint64_t{width} * height;
     total_ = raw ? samples : 0;
     if (!raw) return;
     uint32_t* counts = counts_.data();
-    if (depth <= 8) {
+    if (BytesPerSample(depth) == 1) {
         for (uint64_t i = 0; i < samples; ++i) ++counts[raw[i]];
     } else {
         for (uint64_t i = 0; i < samples; ++i) ++counts[raw[2 * i] | uint32_t{raw[2 * i + 1]} << 8];

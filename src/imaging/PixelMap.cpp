@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/GrowBuffer.h"
+#include "movie/MovieFormat.h"
 
 static_assert(std::endian::native == std::endian::little, "16-bit samples are read in place");
 
@@ -42,7 +43,7 @@ void FillTable(uint8_t* table, uint32_t n, int32_t lo, int32_t hi) {
 }
 
 inline uint32_t EntriesFor(uint16_t depth) {
-    return depth <= 8 ? IntensityTable::kByteEntries : IntensityTable::kWordEntries;
+    return BytesPerSample(depth) == 1 ? IntensityTable::kByteEntries : IntensityTable::kWordEntries;
 }
 
 // Sample i of the samples starting at p: bytes, or 16-bit words least
@@ -106,11 +107,11 @@ bool MapIntensity(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t 
                   uint8_t* mapped, uint32_t mappedStride, IntensityTable& table) {
     if (!table.Prepare(lo, hi, depth)) return false;
     const uint8_t* values = table.Values();
-    const size_t rawStride = size_t{width} * (depth <= 8 ? 1 : 2);
+    const size_t rawStride = size_t{width} * BytesPerSample(depth);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* src = raw + y * rawStride;
         uint8_t* dst = mapped + size_t{height - 1 - y} * mappedStride;
-        if (depth <= 8)
+        if (BytesPerSample(depth) == 1)
             MapRow<false>(src, width, values, dst);
         else
             MapRow<true>(src, width, values, dst);

@@ -1,24 +1,17 @@
 #include "movie/FrameReader.h"
 
-#include "playback/FrameMapping.h"
+#include "base/FrameProfile.h"
 #include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
-#include "base/FrameProfile.h"
-#include "playback/MovieViewer.h"
-#include "base/Settings.h"
 
-bool ReservePayload(MovieViewer& viewer, uint32_t size) {
-    return GrowBuffer(viewer.Payload, viewer.PayloadSize, size);
-}
-
-bool ReadRawFrame(uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize,
-                  uint8_t* raw) {
+bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
+                  uint32_t& payloadSize, uint8_t* raw) {
     PhaseTimer reading(FramePhase::FileRead);
-    if (index >= MovieHeader.NumFrames || !FileIsReadable(ViewerSettings.ImageFile)) return false;
+    if (index >= MovieHeader.NumFrames || !FileIsReadable(path)) return false;
     MovieFile file;
-    if (!file.Open(ViewerSettings.ImageFile, true)) return false;
+    if (!file.Open(path, true)) return false;
     const uint64_t offset = FrameIndex.Offsets[index];
     const uint32_t size = FrameIndex.Sizes[index];
     // The whole payload must be there, as when the movie was loaded: a file
@@ -41,11 +34,4 @@ bool ReadRawFrame(uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8
     reading.Stop();
     const FrameShape shape{MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth};
     return DecodeJpeg2000Frame(codec.DecoderFormat, payload.get(), size, shape, raw, codec.Threads);
-}
-
-bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot) {
-    if (slot < 0 || slot > 1 || !viewer.Raw[slot] || index >= MovieHeader.NumFrames) return false;
-    const FrameCodec codec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads};
-    if (!ReadRawFrame(index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot])) return false;
-    return MapFrame(viewer, slot);
 }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "movie/MovieFile.h"
-#include "base/UserMessage.h"
 #include "base/Settings.h"
+#include "base/UserMessage.h"
+#include "movie/MovieFile.h"
 
 QmvHeader MovieHeader;
 FrameIndexArrays FrameIndex;

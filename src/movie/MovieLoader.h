@@ -39,10 +39,10 @@ inline bool LiesWithinFile(uint64_t offset, uint64_t size, int64_t fileSize) {
            size <= static_cast<uint64_t>(fileSize) - offset;
 }
 
-// Bytes of one raw frame of the given geometry (one byte per sample up to
-// 8 bits, two above), computed wide.
+// Bytes of one raw frame of the given geometry (depth 1 to 16), computed
+// wide.
 inline uint64_t RawFrameBytes(uint16_t width, uint16_t height, uint16_t depth) {
-    return uint64_t{(depth + 7u) / 8u} * height * width;
+    return uint64_t{BytesPerSample(depth)} * height * width;
 }
 
 // The most pixels a frame may have: 8192 x 8192. The viewer keeps two raw

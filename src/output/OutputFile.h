@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "output/Output.h"
 #include "base/Settings.h"
+#include "output/Output.h"
 
 class OutputFile : public Output {
 public:

@@ -1,30 +1,12 @@
 #include "playback/FrameMapping.h"
 
-#include "imaging/BitmapInfo.h"
-#include "imaging/ColourMaps.h"
-#include "imaging/Demosaic.h"
-#include "imaging/PixelMap.h"
-#include "movie/MovieLoader.h"
 #include "base/FrameProfile.h"
-#include "playback/MovieViewer.h"
+#include "base/Session.h"
 #include "base/Settings.h"
-#include "shell/Startup.h"
-
-bool ShowsColourImage(unsigned colour) {
-    return colour == 1 || colour == 2;
-}
-
-bool MapRawFrame(const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table, uint8_t* mapped, uint8_t* rgb) {
-    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
-    const uint32_t mappedStride = MappedStrideFor(width);
-    if (!MapIntensity(raw, width, height, MovieHeader.Depth, lo, hi, mapped, mappedStride, table)) return false;
-    const unsigned colour = MovieHeader.Colour;
-    if (colour == 1)
-        DemosaicFourColumn(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
-    else if (colour == 2)
-        DemosaicBayer(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
-    return true;
-}
+#include "imaging/ColourMaps.h"
+#include "imaging/FrameImage.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
 
 bool MapFrame(MovieViewer& viewer, int slot) {
     // The limits may change on the other thread meanwhile: one pair serves

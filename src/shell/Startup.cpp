@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-#include "movie/MovieLoader.h"
 #include "base/UserMessage.h"
 #include "base/Utf8Text.h"
-
-int FileLoaded = 0;
-char CommandLineFile[kTextBytes] = {};
+#include "movie/MovieLoader.h"
 
 std::string MainWindowTitle(const char* path) {
     if (!path) return kTitleNoMovie;

@@ -8,6 +8,7 @@
 #include "ViewerTestSupport.h"
 #include "imaging/BitmapInfo.h"
 #include "imaging/ColourMaps.h"
+#include "imaging/FrameImage.h"
 #include "playback/FrameMapping.h"
 #include "imaging/PixelMap.h"
 

@@ -11,11 +11,11 @@
 
 #include <cstring>
 
+#include "base/Settings.h"
 #include "imaging/BitmapInfo.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "shell/RecentMovies.h"
-#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace testsupport {

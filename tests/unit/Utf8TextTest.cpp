@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "shell/CommandLine.h"
 #include "base/Settings.h"
-#include "shell/Startup.h"
 #include "base/Utf8Text.h"
+#include "shell/CommandLine.h"
+#include "shell/Startup.h"
 
 namespace {
 

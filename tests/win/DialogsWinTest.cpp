@@ -29,16 +29,10 @@
 
 namespace {
 
+// The shared pump; these tests type into dialogs, so keys make their
+// characters.
 void Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
+    wintest::Pump(milliseconds, true);
 }
 
 BOOL CALLBACK FindDialogWindow(HWND window, LPARAM found) {
@@ -189,9 +183,7 @@ protected:
         ScratchTest::TearDown();
     }
 
-    void Start(const std::string& movie = "") {
-        wintest::StartMainWindow(movie, 800, 600);
-    }
+    void Start(const std::string& movie = "") { wintest::StartMainWindow(movie, 800, 600); }
 
     // Runs `command`, whose dialog `steps` drive; every step must have run
     // by the time the dialog has ended.

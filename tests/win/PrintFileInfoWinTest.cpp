@@ -22,17 +22,10 @@
 
 namespace {
 
-// Handles what is queued for this thread for a while.
+// The shared pump; these tests type into dialogs, so keys make their
+// characters.
 void Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
+    wintest::Pump(milliseconds, true);
 }
 
 class PrintFileInfoTest : public wintest::ScratchTest {

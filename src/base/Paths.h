@@ -1,4 +1,4 @@
-// Path helpers of the shell.
+// Path helpers.
 #pragma once
 
 // Length of the directory part of `path` including its separator: one past
