@@ -29,20 +29,6 @@ int64_t ClientToImage(int64_t c, ViewZoom zoom) {
     return c / z;
 }
 
-bool ZoomInStep(int32_t& zoom) {
-    const int32_t step = ZoomStep(zoom);
-    if (step >= kMaxZoom) return false;
-    zoom = step + 1;
-    return true;
-}
-
-bool ZoomOutStep(int32_t& zoom) {
-    const int32_t step = ZoomStep(zoom);
-    if (step <= 0) return false;
-    zoom = step - 1;
-    return true;
-}
-
 int32_t ZoomLevel(ViewZoom zoom) {
     if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) return 1 - d;
     return ZoomStep(zoom.Zoom);
@@ -114,7 +100,7 @@ AxisLayout LayOutAxis(int32_t image, int32_t client, ViewZoom zoom) {
     return axis;
 }
 
-void LayOutView(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom) {
+void ComputeViewGeometry(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom) {
     viewer.ClientWidth = clientWidth;
     viewer.ClientHeight = clientHeight;
     const AxisLayout h = LayOutAxis(viewer.ImageWidth, clientWidth, zoom);

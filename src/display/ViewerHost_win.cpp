@@ -17,7 +17,7 @@ void WinViewerHost::InvalidateView(bool erase) {
 }
 
 void WinViewerHost::LayoutView() {
-    if (viewer_) ::LayoutView(*viewer_, viewer_->ClientWidth, viewer_->ClientHeight);
+    if (viewer_) ::RelayoutImageView(*viewer_, viewer_->ClientWidth, viewer_->ClientHeight);
 }
 
 void WinViewerHost::UpdatePlayButtons(int play) {

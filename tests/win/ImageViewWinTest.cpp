@@ -741,7 +741,7 @@ TEST_F(ImageViewTest, ShrunkScrollingLeavesWhatAFreshPaintingShows) {
     CreateView(300, 200);
     Open(Movie(1300, 900, 12, Pattern), 0, 1250);
     ViewerSettings.Shrink = 3;
-    LayoutView(*TheViewer, Client().right, Client().bottom);
+    RelayoutImageView(*TheViewer, Client().right, Client().bottom);
     UpdateWindow(view_);
     ASSERT_EQ(TheViewer->HScrolling + TheViewer->VScrolling, 2);
     void (*const steps[])() = {ScrollRight, ScrollDown, ScrollPageRight, ScrollLeft, ScrollPageUp};
