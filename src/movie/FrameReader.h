@@ -1,7 +1,8 @@
-// Reading one frame of the loaded movie into a raw frame buffer, with a
-// payload buffer of the reader's own, so that several readers (the
-// playback thread, the read-ahead workers, the workers of a batch export)
-// may run side by side.
+// Reading one frame of the viewer's loaded movie (the process-wide records
+// of MovieLoader.h) into a raw frame buffer, with a payload buffer of the
+// reader's own, so that several readers (the playback thread, the
+// read-ahead workers, the workers of a batch export) may run side by side.
+// The reading itself is ReadQmvFrame's (QmvMovie.h).
 #pragma once
 
 #include <cstdint>
