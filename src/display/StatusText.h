@@ -41,11 +41,11 @@ std::string ShotReadoutText(int32_t shot);
 // time.
 std::string TimeReadoutText(std::optional<double> time);
 
-// Tool-bar images of the play button (command 115).
+// Tool-bar images of the play button (IDM_PLAY_STOP).
 inline constexpr int kPlayImage = 15;  // triangle: stopped
 inline constexpr int kStopImage = 14;  // square: playing either way
 
-// The play button's image and whether the step buttons (116, 117) are
+// The play button's image and whether the step buttons (IDM_NEXT_FRAME, IDM_PREV_FRAME) are
 // indeterminate (greyed) for play state `play` (1 forward, -1 backward,
 // 0 stopped). Stepping is refused only while playing forward.
 struct PlayButtonStates {

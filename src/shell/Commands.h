@@ -47,7 +47,7 @@ inline constexpr int ScrollDown = IDM_SCROLL_DOWN;
 inline constexpr int ScrollLeft = IDM_SCROLL_LEFT;
 inline constexpr int ScrollUp = IDM_SCROLL_UP;
 // Fitting the frame to the view, back to 1:1, and the scrolls by a tenth of
-// the visible part (Shift+arrows) in the order of 400..403.
+// the visible part (Shift+arrows) in the order of the four scrolls above.
 inline constexpr int FitWindow = IDM_FIT_WINDOW;
 inline constexpr int ActualSize = IDM_ACTUAL_SIZE;
 inline constexpr int PageRight = IDM_PAGE_RIGHT;
@@ -89,5 +89,5 @@ bool CommandGuard(int command, Guard& guard);
 // share one guard, are not listed).
 std::vector<int> GuardedCommands();
 
-// ViewMode bit of a bar command (300, 301, 302), 0 for other commands.
+// ViewMode bit of a bar command (MenuBar, ToolBar, StatusBar), 0 for other commands.
 uint32_t BarBit(int command);
