@@ -1,5 +1,8 @@
 #include "movie/FrameReader.h"
 
+#include <string>
+#include <utility>
+
 #include "base/FrameProfile.h"
 #include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
@@ -8,11 +11,24 @@
 
 namespace {
 
+// Fills `fault`, when given, and fails.
+bool Fail(FrameFault* fault, bool wholeMovie, std::string reason) {
+    if (fault) {
+        fault->WholeMovie = wholeMovie;
+        fault->Reason = std::move(reason);
+    }
+    return false;
+}
+
+bool FileLost(FrameFault* fault, const char* reason) {
+    return Fail(fault, true, reason);
+}
+
 // Where a frame lies and how it is stored: what reading it needs.
 struct FrameSource {
     const char* path;
     uint64_t offset;
-    uint32_t size;        // payload bytes
+    uint32_t size;  // payload bytes
     FrameShape shape;
     uint32_t frameBytes;  // bytes of the raw frame
     CodecKind kind;
@@ -22,81 +38,63 @@ struct FrameSource {
 
 // The one reader of frames: reads the payload at `source` into `raw`,
 // decoding a compressed one through `payload`.
-FrameFault ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize,
-                       uint8_t* raw) {
+bool ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize, uint8_t* raw,
+                 FrameFault* fault) {
     PhaseTimer reading(FramePhase::FileRead);
-    if (!FileIsReadable(source.path)) return FrameFault::FileGone;
+    if (!FileIsReadable(source.path)) return FileLost(fault, "the movie's file cannot be read any more");
     MovieFile file;
-    if (!file.Open(source.path, true)) return FrameFault::FileGone;
+    if (!file.Open(source.path, true)) return FileLost(fault, "the movie's file cannot be opened any more");
     // The whole payload must be there, as when the movie was loaded: a file
     // cut short since then has lost the frame, even where a frame's worth of
     // bytes is still left.
-    if (!LiesWithinFile(source.offset, source.size, file.Size())) return FrameFault::PastEndOfFile;
+    if (!LiesWithinFile(source.offset, source.size, file.Size()))
+        return FileLost(fault, "the movie's file has been cut short since it was opened");
 
     if (source.kind == CodecKind::Raw) {
         // A payload shorter than a frame cannot fill it; the bytes after a
         // frame's worth in a longer one are not pixels of this frame.
-        if (source.size < source.frameBytes) return FrameFault::ShortPayload;
-        return file.ReadAt(source.offset, raw, source.frameBytes) == source.frameBytes ? FrameFault::None
-                                                                                        : FrameFault::ReadFailed;
+        if (source.size < source.frameBytes)
+            return Fail(fault, false,
+                        "its record holds " + std::to_string(source.size) + " bytes, a frame needs " +
+                            std::to_string(source.frameBytes));
+        if (file.ReadAt(source.offset, raw, source.frameBytes) != source.frameBytes)
+            return FileLost(fault, "the movie's file cannot be read any more");
+        return true;
     }
 
     // A compressed payload may be larger than a raw frame (small frames,
     // noise); the buffer grows for it.
-    if (!GrowBuffer(payload, payloadSize, source.size)) return FrameFault::NoMemory;
-    if (file.ReadAt(source.offset, payload.get(), source.size) != source.size) return FrameFault::ReadFailed;
+    if (!GrowBuffer(payload, payloadSize, source.size))
+        return Fail(fault, false, "there is not enough memory for its " + std::to_string(source.size) + " bytes");
+    if (file.ReadAt(source.offset, payload.get(), source.size) != source.size)
+        return FileLost(fault, "the movie's file cannot be read any more");
     file.Close();
     reading.Stop();
-    return DecodeJpeg2000Frame(source.decoderFormat, payload.get(), source.size, source.shape, raw, source.threads)
-               ? FrameFault::None
-               : FrameFault::Undecodable;
+    if (DecodeJpeg2000Frame(source.decoderFormat, payload.get(), source.size, source.shape, raw, source.threads))
+        return true;
+    return Fail(fault, false, "the JPEG-2000 data cannot be decoded");
 }
 
 }  // namespace
 
-const char* FrameFaultText(FrameFault fault) {
-    switch (fault) {
-        case FrameFault::None:
-            return "";
-        case FrameFault::NoSuchFrame:
-            return "the movie has no such frame";
-        case FrameFault::FileGone:
-            return "the movie file cannot be opened";
-        case FrameFault::PastEndOfFile:
-            return "the frame lies past the end of the file";
-        case FrameFault::ShortPayload:
-            return "the frame's record is shorter than a frame";
-        case FrameFault::ReadFailed:
-            return "the frame cannot be read from the file";
-        case FrameFault::NoMemory:
-            return "there is no memory for the frame's code stream";
-        case FrameFault::Undecodable:
-            return "the frame's code stream cannot be decoded";
-    }
-    return "";
-}
-
 bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
-                  uint32_t& payloadSize, FrameFault* reason, int threads) {
-    FrameFault fault = FrameFault::NoSuchFrame;
-    if (index < movie.FrameCount() && index < movie.Offsets.size()) {
-        const FrameSource source{movie.Path.c_str(),
-                                 movie.Offsets[index],
-                                 movie.Sizes[index],
-                                 movie.Shape(),
-                                 movie.FrameBytes,
-                                 movie.Codec,
-                                 movie.Codec == CodecKind::Raw ? 0 : DecoderFormatFor(movie.Codec),
-                                 threads};
-        fault = ReadFrameAt(source, payload, payloadSize, raw);
-    }
-    if (reason) *reason = fault;
-    return fault == FrameFault::None;
+                  uint32_t& payloadSize, FrameFault* fault, int threads) {
+    if (index >= movie.FrameCount() || index >= movie.Offsets.size())
+        return Fail(fault, true, "the movie has no such frame");
+    const FrameSource source{movie.Path.c_str(),
+                             movie.Offsets[index],
+                             movie.Sizes[index],
+                             movie.Shape(),
+                             movie.FrameBytes,
+                             movie.Codec,
+                             movie.Codec == CodecKind::Raw ? 0 : DecoderFormatFor(movie.Codec),
+                             threads};
+    return ReadFrameAt(source, payload, payloadSize, raw, fault);
 }
 
 bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
-                  uint32_t& payloadSize, uint8_t* raw) {
-    if (index >= MovieHeader.NumFrames) return false;
+                  uint32_t& payloadSize, uint8_t* raw, FrameFault* fault) {
+    if (index >= MovieHeader.NumFrames) return Fail(fault, true, "the movie has no such frame");
     const FrameSource source{path,
                              FrameIndex.Offsets[index],
                              FrameIndex.Sizes[index],
@@ -105,5 +103,5 @@ bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std
                              codec.Kind,
                              codec.DecoderFormat,
                              codec.Threads};
-    return ReadFrameAt(source, payload, payloadSize, raw) == FrameFault::None;
+    return ReadFrameAt(source, payload, payloadSize, raw, fault);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "movie/MovieFormat.h"
+#include "movie/QmvMovie.h"
 
 // How a reader decodes the frames of the loaded movie.
 struct FrameCodec {
@@ -21,7 +22,7 @@ struct FrameCodec {
 // `path`, into `raw`, which holds FrameBytes bytes: the payload as it is,
 // or decoded. A compressed payload is read into `payload`, which holds
 // `payloadSize` bytes and only grows. The file is opened for this frame
-// alone. Reads only the process-wide movie records. False, reporting
-// nothing, when the frame cannot be read or decoded.
+// alone. Reads only the process-wide movie records. False when the frame
+// cannot be read or decoded, saying why in `fault` when given.
 bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
-                  uint32_t& payloadSize, uint8_t* raw);
+                  uint32_t& payloadSize, uint8_t* raw, FrameFault* fault = nullptr);

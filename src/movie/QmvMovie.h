@@ -46,28 +46,25 @@ bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOp
 bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message);
 
 // Why a frame could not be read.
-enum class FrameFault {
-    None,
-    NoSuchFrame,    // the movie has no frame of this number
-    FileGone,       // the file cannot be opened any more
-    PastEndOfFile,  // the payload no longer lies wholly inside the file
-    ShortPayload,   // an uncompressed payload smaller than a frame
-    ReadFailed,     // reading the payload failed
-    NoMemory,       // no room for a compressed payload
-    Undecodable,    // the compressed payload cannot be decoded into a frame
+struct FrameFault {
+    // Not the frame's own fault: the movie's file can no longer be read (gone,
+    // unreadable, or cut short since it was opened), or there is nowhere to
+    // read into, so no frame can be read now. Else the frame's own data is
+    // at fault and the other frames may well read.
+    bool WholeMovie = false;
+    // In words that follow "frame N cannot be shown: ", such as
+    // "the JPEG-2000 data is damaged".
+    std::string Reason;
 };
-
-// A short text for `fault`; empty for None.
-const char* FrameFaultText(FrameFault fault);
 
 // Reads frame `index` of `movie` into `raw`, which holds movie.FrameBytes
 // bytes: the payload as it is, or decoded. A compressed payload is read
 // into `payload` (`payloadSize` bytes, grown as needed, never shrunk), the
 // caller's own: one per thread. `threads` is how many threads the decoder
-// may use (0: every core). The file is opened for this frame alone. False,
-// with the reason in `reason` when given, when the frame cannot be read.
+// may use (0: every core). The file is opened for this frame alone. False
+// when the frame cannot be read, saying why in `fault` when given.
 bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
-                  uint32_t& payloadSize, FrameFault* reason = nullptr, int threads = 0);
+                  uint32_t& payloadSize, FrameFault* fault = nullptr, int threads = 0);
 
 // True when the `size` bytes from `offset` lie wholly inside a file of
 // `fileSize` bytes (false when the size is not known, -1). A frame whose

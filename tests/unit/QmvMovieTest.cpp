@@ -174,6 +174,7 @@ TEST_F(MovieValue, FailuresAreTheLoadersMessages) {
     }
 }
 
+// Whether the movie or only the frame is at fault, and in which words.
 TEST_F(MovieValue, ReadFailuresSayWhy) {
     const std::string path = MakeMovie("m.qmv", 6, kJpeg12, 2);
     QmvMovie movie;
@@ -182,35 +183,40 @@ TEST_F(MovieValue, ReadFailuresSayWhy) {
     std::vector<uint8_t> raw(movie.FrameBytes);
     std::unique_ptr<uint8_t[]> payload;
     uint32_t payloadSize = 0;
-    FrameFault fault = FrameFault::None;
+    auto fault = [&](const QmvMovie& m, uint32_t k) {
+        FrameFault f;
+        f.Reason = "(read)";
+        const bool read = ReadQmvFrame(m, k, raw.data(), payload, payloadSize, &f);
+        EXPECT_EQ(read, f.Reason == "(read)") << k << ": a fault filled in exactly when the read fails";
+        return f;
+    };
 
-    EXPECT_FALSE(ReadQmvFrame(movie, 2, raw.data(), payload, payloadSize, &fault));
-    EXPECT_EQ(fault, FrameFault::NoSuchFrame);
+    FrameFault f = fault(movie, 2);
+    EXPECT_TRUE(f.WholeMovie);
+    EXPECT_EQ(f.Reason, "the movie has no such frame");
 
-    // The last frame's code stream damaged: it cannot be decoded.
+    // The last frame's code stream damaged: that frame alone is at fault.
     QmvMovie damaged = movie;
     Bytes bytes = ReadBytes(path);
     for (uint64_t i = damaged.Offsets[1]; i < damaged.Offsets[1] + damaged.Sizes[1]; ++i) bytes[i] = 0xFF;
     damaged.Path = Write("damaged.qmv", bytes);
-    EXPECT_FALSE(ReadQmvFrame(damaged, 1, raw.data(), payload, payloadSize, &fault));
-    EXPECT_EQ(fault, FrameFault::Undecodable);
-    EXPECT_TRUE(ReadQmvFrame(damaged, 0, raw.data(), payload, payloadSize, &fault));
-    EXPECT_EQ(fault, FrameFault::None);
+    f = fault(damaged, 1);
+    EXPECT_FALSE(f.WholeMovie);
+    EXPECT_NE(f.Reason, "");
+    EXPECT_EQ(fault(damaged, 0).Reason, "(read)");
+    EXPECT_TRUE(HoldsFrame(raw, 6, 0, kJpeg12));
 
     // The file cut short after opening: the last frame is gone, the first
     // still reads; then the file itself is gone.
     std::filesystem::resize_file(path, movie.Offsets[1] + movie.Sizes[1] - 1);
-    EXPECT_FALSE(ReadQmvFrame(movie, 1, raw.data(), payload, payloadSize, &fault));
-    EXPECT_EQ(fault, FrameFault::PastEndOfFile);
-    EXPECT_TRUE(ReadQmvFrame(movie, 0, raw.data(), payload, payloadSize, &fault));
-    EXPECT_TRUE(HoldsFrame(raw, 6, 0, kJpeg12));
+    f = fault(movie, 1);
+    EXPECT_TRUE(f.WholeMovie);
+    EXPECT_EQ(f.Reason, "the movie's file has been cut short since it was opened");
+    EXPECT_EQ(fault(movie, 0).Reason, "(read)");
     std::filesystem::remove(path);
-    EXPECT_FALSE(ReadQmvFrame(movie, 0, raw.data(), payload, payloadSize, &fault));
-    EXPECT_EQ(fault, FrameFault::FileGone);
-    for (FrameFault f : {FrameFault::NoSuchFrame, FrameFault::FileGone, FrameFault::PastEndOfFile,
-                         FrameFault::ShortPayload, FrameFault::ReadFailed, FrameFault::NoMemory,
-                         FrameFault::Undecodable})
-        EXPECT_STRNE(FrameFaultText(f), "");
+    f = fault(movie, 0);
+    EXPECT_TRUE(f.WholeMovie);
+    EXPECT_EQ(f.Reason, "the movie's file cannot be read any more");
 }
 
 }  // namespace
