@@ -26,6 +26,7 @@ namespace {
 struct Slot {
     MemoryOutput File;
     FrameOutcome Outcome = FrameOutcome::Written;
+    std::string Reason;  // why the frame could not be read
     bool Ready = false;  // guarded by the run's lock
 };
 
@@ -54,12 +55,19 @@ public:
     // Reads and maps frame `index` and writes its file into `slot`.
     void Make(uint32_t index, const BatchExport& batch, Slot& slot) {
         slot.File.bytes.clear();  // keeps its room for the next file
+        slot.Reason.clear();
+        FrameFault fault;
+        if (!ReadRawFrame(index, codec_, payload_, payloadSize_, raw_.get(), &fault)) {
+            slot.Outcome = FrameOutcome::Unreadable;
+            slot.Reason = std::move(fault.Reason);
+            return;
+        }
         // Only the BMP file shows the display image; the others are made of
         // the raw frame alone.
-        if (!ReadRawFrame(index, codec_, payload_, payloadSize_, raw_.get()) ||
-            (batch.Kind == ExportKind::Bmp &&
-             !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get()))) {
+        if (batch.Kind == ExportKind::Bmp &&
+            !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
             slot.Outcome = FrameOutcome::Unreadable;
+            slot.Reason = "no display image could be made of it";
             return;
         }
         const ShownFrame frame = MovieFrame(raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
@@ -136,7 +144,7 @@ public:
                 outcome = FrameOutcome::NotWritten;
             if (outcome == FrameOutcome::Written) ++result.Written;
             if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
-            if (batch_.Done) batch_.Done(index, outcome);
+            if (batch_.Done) batch_.Done(index, outcome, slot.Reason);
             {
                 std::lock_guard lock(mutex_);
                 slot.Ready = false;

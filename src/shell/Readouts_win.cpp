@@ -15,6 +15,7 @@
 #include "shell/MainWindow_win.h"
 #include "shell/StatusText.h"
 #include "shell/Timeline_win.h"
+#include "shell/WideText_win.h"
 
 HWND ShotReadout = nullptr;
 HWND TimeReadout = nullptr;
@@ -153,7 +154,8 @@ void OnPaint(HWND window, ReadoutState& state, const ReadoutKind& kind) {
     if (!dc) return;
     HGDIOBJ previousFont = state.font.get() ? SelectObject(dc, state.font.get()) : nullptr;
     const COLORREF previousColour = kind.blue ? SetTextColor(dc, kTimeColour) : CLR_INVALID;
-    DrawTextA(dc, text.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    const std::wstring wide = WideFromUtf8(text);  // UTF-8 would be read in the font's code page
+    DrawTextW(dc, wide.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     if (previousColour != CLR_INVALID) SetTextColor(dc, previousColour);
     if (previousFont) SelectObject(dc, previousFont);
     EndPaint(window, &paint);

@@ -71,7 +71,13 @@ TEST_F(ViewerExport, PlaybackResumesForwardOnlyAfterAWrite) {
         CopyText(ViewerSettings.OutputDir, (c.missingFolder ? dir_ / "missing" : dir_).c_str());
         const int starts = host_.playbackStarts;
 
-        EXPECT_EQ(ExportFrame(*viewer_, c.kind), c.written != nullptr);
+        std::string note;
+        EXPECT_EQ(ExportFrame(*viewer_, c.kind, &note), c.written != nullptr);
+        // The user is told which file was written, or which could not be.
+        const char* extension[] = {"bmp", "png", "bin"};
+        const std::string tried = std::string(ViewerSettings.OutputDir) + "\\77_0005." +
+                                  extension[static_cast<int>(c.kind)];
+        EXPECT_EQ(note, (c.written ? "wrote " : "can't write ") + tried);
         EXPECT_EQ(viewer_->Play, c.playAfter);
         EXPECT_EQ(host_.playButtons.back(), c.playAfter);
         EXPECT_EQ(host_.playbackStarts, starts + (c.playAfter != 0 ? 1 : 0));
@@ -101,6 +107,31 @@ TEST_F(ViewerExport, WritesTheFrameOnScreenOnceThePlaybackThreadHasEnded) {
     EXPECT_EQ(Exported(), std::vector<std::string>{"77_0006.bin"});
     EXPECT_EQ(Read("77_0006.bin"), Bytes(12, 6));
     EXPECT_EQ(viewer_->Play, 1);
+}
+
+// A frame on screen that cannot be shown is not exported: the export says
+// why, in the words the status bar showed, and writes nothing.
+TEST_F(ViewerExport, AnUnreadableFrameIsRefusedWithItsReason) {
+    std::vector<qmvwriter::Frame> records;
+    for (uint8_t i = 0; i < 3; ++i) records.push_back({i * 0.01, qmvwriter::RawPayload(std::vector<uint16_t>(12, i), 8)});
+    records[1].payload.resize(5);
+    ASSERT_TRUE(Open(Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records))));
+    viewer_->StopPlay();
+    viewer_->GoToFrame(0);
+    viewer_->StepForward();
+    ASSERT_EQ(viewer_->CurFrame, 1);
+    ASSERT_TRUE(viewer_->FrameUnreadable);
+    CopyText(ViewerSettings.OutputDir, dir_.c_str());
+    for (ExportKind kind : {ExportKind::Bmp, ExportKind::Png, ExportKind::Bin}) {
+        std::string note;
+        EXPECT_FALSE(ExportFrame(*viewer_, kind, &note));
+        EXPECT_EQ(note, "frame 1 cannot be shown: its record holds 5 bytes, a frame needs 12");
+    }
+    EXPECT_TRUE(Exported().empty());
+    // The next frame shows, and exports, again.
+    viewer_->StepForward();
+    EXPECT_TRUE(WriteBinFile(*viewer_));
+    EXPECT_EQ(Exported(), std::vector<std::string>{"0_0002.bin"});
 }
 
 }  // namespace
