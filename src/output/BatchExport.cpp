@@ -18,6 +18,7 @@
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
 #include "output/OutputFile.h"
+#include "playback/MovieViewer.h"
 
 namespace {
 
@@ -211,4 +212,23 @@ BatchResult ExportFrames(const BatchExport& batch) {
     run.Write(result);
     for (std::thread& t : threads) t.join();
     return result;
+}
+
+bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last,
+                        const std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)>& done) {
+    for (uint64_t i = first; i <= last; ++i) {
+        const int frame = static_cast<int>(i);
+        FrameOutcome outcome = FrameOutcome::Written;
+        std::string reason;
+        const bool shown = viewer.HasFrame() && viewer.CurFrame == frame;
+        if (!shown && !viewer.ShowFrame(frame)) {
+            outcome = FrameOutcome::Unreadable;
+            reason = viewer.LastReadFault();
+        } else if (!ExportFrame(viewer, kind)) {
+            outcome = FrameOutcome::NotWritten;
+        }
+        if (done) done(static_cast<uint32_t>(i), outcome, reason);
+        if (outcome == FrameOutcome::NotWritten) return false;
+    }
+    return true;
 }

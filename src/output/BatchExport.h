@@ -57,3 +57,13 @@ struct BatchResult {
 
 // Runs the export and returns once every worker has ended.
 BatchResult ExportFrames(const BatchExport& batch);
+
+class MovieViewer;
+
+// The export without workers: frames `first` to `last` shown by `viewer`
+// (set up for the loaded movie) and written one after the other as the
+// viewer's export commands write them, each frame read once (a frame the
+// set-up has put on screen is not read again). `done` as for BatchExport.
+// False when a file could not be written; the frames after it are left.
+bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last,
+                        const std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)>& done);

@@ -56,7 +56,8 @@ void MovieViewer::SetupMovie() {
     ClassifyCodec(MovieHeader.Codec, Codec);
     if (Codec != CodecKind::Raw) {
         DecoderFormat = DecoderFormatFor(Codec);
-        DecoderThreads = ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
+        DecoderThreads = FixedDecoderThreads > 0 ? FixedDecoderThreads
+                                                 : ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
     }
 
     const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;

@@ -89,6 +89,9 @@ public:
     CodecKind Codec = CodecKind::Raw;
     int DecoderFormat = 0;   // OpenJPEG codec kind of a compressed movie
     int DecoderThreads = 0;  // threads each frame's decoding may use; 0 takes every core
+    // When above 0, the decoding threads every movie set up afterwards uses
+    // (qmvtool's --jobs), whatever its frame size; else the set-up picks them.
+    int FixedDecoderThreads = 0;
 
     // The buffer block: one allocation, owned here, grown and never shrunk,
     // laid out afresh for every movie: Raw[0], Raw[1], Mapped[0], Mapped[1],

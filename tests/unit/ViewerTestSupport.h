@@ -22,6 +22,7 @@ public:
     bool canMakeBitmap = true;
     int invalidations = 0, erasingInvalidations = 0, layouts = 0, playbackStarts = 0, waits = 0;
     int bitmapDeletions = 0, cursorRefreshes = 0;
+    int mappings = 0;  // frames mapped: one per frame read
     bool bitmap[2] = {false, false};
     bool lastBitmapColour = false;
     std::vector<int> playButtons, timeReadouts, statusFrames;
@@ -55,6 +56,7 @@ public:
     void ShowFrameFault(const std::string& text) override { faults.push_back(text); }
     void RefreshCursorReadout() override { ++cursorRefreshes; }
     bool UpdateBitmap(int slot, bool colour) override {
+        ++mappings;
         lastBitmapColour = colour;
         const BitmapInfoHeader& image = (colour ? RgbInfo : MappedInfo).header;
         const ImageKind kind = {image.biWidth, image.biHeight, colour};

@@ -222,8 +222,9 @@ int ExportCommand(int argc, char** argv) {
 
     HeadlessHost host;
     MovieViewer viewer(host);
-    // A frame read here takes as many decoding threads as there are jobs.
-    viewer.DecoderThreads = static_cast<int>(o.jobs);
+    // A frame read here takes as many decoding threads as there are jobs,
+    // also the frame the set-up reads.
+    viewer.FixedDecoderThreads = static_cast<int>(o.jobs);
     viewer.SetupMovie();  // a movie of several frames would start playing: nothing plays here
     const uint32_t first = o.all ? 0 : static_cast<uint32_t>(o.frame);
     const uint32_t last = o.all ? frames - 1 : first;
@@ -249,18 +250,11 @@ int ExportCommand(int argc, char** argv) {
     }
     // One frame after the other, as the viewer shows and writes them; also
     // when no worker could be set up.
-    for (uint32_t i = first; !done && !stopped && i <= last; ++i) {
-        FrameOutcome outcome = FrameOutcome::Written;
-        std::string reason;
-        if (!viewer.ShowFrame(static_cast<int>(i))) {
-            outcome = FrameOutcome::Unreadable;
-            reason = viewer.LastReadFault();
-        } else if (!ExportFrame(viewer, o.kind)) {
-            outcome = FrameOutcome::NotWritten;
-        }
-        report.Frame(i, outcome, reason);
-        stopped = outcome == FrameOutcome::NotWritten;
-    }
+    if (!done)
+        stopped = !ExportFramesInTurn(viewer, o.kind, first, last,
+                                      [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+                                          report.Frame(frame, outcome, reason);
+                                      });
     report.End();
     if (stopped) return 1;
     if (o.all) std::printf("%u files written\n", report.Written());
