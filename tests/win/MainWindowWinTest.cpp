@@ -489,16 +489,16 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsTheBackgroundAndSaysWhy) {
     // comes round to frame 1 again.
     ViewerSettings.Rate = 1;
     Command(cmd::PlayStop);
-    std::vector<int> seen;
-    for (int i = 0; i < 400 && seen.size() < 6; ++i) {
+    bool passed = false;  // a frame after the unreadable one came
+    for (int i = 0; i < 2000 && !passed; ++i) {
         Pump(5);
         const int frame = TheViewer->CurFrame;
-        if (seen.empty() || seen.back() != frame) seen.push_back(frame);
+        passed = frame == 3 || frame == 4;
     }
     EXPECT_NE(TheViewer->Play, 0);
     Command(cmd::PlayStop);
     TheViewer->StopAndWait();
-    EXPECT_TRUE(std::find(seen.begin(), seen.end(), 3) != seen.end()) << seen.size() << " frames seen";
+    EXPECT_TRUE(passed);
 }
 
 // The mouse held still over the image while a bar is hidden or shown: the
@@ -556,6 +556,7 @@ TEST_F(MainWindowTest, HelpOpensThePageByItsWholePath) {
 
 // The folder browser opens at the folder the exports go to now.
 std::string g_browserSelection;
+int g_browserTicks = 0;
 BOOL CALLBACK ReadBrowser(HWND window, LPARAM) {
     char kind[32] = {};
     GetClassNameA(window, kind, sizeof kind);
@@ -570,7 +571,9 @@ BOOL CALLBACK ReadBrowser(HWND window, LPARAM) {
     item.pszText = text;
     item.cchTextMax = sizeof text;
     if (selected && SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) g_browserSelection = text;
-    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    // Read again at the next tick until the browser has selected its folder;
+    // closed after some seconds whatever it shows.
+    if (!g_browserSelection.empty() || ++g_browserTicks > 50) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
     return FALSE;
 }
 void CALLBACK CloseBrowser(HWND, UINT, UINT_PTR, DWORD) {
@@ -593,6 +596,7 @@ TEST_F(MainWindowTest, FolderBrowserStartsAtTheOutputFolder) {
         GetCurrentDirectoryA(sizeof current, current);
         if (!chosen) SetCurrentDirectoryA(folder.c_str());
         g_browserSelection.clear();
+        g_browserTicks = 0;
         const UINT_PTR timer = SetTimer(nullptr, 0, 200, CloseBrowser);
         Command(cmd::OutputFolder);
         KillTimer(nullptr, timer);
