@@ -9,11 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/FrameMapping.h"
-#include "display/PixelMap.h"
+#include "base/GrowBuffer.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/FrameImage.h"
+#include "imaging/PixelMap.h"
 #include "movie/FrameReader.h"
-#include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
@@ -58,7 +59,7 @@ public:
         slot.File.bytes.clear();  // keeps its room for the next file
         slot.Reason.clear();
         FrameFault fault;
-        if (!ReadRawFrame(index, codec_, payload_, payloadSize_, raw_.get(), &fault)) {
+        if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec_, payload_, payloadSize_, raw_.get(), &fault)) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = std::move(fault.Reason);
             return;

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "display/BitmapInfo.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
 #include "output/Output.h"
 #include "output/OutputFile.h"
-#include "shell/Settings.h"
 
 enum class ExportKind { Bmp, Png, Bin };
 

@@ -9,7 +9,7 @@
 
 #include "PlaybackFixture.h"
 #include "ViewerTestSupport.h"
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 
 namespace {
 
