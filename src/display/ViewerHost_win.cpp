@@ -36,15 +36,20 @@ void WinViewerHost::ShowPixelValue() {
     if (viewer_) ::ShowPixelValue(*viewer_);
 }
 
-void WinViewerHost::ShowFrameReadouts(int frame) {
+void WinViewerHost::ShowFrameReadouts(int frame, const std::string& fault) {
     // The status-bar panes are set by messages to the bar, which a thread
     // other than the bar's would each have to wait for: one round trip to
-    // the view's thread instead of one per pane.
+    // the view's thread instead of one per pane. The text stays in place
+    // while the message is handled.
     if (GetWindowThreadProcessId(view_, nullptr) != GetCurrentThreadId()) {
-        SendMessageA(view_, kFrameReadoutsMessage, static_cast<WPARAM>(frame), 0);
+        SendMessageA(view_, kFrameReadoutsMessage, static_cast<WPARAM>(frame), reinterpret_cast<LPARAM>(&fault));
         return;
     }
-    ViewerHost::ShowFrameReadouts(frame);
+    ViewerHost::ShowFrameReadouts(frame, fault);
+}
+
+void WinViewerHost::ShowFrameFault(const std::string& text) {
+    ::UpdateStatusFault(text);
 }
 
 void WinViewerHost::RefreshCursorReadout() {

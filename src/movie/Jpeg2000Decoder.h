@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "movie/CodestreamCheck.h"
 #include "movie/MovieFormat.h"
@@ -30,5 +31,8 @@ int ViewerDecoderThreads(uint32_t width, uint32_t height);
 // The payload is read in place. `threads` is how many threads the decoder
 // may use for this frame: 0 takes every core, 1 decodes on the calling
 // thread only (for callers that decode several frames side by side).
+// On a refusal `reason`, when given, says why in words that follow "frame N
+// cannot be shown: " (the code-stream check's finding, or kDamagedJpeg2000
+// with the decoder's own error after it).
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
-                         int threads = 0);
+                         int threads = 0, std::string* reason = nullptr);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "output/OutputFile.h"
 
@@ -21,6 +22,13 @@ bool OutputFile::Create(const char* path) {
     handle_ = fd;
     std::memcpy(path_, native, length + 1);
     return true;
+}
+
+std::string OutputFile::FullPath(const char* path) {
+    if (path[0] == '\\' || path[0] == '/') return path;
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + '/' + path;
 }
 
 bool OutputFile::Write(const void* data, size_t count) {

@@ -329,10 +329,11 @@ TEST_F(QmvtoolExport, UnreadableFrameIsReportedAndTheRestWritten) {
     struct Case {
         const char* fixture;
         Damage damage;
+        const char* reason;  // what the reader found
     } cases[] = {
-        {"raw12", Damage::CutPayload},
-        {"jpc", Damage::CutPayload},
-        {"jpc", Damage::BrokenCodeStream},
+        {"raw12", Damage::CutPayload, "its record holds 24 bytes, a frame needs 48"},
+        {"jpc", Damage::CutPayload, "the JPEG-2000 data is damaged"},
+        {"jpc", Damage::BrokenCodeStream, "the JPEG-2000 data is damaged"},
     };
     for (const Case& c : cases) {
         const Fixture& f = Named(c.fixture);
@@ -348,7 +349,7 @@ TEST_F(QmvtoolExport, UnreadableFrameIsReportedAndTheRestWritten) {
                 const Run r = Tool("export " + movie + " --all --format " + format + " --out " + out + " --jobs " +
                                    std::to_string(jobs));
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.err, "qmvtool: can't read frame 4 of '" + movie + "'\n");
+                EXPECT_EQ(r.err, "qmvtool: can't read frame 4 of '" + movie + "': " + c.reason + "\n");
                 EXPECT_EQ(r.out, "8 files written\n");
                 const auto files = FolderContents(out);
                 EXPECT_EQ(files.size(), size_t{kFrames - 1}) << Names(files);
@@ -427,7 +428,8 @@ TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
         {"export " + movie + " --all --format png --jobs 4", 0, "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n"},
         // A message starts a line of its own; the count goes on below it.
         {"export " + damaged + " --all --format bin --jobs 4", 1,
-         "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged + "'\n\r2 of 3 frames\r3 of 3 frames\n"},
+         "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged +
+             "': its record holds 24 bytes, a frame needs 48\n\r2 of 3 frames\r3 of 3 frames\n"},
         {"export " + movie + " --frame 1 --format bin --jobs 4", 0, ""},
     };
     for (const Case& c : cases) {

@@ -43,6 +43,7 @@ const std::vector<Popup> kMenu = {
       {190, "Output directory..."},
       {103, "&Write BMP file\tCtl_W"},
       {128, "Write P&NG file\tCtl_N"},
+      {129, "Write &raw file\tCtl_Shift_B"},
       {104, "&Print\tCtl_P"},
       kSeparator,
       {200, "&Exit\tCtl_Q"}}},
@@ -82,7 +83,7 @@ const std::vector<Popup> kMenu = {
       kSeparator,
       {118, "Rewind\tCtl_Backspace"},
       {119, "Go to frame...\tCtl_G"}}},
-    {"Help", true, {{900, "About"}}},
+    {"Help", true, {{800, "&Contents\tF1"}, {900, "About"}}},
 };
 
 // Every entry is a virtual key without menu highlighting.

@@ -141,7 +141,7 @@ public:
     Report(const char* movie, const char* outDir, uint32_t total, bool progress)
         : movie_(movie), outDir_(outDir), total_(total), progress_(progress) {}
 
-    void Frame(uint32_t index, FrameOutcome outcome) {
+    void Frame(uint32_t index, FrameOutcome outcome, const std::string& reason = {}) {
         ++done_;
         // A message goes onto a line of its own, below the count.
         const char* start = lineOpen_ ? "\n" : "";
@@ -151,7 +151,11 @@ public:
                 break;
             case FrameOutcome::Unreadable:
                 ++unreadable_;
-                std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s'\n", start, index, movie_);
+                if (reason.empty())
+                    std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s'\n", start, index, movie_);
+                else
+                    std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s': %s\n", start, index, movie_,
+                                 reason.c_str());
                 lineOpen_ = false;
                 break;
             case FrameOutcome::NotWritten:
@@ -218,8 +222,9 @@ int ExportCommand(int argc, char** argv) {
 
     HeadlessHost host;
     MovieViewer viewer(host);
-    // A frame read here takes as many decoding threads as there are jobs.
-    viewer.DecoderThreads = static_cast<int>(o.jobs);
+    // A frame read here takes as many decoding threads as there are jobs,
+    // also the frame the set-up reads.
+    viewer.FixedDecoderThreads = static_cast<int>(o.jobs);
     viewer.SetupMovie();  // a movie of several frames would start playing: nothing plays here
     const uint32_t first = o.all ? 0 : static_cast<uint32_t>(o.frame);
     const uint32_t last = o.all ? frames - 1 : first;
@@ -236,22 +241,20 @@ int ExportCommand(int argc, char** argv) {
         batch.OutputDir = ViewerSettings.OutputDir;
         batch.ImageMin = ViewerSettings.ImageMin;
         batch.ImageMax = ViewerSettings.ImageMax;
-        batch.Done = [&report](uint32_t frame, FrameOutcome outcome) { report.Frame(frame, outcome); };
+        batch.Done = [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+            report.Frame(frame, outcome, reason);
+        };
         const BatchResult result = ExportFrames(batch);
         done = result.Ran;
         stopped = result.Stopped;
     }
     // One frame after the other, as the viewer shows and writes them; also
     // when no worker could be set up.
-    for (uint32_t i = first; !done && !stopped && i <= last; ++i) {
-        FrameOutcome outcome = FrameOutcome::Written;
-        if (!viewer.ShowFrame(static_cast<int>(i)))
-            outcome = FrameOutcome::Unreadable;
-        else if (!ExportFrame(viewer, o.kind))
-            outcome = FrameOutcome::NotWritten;
-        report.Frame(i, outcome);
-        stopped = outcome == FrameOutcome::NotWritten;
-    }
+    if (!done)
+        stopped = !ExportFramesInTurn(viewer, o.kind, first, last,
+                                      [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+                                          report.Frame(frame, outcome, reason);
+                                      });
     report.End();
     if (stopped) return 1;
     if (o.all) std::printf("%u files written\n", report.Written());
