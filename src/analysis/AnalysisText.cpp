@@ -22,8 +22,13 @@ void AppendNumber(std::string& out, double value) {
         out += NonFinite(value);
         return;
     }
-    char text[40];
-    const auto r = std::to_chars(text, text + sizeof text, value);
+    // Plain decimals for the magnitudes of times and sample values, an
+    // exponent only far outside them.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    char text[64];
+    const auto r = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                         : std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
 }
 
