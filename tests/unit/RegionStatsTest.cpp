@@ -20,15 +20,7 @@
 
 namespace {
 
-// A raw frame of the given depth holding `samples` (raster order).
-std::vector<uint8_t> RawFrame(const std::vector<uint32_t>& samples, uint16_t depth) {
-    std::vector<uint8_t> raw;
-    for (uint32_t v : samples) {
-        raw.push_back(static_cast<uint8_t>(v));
-        if (depth > 8) raw.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    return raw;
-}
+using qmvwriter::RawPayload;
 
 TEST(RegionStats, MatchTwoPassSumsOnFramesOfEveryDepth) {
     struct Case {
@@ -50,9 +42,9 @@ TEST(RegionStats, MatchTwoPassSumsOnFramesOfEveryDepth) {
         SCOPED_TRACE(::testing::Message()
                      << c.depth << "-bit " << c.width << "x" << c.height << " region " << c.region.x << ","
                      << c.region.y << "," << c.region.width << "," << c.region.height);
-        std::vector<uint32_t> samples(size_t{c.width} * c.height);
-        for (uint32_t& v : samples) v = random() & ((1u << c.depth) - 1);
-        const std::vector<uint8_t> raw = RawFrame(samples, c.depth);
+        std::vector<uint16_t> samples(size_t{c.width} * c.height);
+        for (uint16_t& v : samples) v = static_cast<uint16_t>(random() & ((1u << c.depth) - 1));
+        const std::vector<uint8_t> raw = RawPayload(samples, c.depth);
         const FrameRect r = ClipRegion(c.region, c.width, c.height);
         ASSERT_FALSE(r.Empty());
         const RegionStats s = ComputeRegionStats(CropView(FrameView(raw.data(), c.width, c.height, c.depth), r));
@@ -68,8 +60,8 @@ TEST(RegionStats, SamplesAboveTheDepthAndOfAMosaicCountAsStored) {
     // A 12-bit movie whose damaged frame holds 0xFFFF: counted as 65535,
     // as the histogram counts it; the samples of a colour mosaic are taken
     // one by one, never combined.
-    const std::vector<uint32_t> samples = {0xFFFF, 0, 10, 20};
-    const std::vector<uint8_t> raw = RawFrame(samples, 12);
+    const std::vector<uint16_t> samples = {0xFFFF, 0, 10, 20};
+    const std::vector<uint8_t> raw = RawPayload(samples, 12);
     const RegionStats s = ComputeRegionStats(FrameView(raw.data(), 2, 2, 12));
     EXPECT_EQ(s.max, 0xFFFFu);
     EXPECT_EQ(s.min, 0u);
@@ -185,10 +177,10 @@ TEST(LineProfile, SamplesEachPixelStepAndLeavesOutWhatLiesOutside) {
 
 TEST(LineProfile, KnownPointsAndValues) {
     // A 4 x 3 16-bit frame whose sample is 100 y + x.
-    std::vector<uint32_t> samples;
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 4; ++x) samples.push_back(1000 + 100 * y + x);
-    const std::vector<uint8_t> raw = RawFrame(samples, 16);
+    std::vector<uint16_t> samples;
+    for (uint16_t y = 0; y < 3; ++y)
+        for (uint16_t x = 0; x < 4; ++x) samples.push_back(static_cast<uint16_t>(1000 + 100 * y + x));
+    const std::vector<uint8_t> raw = RawPayload(samples, 16);
     const RawView frame = FrameView(raw.data(), 4, 3, 16);
 
     std::vector<ProfileSample> p = SampleLine(frame, {0, 0, 2, 2});

@@ -3,6 +3,8 @@
 // with the numbers the viewer's windows show.
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +169,13 @@ bool LoadForAnalysis(const char* movie) {
     return OpenChosenMovie(movie, ViewerSettings) != 0;
 }
 
+// The value of --out; "" when taken, else the problem.
+std::string TakeFileName(const char* value, std::string& out) {
+    if (!value || !*value) return "--out takes a file name";
+    out = value;
+    return "";
+}
+
 struct TraceOptions {
     const char* movie = nullptr;
     long long region[4] = {};
@@ -178,40 +187,30 @@ struct TraceOptions {
 };
 
 int ParseTrace(int argc, char** argv, TraceOptions& o) {
-    auto problem = [](const std::string& text) { return qmvtool::Usage(kTraceUsage, text.c_str()); };
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (qmvtool::IsHelp(argv[i])) {
-            std::fputs(kTraceUsage, stdout);
-            return 0;
-        } else if (arg == "--region") {
-            if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.region) || o.region[2] < 1 || o.region[3] < 1)
-                return problem("--region takes X,Y,W,H: four whole numbers, W and H at least 1");
-            o.regionGiven = true;
-        } else if (arg == "--frames") {
-            if (!ParseRange(value(), o.first, o.last) || o.first > o.last)
-                return problem("--frames takes A:B, A:, or :B with frame numbers A <= B");
-            o.framesGiven = true;
-        } else if (arg == "--jobs") {
-            long long jobs = 0;
-            if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs))
-                return problem("--jobs takes a number from 1 to 256");
-            o.jobs = static_cast<unsigned>(jobs);
-        } else if (arg == "--out") {
-            const char* v = value();
-            if (!v || !*v) return problem("--out takes a file name");
-            o.out = v;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return problem("unknown option '" + arg + "'");
-        } else if (o.movie) {
-            return problem("too many arguments");
-        } else {
-            o.movie = argv[i];
-        }
-    }
-    if (!o.movie) return problem("missing argument");
-    if (!o.regionGiven) return problem("--region is required");
+    const int rc = qmvtool::WalkArguments(
+        argc, argv, kTraceUsage, o.movie,
+        [&](const std::string& name, const std::function<const char*()>& value) -> std::optional<std::string> {
+            if (name == "--region") {
+                if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.region) || o.region[2] < 1 || o.region[3] < 1)
+                    return "--region takes X,Y,W,H: four whole numbers, W and H at least 1";
+                o.regionGiven = true;
+            } else if (name == "--frames") {
+                if (!ParseRange(value(), o.first, o.last) || o.first > o.last)
+                    return "--frames takes A:B, A:, or :B with frame numbers A <= B";
+                o.framesGiven = true;
+            } else if (name == "--jobs") {
+                long long jobs = 0;
+                if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs)) return "--jobs takes a number from 1 to 256";
+                o.jobs = static_cast<unsigned>(jobs);
+            } else if (name == "--out") {
+                return TakeFileName(value(), o.out);
+            } else {
+                return std::nullopt;
+            }
+            return "";
+        });
+    if (rc >= 0) return rc;
+    if (!o.regionGiven) return qmvtool::Usage(kTraceUsage, "--region is required");
     return -1;
 }
 
@@ -224,33 +223,24 @@ struct ProfileOptions {
 };
 
 int ParseProfile(int argc, char** argv, ProfileOptions& o) {
-    auto problem = [](const std::string& text) { return qmvtool::Usage(kProfileUsage, text.c_str()); };
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (qmvtool::IsHelp(argv[i])) {
-            std::fputs(kProfileUsage, stdout);
-            return 0;
-        } else if (arg == "--line") {
-            if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.line))
-                return problem("--line takes X0,Y0,X1,Y1: four whole numbers");
-            o.lineGiven = true;
-        } else if (arg == "--frame") {
-            if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
-        } else if (arg == "--out") {
-            const char* v = value();
-            if (!v || !*v) return problem("--out takes a file name");
-            o.out = v;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return problem("unknown option '" + arg + "'");
-        } else if (o.movie) {
-            return problem("too many arguments");
-        } else {
-            o.movie = argv[i];
-        }
-    }
-    if (!o.movie) return problem("missing argument");
-    if (!o.lineGiven) return problem("--line is required");
+    const int rc = qmvtool::WalkArguments(
+        argc, argv, kProfileUsage, o.movie,
+        [&](const std::string& name, const std::function<const char*()>& value) -> std::optional<std::string> {
+            if (name == "--line") {
+                if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.line))
+                    return "--line takes X0,Y0,X1,Y1: four whole numbers";
+                o.lineGiven = true;
+            } else if (name == "--frame") {
+                if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return "--frame takes a frame number";
+            } else if (name == "--out") {
+                return TakeFileName(value(), o.out);
+            } else {
+                return std::nullopt;
+            }
+            return "";
+        });
+    if (rc >= 0) return rc;
+    if (!o.lineGiven) return qmvtool::Usage(kProfileUsage, "--line is required");
     return -1;
 }
 

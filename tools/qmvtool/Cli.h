@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace qmvtool {
 
@@ -28,6 +31,38 @@ inline bool ParseNumber(const char* text, long long low, long long high, long lo
     if (errno != 0 || *end != '\0' || v < low || v > high) return false;
     value = v;
     return true;
+}
+
+// Walks a command's arguments: --help or -h prints `usage` on stdout; each
+// option (an argument starting with '-') goes to `option` with a function
+// that takes the next argument as its value (null when there is none);
+// `option` returns nullopt for an option it does not know, "" when it took
+// it, else the problem. The one argument that is no option is the
+// `operand`. Returns the exit status (0 after --help, 2 with the usage on
+// stderr for a problem), or -1 when the caller goes on.
+using OptionHandler =
+    std::function<std::optional<std::string>(const std::string& name, const std::function<const char*()>& value)>;
+inline int WalkArguments(int argc, char** argv, const char* usage, const char*& operand, const OptionHandler& option) {
+    operand = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (IsHelp(argv[i])) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            const std::optional<std::string> problem =
+                option(arg, [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; });
+            if (!problem) return Usage(usage, ("unknown option '" + arg + "'").c_str());
+            if (!problem->empty()) return Usage(usage, problem->c_str());
+        } else if (operand) {
+            return Usage(usage, "too many arguments");
+        } else {
+            operand = argv[i];
+        }
+    }
+    if (!operand) return Usage(usage, "missing argument");
+    return -1;
 }
 
 // The count of frames done on stderr, on one line rewritten in place while
