@@ -191,7 +191,8 @@ bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOp
             message = CutOffRecordText(i, path);
             break;
         }
-        movie.Times.push_back(record.Time);
+        const double time = record.Time;  // a copy: the packed field may lie unaligned
+        movie.Times.push_back(time);
         if (i > 0) {
             const double d = movie.Times[i] - movie.Times[i - 1];
             if (d < movie.MinInterval || std::isnan(d)) movie.MinInterval = d;
