@@ -125,11 +125,19 @@ int ViewerDecoderThreads(uint32_t width, uint32_t height) {
     return uint64_t{width} * height < kThreadedDecodePixels ? 1 : 0;
 }
 
-bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
-                         int threads, std::string* reason) {
+namespace {
+
+// Decodes the payload into `dest`: the whole image, or only `area` of it
+// (packed rows of the area's width) when `area` is given. On a refusal
+// `reason`, when given, says why.
+bool Decode(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, const FrameRect* area,
+            uint8_t* dest, int threads, std::string* reason) {
     PhaseTimer setup(FramePhase::DecoderSetup);
     if (std::string refusal = CodestreamRefusal(data, size, decoderFormat == OPJ_CODEC_JP2, shape); !refusal.empty())
         return Refuse(reason, std::move(refusal));
+    if (area && (area->Empty() || area->x >= shape.width || area->y >= shape.height ||
+                 area->width > shape.width - area->x || area->height > shape.height - area->y))
+        return Refuse(reason, "the area asked for lies outside the frame");
     const char* const noMemory = "there is not enough memory to decode it";
     MemorySource source{data, size, 0};
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
@@ -161,19 +169,33 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw)) return damaged();
     std::unique_ptr<opj_image_t, ImageCloser> image(raw);
-    // Check what the header promises before decoding the whole image, and
-    // again afterwards: only an image of exactly the frame's shape is copied.
-    auto mismatch = [&](const opj_image_t& im) {
-        std::string why = CodestreamMismatch(SizeOf(im), shape);
+    // Check what the header promises before decoding, and the image again
+    // afterwards: only an image of exactly the frame's shape (or the area's
+    // size) is copied.
+    auto mismatch = [&](const opj_image_t& im, const FrameShape& expected) {
+        std::string why = CodestreamMismatch(SizeOf(im), expected);
         if (why.empty() && (im.comps[0].prec < 1 || im.comps[0].prec > 16)) why = kDamagedJpeg2000;
         return why;
     };
-    if (std::string why = mismatch(*image); !why.empty()) return Refuse(reason, std::move(why));
+    if (std::string why = mismatch(*image, shape); !why.empty()) return Refuse(reason, std::move(why));
+    // The area in the code stream's reference grid, which starts at the
+    // image's offset. Only the tiles and code blocks that meet it are
+    // decoded.
+    if (area && !opj_set_decode_area(codec.get(), image.get(), static_cast<OPJ_INT32>(image->x0 + area->x),
+                                     static_cast<OPJ_INT32>(image->y0 + area->y),
+                                     static_cast<OPJ_INT32>(image->x0 + area->x + area->width),
+                                     static_cast<OPJ_INT32>(image->y0 + area->y + area->height)))
+        return damaged();
     setup.Stop();
     PhaseTimer decoding(FramePhase::Decode);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return damaged();
-    if (std::string why = mismatch(*image); !why.empty()) return Refuse(reason, std::move(why));
+    FrameShape decoded = shape;
+    if (area) {
+        decoded.width = static_cast<uint16_t>(area->width);
+        decoded.height = static_cast<uint16_t>(area->height);
+    }
+    if (std::string why = mismatch(*image, decoded); !why.empty()) return Refuse(reason, std::move(why));
     if (!image->comps[0].data || image->comps[0].factor != 0) return damaged();
     CopyDecodedSamples(image->comps[0], dest);
     decoding.Stop();
@@ -183,4 +205,16 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
     codec.reset();
     stream.reset();
     return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
+                         int threads, std::string* reason) {
+    return Decode(decoderFormat, data, size, shape, nullptr, dest, threads, reason);
+}
+
+bool DecodeJpeg2000Area(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
+                        const FrameRect& area, uint8_t* dest, int threads) {
+    return Decode(decoderFormat, data, size, shape, &area, dest, threads, nullptr);
 }

@@ -11,7 +11,7 @@
 #include "output/FrameExport.h"
 #include "output/Printing.h"
 #include "playback/MovieViewer.h"
-#include "shell/WideText_win.h"
+#include "base/WideText_win.h"
 
 namespace {
 
