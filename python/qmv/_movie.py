@@ -176,11 +176,14 @@ class Movie:
         return _qmv.colour_image(raw, self.colour, int(lo), int(hi))
 
     # ------------------------------------------------------------------ dask
-    def to_dask(self, frames_per_chunk=16):
+    def to_dask(self, frames_per_chunk=16, name=None):
         """The frames as a lazy dask.array of shape (frames, height, width),
         one task per chunk of `frames_per_chunk` frames. Each task opens the
         file itself (it carries only the path and its frame range), so the
-        array computes on any scheduler, local threads or a cluster."""
+        array computes on any scheduler, local threads or a cluster. `name`
+        is the array's key name; by default it is made from the file's path,
+        size and time of change and the chunking, so that the same movie
+        always gives the same keys."""
         import dask.array as da
         from dask.base import tokenize
 
@@ -189,7 +192,7 @@ class Movie:
             raise ValueError("frames_per_chunk must be at least 1")
         n, height, width = self.shape
         stat = os.stat(self._path)
-        name = "qmv-frames-" + tokenize(os.path.abspath(self._path), stat.st_mtime_ns, stat.st_size, n,
+        name = name or "qmv-frames-" + tokenize(os.path.abspath(self._path), stat.st_mtime_ns, stat.st_size, n,
                                         frames_per_chunk)
         starts = range(0, n, frames_per_chunk)
         graph = {(name, i, 0, 0): (read_frame_range, self._path, start, min(start + frames_per_chunk, n))
