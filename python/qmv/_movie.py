@@ -37,7 +37,10 @@ class Movie:
 
     def __init__(self, path):
         self._path = os.fspath(path)
-        self._movie = _qmv.Movie(os.fsencode(self._path))
+        encoded = os.fsencode(self._path)
+        if b"\0" in encoded:
+            raise ValueError("embedded null byte in the path")
+        self._movie = _qmv.Movie(encoded)
         for note in self._movie.notes:
             warnings.warn(note, QmvWarning, stacklevel=3)
         self._header = self._movie.header
@@ -209,7 +212,11 @@ _OPENED_KEPT = 16
 
 
 def _opened_movie(path):
-    stat = os.stat(path)
+    try:
+        stat = os.stat(path)
+    except OSError:
+        # The loader tells what is wrong in the viewer's words.
+        return _qmv.Movie(os.fsencode(path))
     key = (os.path.abspath(path), stat.st_mtime_ns, stat.st_size)
     with _opened_lock:
         movie = _opened.get(key)

@@ -196,6 +196,8 @@ def test_refused_files_raise_the_viewers_message(make_movie, tmp_path):
             qmv.open(path)
         assert str(caught.value) == message, path
         assert isinstance(caught.value, OSError)
+    with pytest.raises(ValueError):
+        qmv.open(good + "\0.txt")
     # No frames: the viewer refuses without a word; the module names why.
     empty = copy_with(good, tmp_path, "empty.qmv", lambda d: d.__setitem__(slice(160, 164), b"\0\0\0\0"))
     assert info(empty)[0] == 1
