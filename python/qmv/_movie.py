@@ -178,6 +178,48 @@ class Movie:
         lo, hi = (0, (1 << self.depth) - 1) if window is None else window
         return _qmv.colour_image(raw, self.colour, int(lo), int(hi))
 
+    # ------------------------------------------------------------- analysis
+    def trace(self, region, frames=slice(None), errors="raise"):
+        """The time trace of `region` = (x, y, width, height), in image pixels
+        (x to the right, y down from the top-left pixel; only the part inside
+        the frame counts), over `frames` (an int, a slice or a sequence of
+        frame numbers): a pandas DataFrame with one row per frame, columns
+        frame, time (seconds), pixels, mean, std (the sample standard
+        deviation), min, max of the raw samples, the numbers of the viewer's
+        region statistics. A frame that cannot be read raises QmvError, or
+        with errors="skip" is left out."""
+        import pandas as pd
+
+        if errors not in ("raise", "skip"):
+            raise ValueError('errors is "raise" or "skip"')
+        x, y, width, height = (operator.index(v) for v in region)
+        numbers, _ = self._numbers(frames)
+        if self._closed:
+            raise ValueError("the movie is closed")
+        values, failures = self._movie.trace(numbers, x, y, width, height)
+        if errors == "raise":
+            for failure in failures:
+                if failure is not None:
+                    raise _qmv.QmvError(failure)
+        ok = values.pop("ok")
+        table = pd.DataFrame(values)
+        return table if ok.all() else table[ok].reset_index(drop=True)
+
+    def profile(self, line, frame):
+        """The raw samples along `line` = (x0, y0, x1, y1) (image pixels, as
+        for trace) in frame `frame`, one point per pixel step from the start
+        to the end, each the sample of the nearest pixel; points outside the
+        frame are left out. A pandas DataFrame with columns position (the
+        distance from the start in pixels), x, y, value: the viewer's line
+        profile."""
+        import pandas as pd
+
+        x0, y0, x1, y1 = (operator.index(v) for v in line)
+        numbers, _ = self._numbers(operator.index(frame))
+        if self._closed:
+            raise ValueError("the movie is closed")
+        return pd.DataFrame(self._movie.profile(int(numbers[0]), x0, y0, x1, y1))
+
     # ------------------------------------------------------------------ dask
     def to_dask(self, frames_per_chunk=16, name=None):
         """The frames as a lazy dask.array of shape (frames, height, width),

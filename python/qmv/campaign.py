@@ -54,16 +54,21 @@ def _table(path, shot, trace, errors):
     import pandas as pd
 
     n = len(trace["frame"])
+    missing = ~trace["ok"]
+
+    def counts(name):
+        return pd.arrays.IntegerArray(trace[name].astype(np.int64), missing.copy())
+
     return pd.DataFrame({
         "path": [path] * n,
         "shot": pd.array([shot] * n, dtype="Int64"),
         "frame": pd.array(trace["frame"], dtype="Int64"),
         "time": trace["time"],
-        "pixels": pd.array(trace["pixels"], dtype="Int64"),
+        "pixels": counts("pixels"),
         "mean": trace["mean"],
         "std": trace["std"],
-        "min": pd.array(trace["min"], dtype="Int64"),
-        "max": pd.array(trace["max"], dtype="Int64"),
+        "min": counts("min"),
+        "max": counts("max"),
         "error": pd.array(errors, dtype="string"),
     }, columns=COLUMNS)
 

@@ -6,12 +6,15 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MovieSource.h"
+#include "analysis/LineProfile.h"
+#include "analysis/RegionStats.h"
 #include "display/Demosaic.h"
 #include "display/PixelMap.h"
 #include "shell/Version.h"
@@ -74,6 +77,8 @@ py::dict HeaderDict(const QmvHeader& h) {
     return d;
 }
 
+using FrameNumbers = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
+
 // One open movie. It keeps no file open: every read opens the file for
 // itself, so a movie may be read from several threads at once.
 class Movie {
@@ -103,18 +108,10 @@ public:
     }
 
     // Frames by number, in the order given, as one (n, height, width) array.
-    py::array Read(py::array_t<int64_t, py::array::c_style | py::array::forcecast> numbers) const {
-        if (numbers.ndim() != 1) throw py::value_error("frame numbers must be a 1-D sequence");
+    py::array Read(const FrameNumbers& numbers) const {
         const MovieSource& m = *source_;
-        const size_t n = static_cast<size_t>(numbers.shape(0));
-        std::vector<uint32_t> indices(n);
-        const int64_t* k = numbers.data();
-        for (size_t i = 0; i < n; ++i) {
-            if (k[i] < 0 || k[i] >= int64_t{m.Frames()})
-                throw py::index_error("frame " + std::to_string(k[i]) + " is out of range (the movie has " +
-                                      std::to_string(m.Frames()) + " frames)");
-            indices[i] = static_cast<uint32_t>(k[i]);
-        }
+        const std::vector<uint32_t> indices = Indices(numbers);
+        const size_t n = indices.size();
         const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n), m.header.Height, m.header.Width};
         py::array out = m.header.Depth <= 8 ? py::array(py::dtype::of<uint8_t>(), shape)
                                             : py::array(py::dtype::of<uint16_t>(), shape);
@@ -129,7 +126,103 @@ public:
         return out;
     }
 
+    // The statistics of the part of `region` inside the frame, for each frame
+    // given: a dict of arrays (frame, time, pixels, mean, std, min, max, ok)
+    // and a list of the frames' failures (None where the frame was read).
+    py::tuple Trace(const FrameNumbers& numbers, int32_t x, int32_t y, int32_t width, int32_t height) const {
+        const MovieSource& m = *source_;
+        const std::vector<uint32_t> indices = Indices(numbers);
+        const auto n = static_cast<py::ssize_t>(indices.size());
+        py::array_t<int64_t> frame(n), pixels(n), min(n), max(n);
+        py::array_t<double> time(n), mean(n), std(n);
+        py::array_t<bool> ok(n);
+        std::vector<std::string> reasons(indices.size());
+        {
+            py::gil_scoped_release unlocked;
+            const QmvHeader& h = m.header;
+            const FrameRect inside = ClipRegion(PixelRect{x, y, width, height}, h.Width, h.Height);
+            std::vector<uint8_t> raw(m.frameBytes);
+            for (py::ssize_t i = 0; i < n; ++i) {
+                const uint32_t k = indices[static_cast<size_t>(i)];
+                frame.mutable_at(i) = k;
+                time.mutable_at(i) = m.times[k];
+                RegionStats stats;
+                const bool read = ReadSourceFrames(m, &k, 1, raw.data(), reasons[static_cast<size_t>(i)]);
+                if (read) stats = ComputeRegionStats(CropView(FrameView(raw.data(), h.Width, h.Height, h.Depth), inside));
+                ok.mutable_at(i) = read;
+                pixels.mutable_at(i) = static_cast<int64_t>(stats.pixels);
+                mean.mutable_at(i) = read ? stats.mean : std::nan("");
+                std.mutable_at(i) = read ? stats.std : std::nan("");
+                min.mutable_at(i) = stats.min;
+                max.mutable_at(i) = stats.max;
+            }
+        }
+        py::dict values;
+        values["frame"] = frame;
+        values["time"] = time;
+        values["pixels"] = pixels;
+        values["mean"] = mean;
+        values["std"] = std;
+        values["min"] = min;
+        values["max"] = max;
+        values["ok"] = ok;
+        py::list failures;
+        for (const std::string& r : reasons) failures.append(r.empty() ? py::object(py::none()) : PathText(r));
+        return py::make_tuple(values, failures);
+    }
+
+    // The raw samples along the line (x0, y0) - (x1, y1) of frame k: a dict of
+    // arrays (position, x, y, value) for the points inside the frame.
+    py::dict Profile(int64_t k, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        const MovieSource& m = *source_;
+        FrameNumbers number(1);
+        number.mutable_at(0) = k;
+        const std::vector<uint32_t> index = Indices(number);
+        std::vector<ProfileSample> points;
+        std::string reason;
+        bool read;
+        {
+            py::gil_scoped_release unlocked;
+            const QmvHeader& h = m.header;
+            std::vector<uint8_t> raw(m.frameBytes);
+            read = ReadSourceFrames(m, index.data(), 1, raw.data(), reason);
+            if (read) points = SampleLine(FrameView(raw.data(), h.Width, h.Height, h.Depth), PixelLine{x0, y0, x1, y1});
+        }
+        if (!read) throw QmvFailure{reason};
+        const auto n = static_cast<py::ssize_t>(points.size());
+        py::array_t<double> position(n);
+        py::array_t<int64_t> px(n), py_(n), value(n);
+        for (py::ssize_t i = 0; i < n; ++i) {
+            const ProfileSample& p = points[static_cast<size_t>(i)];
+            position.mutable_at(i) = p.position;
+            px.mutable_at(i) = p.x;
+            py_.mutable_at(i) = p.y;
+            value.mutable_at(i) = p.value;
+        }
+        py::dict out;
+        out["position"] = position;
+        out["x"] = px;
+        out["y"] = py_;
+        out["value"] = value;
+        return out;
+    }
+
 private:
+    // Checked frame numbers: IndexError for one outside the movie.
+    std::vector<uint32_t> Indices(const FrameNumbers& numbers) const {
+        if (numbers.ndim() != 1) throw py::value_error("frame numbers must be a 1-D sequence");
+        const uint32_t frames = source_->Frames();
+        std::vector<uint32_t> indices(static_cast<size_t>(numbers.shape(0)));
+        const int64_t* k = numbers.data();
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (k[i] < 0 || k[i] >= int64_t{frames})
+                throw py::index_error("frame " + std::to_string(k[i]) + " is out of range (the movie has " +
+                                      std::to_string(frames) + " frames)");
+            indices[i] = static_cast<uint32_t>(k[i]);
+        }
+        return indices;
+    }
+
     std::unique_ptr<MovieSource> source_;
 };
 
@@ -207,7 +300,11 @@ PYBIND11_MODULE(_qmv, m) {
         .def_property_readonly("height", [](const Movie& movie) { return movie.Source().header.Height; })
         .def_property_readonly("depth", [](const Movie& movie) { return movie.Source().header.Depth; })
         .def_property_readonly("colour", [](const Movie& movie) { return movie.Source().header.Colour; })
-        .def("read", &Movie::Read, py::arg("numbers"));
+        .def("read", &Movie::Read, py::arg("numbers"))
+        .def("trace", &Movie::Trace, py::arg("numbers"), py::arg("x"), py::arg("y"), py::arg("width"),
+             py::arg("height"))
+        .def("profile", &Movie::Profile, py::arg("frame"), py::arg("x0"), py::arg("y0"), py::arg("x1"),
+             py::arg("y1"));
 
     m.def("colour_image", &ColourImage, py::arg("raw"), py::arg("colour"), py::arg("lo"), py::arg("hi"));
 }
