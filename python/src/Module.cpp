@@ -141,14 +141,20 @@ public:
             py::gil_scoped_release unlocked;
             const QmvHeader& h = m.header;
             const FrameRect inside = ClipRegion(PixelRect{x, y, width, height}, h.Width, h.Height);
-            std::vector<uint8_t> raw(m.frameBytes);
+            // Only the region is read (raw rows) or decoded (JPEG-2000).
+            SourceAreaReader reader(m);
+            std::vector<uint8_t> samples(inside.Pixels() * (h.Depth <= 8 ? 1 : 2));
             for (py::ssize_t i = 0; i < n; ++i) {
                 const uint32_t k = indices[static_cast<size_t>(i)];
                 frame.mutable_at(i) = k;
                 time.mutable_at(i) = m.times[k];
                 RegionStats stats;
-                const bool read = ReadSourceFrames(m, &k, 1, raw.data(), reasons[static_cast<size_t>(i)]);
-                if (read) stats = ComputeRegionStats(CropView(FrameView(raw.data(), h.Width, h.Height, h.Depth), inside));
+                // A region outside the frame has no statistics; its frames
+                // are not read.
+                const bool read =
+                    inside.Empty() || reader.Read(k, inside, samples.data(), reasons[static_cast<size_t>(i)]);
+                if (read && !inside.Empty())
+                    stats = ComputeRegionStats(FrameView(samples.data(), inside.width, inside.height, h.Depth));
                 ok.mutable_at(i) = read;
                 pixels.mutable_at(i) = static_cast<int64_t>(stats.pixels);
                 mean.mutable_at(i) = read ? stats.mean : std::nan("");

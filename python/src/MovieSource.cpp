@@ -8,6 +8,7 @@
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
+#include "movie/RegionReader.h"
 #include "movie/UserMessage.h"
 
 namespace {
@@ -70,13 +71,27 @@ std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::strin
     return movie;
 }
 
+namespace {
+
+// The text of a frame that cannot be read: "Can't read frame 3 of (PATH):
+// its data lies beyond the end of the file".
+bool Refuse(std::string& reason, uint32_t index, const std::string& path, AreaFault fault) {
+    reason = Format("Can't read frame %u of (%s): %s", index, path.c_str(), AreaFaultText(fault));
+    return false;
+}
+
+FramePayload PayloadOf(const MovieSource& movie, uint32_t index) {
+    return {movie.offsets[index], movie.sizes[index], movie.codec, movie.decoderFormat};
+}
+
+}  // namespace
+
 bool ReadSourceFrames(const MovieSource& movie, const uint32_t* indices, size_t count, uint8_t* dest,
                       std::string& reason) {
     if (count == 0) return true;
-    const char* path = movie.path.c_str();
     MovieFile file;
-    if (!file.Open(path, true)) {
-        reason = Format("Can't open file (%s)", path);
+    if (!file.Open(movie.path.c_str(), true)) {
+        reason = Format("Can't open file (%s)", movie.path.c_str());
         return false;
     }
     const int64_t fileSize = file.Size();
@@ -91,44 +106,38 @@ bool ReadSourceFrames(const MovieSource& movie, const uint32_t* indices, size_t 
     for (size_t i = 0; i < count; ++i) {
         const uint32_t index = indices[i];
         uint8_t* raw = dest + uint64_t{movie.frameBytes} * i;
-        if (index >= movie.Frames()) {
-            reason = Format("Can't read frame %u of (%s): the movie has %u frames", index, path, movie.Frames());
-            return false;
-        }
-        const uint64_t offset = movie.offsets[index];
-        const uint32_t size = movie.sizes[index];
+        if (index >= movie.Frames()) return Refuse(reason, index, movie.path, AreaFault::Missing);
+        const FramePayload where = PayloadOf(movie, index);
         // The whole payload must still be there, as when the movie was
         // loaded.
-        if (!LiesWithinFile(offset, size, fileSize)) {
-            reason = Format("Can't read frame %u of (%s): it is cut off by the end of the file", index, path);
-            return false;
-        }
+        if (!LiesWithinFile(where.offset, where.size, fileSize))
+            return Refuse(reason, index, movie.path, AreaFault::Missing);
         if (movie.codec == CodecKind::Raw) {
             // A shorter payload cannot fill a frame; bytes after a frame's
-            // worth are not pixels of this one.
-            if (size < movie.frameBytes) {
-                reason = Format("Can't read frame %u of (%s): it holds %u bytes, a frame takes %u", index, path, size,
-                                movie.frameBytes);
-                return false;
-            }
-            if (file.ReadAt(offset, raw, movie.frameBytes) != movie.frameBytes) {
-                reason = Format("Can't read frame %u of (%s)", index, path);
-                return false;
-            }
+            // worth are not pixels of this one. Read straight into `dest`.
+            if (where.size < movie.frameBytes) return Refuse(reason, index, movie.path, AreaFault::Short);
+            if (file.ReadAt(where.offset, raw, movie.frameBytes) != movie.frameBytes)
+                return Refuse(reason, index, movie.path, AreaFault::ReadFailed);
             continue;
         }
-        if (!GrowBuffer(payload, payloadSize, size)) {
-            reason = Format("Can't read frame %u of (%s): no memory for its %u bytes", index, path, size);
-            return false;
-        }
-        if (file.ReadAt(offset, payload.get(), size) != size) {
-            reason = Format("Can't read frame %u of (%s)", index, path);
-            return false;
-        }
-        if (!DecodeJpeg2000Frame(movie.decoderFormat, payload.get(), size, shape, raw, threads)) {
-            reason = Format("Can't decode frame %u of (%s)", index, path);
-            return false;
-        }
+        if (!GrowBuffer(payload, payloadSize, where.size))
+            return Refuse(reason, index, movie.path, AreaFault::NoMemory);
+        if (file.ReadAt(where.offset, payload.get(), where.size) != where.size)
+            return Refuse(reason, index, movie.path, AreaFault::ReadFailed);
+        if (!DecodeJpeg2000Frame(movie.decoderFormat, payload.get(), where.size, shape, raw, threads))
+            return Refuse(reason, index, movie.path, AreaFault::Undecodable);
     }
     return true;
+}
+
+bool SourceAreaReader::Read(uint32_t index, const FrameRect& area, uint8_t* dest, std::string& reason) {
+    if (!file_.IsOpen() && !file_.Open(movie_.path.c_str(), true)) {
+        reason = Format("Can't open file (%s)", movie_.path.c_str());
+        return false;
+    }
+    if (index >= movie_.Frames()) return Refuse(reason, index, movie_.path, AreaFault::Missing);
+    const QmvHeader& h = movie_.header;
+    const AreaFault fault = ReadFrameArea(file_, PayloadOf(movie_, index), FrameShape{h.Width, h.Height, h.Depth},
+                                          area, buffer_, bufferSize_, dest, 1);
+    return fault == AreaFault::None || Refuse(reason, index, movie_.path, fault);
 }

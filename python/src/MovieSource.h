@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "movie/FrameRect.h"
+#include "movie/MovieFile.h"
 #include "movie/MovieFormat.h"
 
 struct MovieSource {
@@ -38,7 +40,28 @@ std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::strin
 // Reads the frames `indices[0 .. count)` (each below Frames()) one after the
 // other into `dest`, frameBytes each, exactly the raw frames the viewer
 // shows: payloads as they lie, JPEG-2000 decoded. Returns false at the
-// first frame that cannot be read, with the reason in `reason`; the frames
+// first frame that cannot be read, with the reason in `reason` ("Can't read
+// frame 3 of (PATH): its data lies beyond the end of the file"); the frames
 // before it are in place. Holds no lock: any number of threads may read.
 bool ReadSourceFrames(const MovieSource& movie, const uint32_t* indices, size_t count, uint8_t* dest,
                       std::string& reason);
+
+// Reads rectangles of frames of one movie: for raw frames only the rows of
+// the rectangle come from the file, for JPEG-2000 frames only the
+// rectangle is decoded. Keeps the file open from the first read until it is
+// destroyed; one reader serves one thread.
+class SourceAreaReader {
+public:
+    explicit SourceAreaReader(const MovieSource& movie) : movie_(movie) {}
+
+    // Reads `area` (non-empty, inside the frame) of frame `index` into
+    // `dest`, area.height rows of area.width samples, packed. False with the
+    // reason when the frame cannot be read.
+    bool Read(uint32_t index, const FrameRect& area, uint8_t* dest, std::string& reason);
+
+private:
+    const MovieSource& movie_;
+    MovieFile file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint32_t bufferSize_ = 0;
+};

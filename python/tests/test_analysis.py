@@ -39,7 +39,7 @@ def test_trace_of_a_damaged_movie(make_movie, tmp_path):
     damaged = tmp_path / "damaged.qmv"
     damaged.write_bytes(bytes(data))
     movie = qmv.open(damaged)
-    with pytest.raises(qmv.QmvError, match=r"^Can't decode frame 1 of \("):
+    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): its JPEG-2000 data could not be decoded$"):
         movie.trace((0, 0, 4, 4))
     table = movie.trace((0, 0, 4, 4), errors="skip")
     assert list(table["frame"]) == [0, 2]

@@ -75,7 +75,7 @@ def check(table, shots):
         for (_, got), (shot, frame, time, inside, error) in zip(part.iterrows(), rows):
             assert (got["shot"], got["frame"], got["time"]) == (shot, frame, time)
             if inside is None:
-                assert got["error"] == error and error.startswith("Can't decode frame 1 of (")
+                assert got["error"] == error and error.startswith("Can't read frame 1 of (") and error.endswith("could not be decoded")
                 assert pd.isna(got["pixels"]) and np.isnan(got["mean"])
                 continue
             assert pd.isna(got["error"])
