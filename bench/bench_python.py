@@ -57,7 +57,7 @@ def main():
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
     repeats = 2 if args.quick else 4
-    from dask.distributed import Client, LocalCluster
+    from dask.distributed import Client
 
     figures = {}
     with tempfile.TemporaryDirectory(prefix="qmvbench-py.") as folder:
@@ -82,7 +82,7 @@ def main():
         jp2 = write(folder / "jp2.qmv", size="512x512", depth=12, codec="jp2", frames=frames)
         movie = qmv.open(jp2)
         t_loop = best(lambda: [movie[k] for k in range(len(movie))], repeats)
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+        with qmv.campaign.local_cluster(n_workers=2, threads_per_worker=1, processes=True) as cluster, \
                 Client(cluster) as client:
             runs = iter(range(repeats + 1))
             # A fresh name each run: the scheduler may still hold the last
@@ -103,8 +103,8 @@ def main():
         region = (64, 64, 128, 128)
         timing = {}
         for workers in (1, 2):
-            with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                              dashboard_address=None) as cluster, Client(cluster) as client:
+            with qmv.campaign.local_cluster(n_workers=workers, threads_per_worker=1, processes=True) as cluster, \
+                    Client(cluster) as client:
                 qmv.campaign.traces(paths[:4], region, client)
                 timing[workers] = best(lambda: qmv.campaign.traces(paths, region, client), repeats)
         figures["campaign"] = (timing[2], timing[1])

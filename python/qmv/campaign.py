@@ -15,12 +15,15 @@ frames, so no frame ever travels between processes.
 
 Where it runs:
 
-- no client: a dask.distributed LocalCluster on this machine, started for
-  the call and shut down after it;
-- a LocalCluster of your own:
+- no client: a dask.distributed LocalCluster of threads in this process
+  (one per core), started for the call and shut down after it;
+- a LocalCluster of your own, for instance of worker processes (a script
+  that starts worker processes needs the usual `if __name__ == "__main__":`
+  guard, since each worker imports it again):
       from dask.distributed import Client, LocalCluster
-      with LocalCluster(n_workers=8, threads_per_worker=1) as cluster, Client(cluster) as client:
-          table = qmv.campaign.traces(paths, region, client=client)
+      if __name__ == "__main__":
+          with LocalCluster(n_workers=8, threads_per_worker=1) as cluster, Client(cluster) as client:
+              table = qmv.campaign.traces(paths, region, client=client)
 - a running scheduler (dask-scheduler on one host, dask-worker on others):
       client = Client("tcp://scheduler-host:8786")
 - a batch system, with dask-jobqueue (not a Debian package; install it in
@@ -90,6 +93,17 @@ def _failed_movie(path, message):
     }, columns=COLUMNS)
 
 
+def local_cluster(**options):
+    """A dask.distributed LocalCluster with `options`, without a dashboard and
+    with its scheduler's web endpoints on a free port (two clusters on one
+    machine do not compete for the usual port)."""
+    from dask.distributed import LocalCluster
+
+    options.setdefault("dashboard_address", None)
+    options.setdefault("scheduler_kwargs", {"dashboard_address": ":0"})
+    return LocalCluster(**options)
+
+
 def _frame_count(path):
     """The number of frames of a movie, or its message."""
     try:
@@ -117,8 +131,8 @@ def traces(paths, region, client=None, frames_per_chunk=None):
     the right and y down from the top-left pixel; the part inside each frame
     counts) in every frame of every movie in `paths`, as one pandas
     DataFrame of COLUMNS, in the order of `paths` and frames. Runs on
-    `client` (a dask.distributed Client), or on a LocalCluster started for
-    the call. `frames_per_chunk` splits long movies into tasks of that many
+    `client` (a dask.distributed Client), or on a LocalCluster of threads
+    started for the call. `frames_per_chunk` splits long movies into tasks of that many
     frames; by default each movie is one task."""
     import pandas as pd
 
@@ -131,9 +145,12 @@ def traces(paths, region, client=None, frames_per_chunk=None):
     if not paths:
         return _failed_movie("", "").iloc[0:0]
     if client is None:
-        from dask.distributed import Client, LocalCluster
+        from dask.distributed import Client
 
-        with LocalCluster(processes=True, threads_per_worker=1, dashboard_address=None) as cluster, \
+        # Threads of this process: reading, decoding and the statistics run
+        # without the GIL, and a script needs no __main__ guard (worker
+        # processes would import the calling script again).
+        with local_cluster(processes=False, n_workers=1, threads_per_worker=os.cpu_count() or 1) as cluster, \
                 Client(cluster) as own:
             return traces(paths, region, own, frames_per_chunk)
 
@@ -179,7 +196,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     import pandas as pd
-    from dask.distributed import Client, LocalCluster
+    from dask.distributed import Client
 
     paths = []
     for pattern in args.patterns:
@@ -190,8 +207,8 @@ def main(argv=None):
         with Client(args.scheduler) as client:
             table = traces(paths, args.region, client, args.frames_per_chunk)
     else:
-        with LocalCluster(n_workers=args.workers, processes=True, threads_per_worker=1,
-                          dashboard_address=None) as cluster, Client(cluster) as client:
+        with local_cluster(n_workers=args.workers, processes=True, threads_per_worker=1) as cluster, \
+                Client(cluster) as client:
             table = traces(paths, args.region, client, args.frames_per_chunk)
 
     # The table is written whole or not at all.

@@ -20,8 +20,8 @@ REGION = (-4, 20, 16, 16)  # reaches over the left and bottom edges of 32 x 24 f
 def client():
     from dask.distributed import Client, LocalCluster
 
-    with LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None) as cluster, \
-            Client(cluster) as c:
+    with LocalCluster(n_workers=2, processes=True, threads_per_worker=1, dashboard_address=None,
+                      scheduler_kwargs={"dashboard_address": ":0"}) as cluster, Client(cluster) as c:
         yield c
 
 
@@ -92,6 +92,9 @@ def test_traces_on_two_workers_report_the_broken_movie_and_go_on(client, shots):
     check(table, shots)
     by_chunks = qmv.campaign.traces(shots, REGION, client, frames_per_chunk=2)
     pd.testing.assert_frame_equal(by_chunks, table)
+    # Without a client: a cluster of threads in this process, same table.
+    own = qmv.campaign.traces(shots[:2], REGION)
+    pd.testing.assert_frame_equal(own, table[table["path"].isin(shots[:2])].reset_index(drop=True))
 
 
 def test_campaign_command_writes_the_same_table(client, shots, tmp_path):
