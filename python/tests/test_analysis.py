@@ -7,7 +7,30 @@ import numpy as np
 import pytest
 
 import qmv
-from test_movie import records
+from conftest import run, tool
+from test_movie import KINDS, movie_of, records
+
+
+def csv_rows(text):
+    header, *lines = text.splitlines()
+    return header.split(","), [[float(v) for v in line.split(",")] for line in lines]
+
+
+@pytest.mark.parametrize("kind", ["raw 12-bit, odd size", "raw 8-bit", "JP2 12-bit", "Bayer 10-bit"])
+def test_trace_and_profile_are_qmvtools(make_movie, kind):
+    path = movie_of(make_movie, kind)
+    movie = qmv.open(path)
+    for options, frames in (([], slice(None)), (["--frames", "1:2"], slice(1, 3))):
+        columns, rows = csv_rows(run(tool("qmvtool"), "trace", path, "--region", "3,2,9,7", *options)[1])
+        assert columns == ["frame", "time_s", "pixels", "mean", "std", "min", "max"]
+        table = movie.trace((3, 2, 9, 7), frames=frames)
+        # The same doubles: the CSV's shortest texts read back exactly.
+        assert len(table) == len(range(len(movie))[frames]) and table.astype(float).values.tolist() == rows
+    for line in ("-2,1,15,9", "10,0,0,5", "4,4,4,4"):
+        columns, rows = csv_rows(run(tool("qmvtool"), "profile", path, "--line", line, "--frame", "1")[1])
+        assert columns == ["position", "x", "y", "value"]
+        profile = movie.profile(tuple(int(v) for v in line.split(",")), 1)
+        assert profile.astype(float).values.tolist() == rows and rows
 
 
 def test_trace_of_a_region(make_movie):
