@@ -95,12 +95,12 @@ def main():
 
         # campaign.traces over 40 movies, two workers against one.
         frames = 6 if args.quick else 12
-        one = write(folder / "shot0.qmv", size="256x256", depth=12, codec="jp2", frames=frames)
+        one = write(folder / "shot0.qmv", size="512x512", depth=12, codec="jp2", frames=frames)
         paths = [one]
         for i in range(1, 40):
             paths.append(str(folder / f"shot{i}.qmv"))
             shutil.copyfile(one, paths[-1])
-        region = (64, 64, 128, 128)
+        region = (128, 128, 256, 256)
         timing = {}
         for workers in (1, 2):
             with qmv.campaign.local_cluster(n_workers=workers, threads_per_worker=1, processes=True) as cluster, \
