@@ -110,3 +110,13 @@ def test_campaign_command_writes_the_same_table(client, shots, tmp_path):
     assert list(table["path"].unique()) == paths
     direct = qmv.campaign.traces(paths, REGION, client)
     pd.testing.assert_frame_equal(table, direct, check_dtype=False)
+
+
+def test_to_dask_on_worker_processes(client, shots):
+    good, damaged = qmv.open(shots[2]), qmv.open(shots[3])
+    assert np.array_equal(client.compute(good.to_dask(frames_per_chunk=3)).result(), good[:])
+    # A frame that cannot be read fails its chunk with the reader's message.
+    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): its JPEG-2000 data could not be decoded$"):
+        client.compute(damaged.to_dask(frames_per_chunk=2)).result()
+    assert np.array_equal(client.compute(damaged.to_dask(frames_per_chunk=2)[2:]).result(), damaged[2:])
+
