@@ -15,9 +15,9 @@
 #include "MovieSource.h"
 #include "analysis/LineProfile.h"
 #include "analysis/RegionStats.h"
-#include "display/Demosaic.h"
-#include "display/PixelMap.h"
-#include "shell/Version.h"
+#include "imaging/Demosaic.h"
+#include "imaging/PixelMap.h"
+#include "base/Version.h"
 
 namespace py = pybind11;
 
@@ -96,8 +96,8 @@ public:
     const MovieSource& Source() const { return *source_; }
 
     py::array Times() const {
-        py::array_t<double> out(static_cast<py::ssize_t>(source_->times.size()));
-        std::memcpy(out.mutable_data(), source_->times.data(), source_->times.size() * sizeof(double));
+        py::array_t<double> out(static_cast<py::ssize_t>(source_->movie.Times.size()));
+        std::memcpy(out.mutable_data(), source_->movie.Times.data(), source_->movie.Times.size() * sizeof(double));
         return out;
     }
 
@@ -112,8 +112,8 @@ public:
         const MovieSource& m = *source_;
         const std::vector<uint32_t> indices = Indices(numbers);
         const size_t n = indices.size();
-        const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n), m.header.Height, m.header.Width};
-        py::array out = m.header.Depth <= 8 ? py::array(py::dtype::of<uint8_t>(), shape)
+        const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n), m.Header().Height, m.Header().Width};
+        py::array out = m.Header().Depth <= 8 ? py::array(py::dtype::of<uint8_t>(), shape)
                                             : py::array(py::dtype::of<uint16_t>(), shape);
         auto* dest = static_cast<uint8_t*>(out.mutable_data());
         std::string reason;
@@ -139,7 +139,7 @@ public:
         std::vector<std::string> reasons(indices.size());
         {
             py::gil_scoped_release unlocked;
-            const QmvHeader& h = m.header;
+            const QmvHeader& h = m.Header();
             const FrameRect inside = ClipRegion(PixelRect{x, y, width, height}, h.Width, h.Height);
             // Only the region is read (raw rows) or decoded (JPEG-2000).
             SourceAreaReader reader(m);
@@ -147,7 +147,7 @@ public:
             for (py::ssize_t i = 0; i < n; ++i) {
                 const uint32_t k = indices[static_cast<size_t>(i)];
                 frame.mutable_at(i) = k;
-                time.mutable_at(i) = m.times[k];
+                time.mutable_at(i) = m.movie.Times[k];
                 RegionStats stats;
                 // A region outside the frame has no statistics; its frames
                 // are not read.
@@ -189,8 +189,8 @@ public:
         bool read;
         {
             py::gil_scoped_release unlocked;
-            const QmvHeader& h = m.header;
-            std::vector<uint8_t> raw(m.frameBytes);
+            const QmvHeader& h = m.Header();
+            std::vector<uint8_t> raw(m.movie.FrameBytes);
             read = ReadSourceFrames(m, index.data(), 1, raw.data(), reason);
             if (read) points = SampleLine(FrameView(raw.data(), h.Width, h.Height, h.Depth), PixelLine{x0, y0, x1, y1});
         }
@@ -297,15 +297,15 @@ PYBIND11_MODULE(_qmv, m) {
     py::class_<Movie>(m, "Movie")
         .def(py::init<const py::bytes&>(), py::arg("path"))
         .def_property_readonly("path",
-                               [](const Movie& movie) { return py::bytes(movie.Source().path); })
-        .def_property_readonly("header", [](const Movie& movie) { return HeaderDict(movie.Source().header); })
+                               [](const Movie& movie) { return py::bytes(movie.Source().movie.Path); })
+        .def_property_readonly("header", [](const Movie& movie) { return HeaderDict(movie.Source().Header()); })
         .def_property_readonly("times", &Movie::Times)
         .def_property_readonly("notes", &Movie::Notes)
         .def_property_readonly("frames", [](const Movie& movie) { return movie.Source().Frames(); })
-        .def_property_readonly("width", [](const Movie& movie) { return movie.Source().header.Width; })
-        .def_property_readonly("height", [](const Movie& movie) { return movie.Source().header.Height; })
-        .def_property_readonly("depth", [](const Movie& movie) { return movie.Source().header.Depth; })
-        .def_property_readonly("colour", [](const Movie& movie) { return movie.Source().header.Colour; })
+        .def_property_readonly("width", [](const Movie& movie) { return movie.Source().Header().Width; })
+        .def_property_readonly("height", [](const Movie& movie) { return movie.Source().Header().Height; })
+        .def_property_readonly("depth", [](const Movie& movie) { return movie.Source().Header().Depth; })
+        .def_property_readonly("colour", [](const Movie& movie) { return movie.Source().Header().Colour; })
         .def("read", &Movie::Read, py::arg("numbers"))
         .def("trace", &Movie::Trace, py::arg("numbers"), py::arg("x"), py::arg("y"), py::arg("width"),
              py::arg("height"))

@@ -226,7 +226,7 @@ def test_damaged_frames_fail_alone(make_movie, tmp_path):
     assert len(movie) == 4
     with pytest.raises(qmv.QmvError) as caught:
         movie[1]
-    assert str(caught.value) == f"Can't read frame 1 of ({damaged}): its JPEG-2000 data could not be decoded"
+    assert str(caught.value) == f"Can't read frame 1 of ({damaged}): the JPEG-2000 data cannot be decoded"
     with pytest.raises(qmv.QmvError):
         movie[0:3]
     assert np.array_equal(movie[::2], qmv.open(good)[::2])
@@ -239,7 +239,7 @@ def test_damaged_frames_fail_alone(make_movie, tmp_path):
     movie = qmv.open(raw)
     with open(raw, "r+b") as f:
         f.truncate(os.path.getsize(raw) - 1)
-    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 4 of \(.*\): its data lies beyond the end of the file$"):
+    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 4 of \(.*\): the movie's file has been cut short since it was opened$"):
         movie[-1]
     assert movie[3].shape == (24, 32)
 
