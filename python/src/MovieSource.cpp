@@ -1,33 +1,17 @@
 #include "MovieSource.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <new>
+#include <string>
 
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/RegionReader.h"
 
 namespace {
 
-std::string Format(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-
-std::string Format(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // The text of a frame that cannot be read: "Can't read frame 3 of (PATH):
 // REASON".
 bool Refuse(std::string& reason, uint32_t index, const std::string& path, const char* why) {
-    reason = Format("Can't read frame %u of (%s): %s", index, path.c_str(), why);
+    reason = "Can't read frame " + std::to_string(index) + " of (" + path + "): " + why;
     return false;
 }
 
@@ -37,7 +21,7 @@ std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::strin
     auto source = std::make_unique<MovieSource>();
     std::string said;
     if (!OpenQmvMovie(path.c_str(), source->movie, said)) {
-        message = said.empty() ? Format("Can't read '%s': it holds no frames", path.c_str()) : said;
+        message = said.empty() ? "Can't read '" + path + "': it holds no frames" : said;
         return nullptr;
     }
     if (!said.empty()) source->notes.push_back(said);
@@ -65,7 +49,7 @@ bool ReadSourceFrames(const MovieSource& source, const uint32_t* indices, size_t
 bool SourceAreaReader::Read(uint32_t index, const FrameRect& area, uint8_t* dest, std::string& reason) {
     const QmvMovie& movie = source_.movie;
     if (!file_.IsOpen() && !file_.Open(movie.Path.c_str(), true)) {
-        reason = Format("Can't open file (%s)", movie.Path.c_str());
+        reason = "Can't open file (" + movie.Path + ")";
         return false;
     }
     if (index >= movie.FrameCount()) return Refuse(reason, index, movie.Path, "the movie has no such frame");
