@@ -12,6 +12,8 @@
 #                                 JPEG-2000 frames, tiled 256^2 and untiled); a background
 #                                 trace's first point / the 0.2 s a window may take
 #   playback     qmvplaybench     frames shown per second under Wine / the 10 ms sleep's ceiling
+#   python       bench_python.py  movie[a:b] / numpy.fromfile; JPEG-2000 to_dask on 2 workers / a loop
+#                                 of movie[k]; campaign.traces of 40 movies on 2 workers / 1
 # Ratios below 1 mean faster than the baseline for times, slower than the
 # ceiling for playback. Nothing passes or fails here: these are figures.
 # Needs build/native (benchmarks built, QMV_BENCH on) and, for playback,
@@ -55,6 +57,13 @@ if [[ -f ${QMV_WINDOWS_BUILD:-$ROOT/build/windows}/qmvplaybench.exe ]]; then
     echo "run.sh: the playback benchmark failed" >&2
 else
   echo "run.sh: no build/windows/qmvplaybench.exe: playback is left out" >&2
+fi
+if [[ -f $NATIVE/python/qmv/__init__.py ]]; then
+  echo "running bench_python.py ..." >&2
+  QMV_BUILD_DIR=$NATIVE /usr/bin/python3 bench/bench_python.py $([[ $QUICK == 1 ]] && echo --quick) \
+    --json "$OUT/python.json" >"$OUT/python.txt" 2>&1 || { cat "$OUT/python.txt" >&2; echo "run.sh: bench_python.py failed" >&2; }
+else
+  echo "run.sh: no Python module in $NATIVE (QMV_PYTHON off): python is left out" >&2
 fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load"
 
@@ -139,6 +148,17 @@ if text is not None:
                          f"{ceiling:.1f} fps", f"{float(p.group(2)) / ceiling:.2f}"))
     if not found:
         add("playback", "frames shown per second", None, None)
+
+try:
+    with open(os.path.join(out, "python.json")) as f:
+        py = json.load(f)
+except (OSError, ValueError):
+    py = None
+if py is not None:
+    for key, what in (("slice", "movie[a:b] raw / numpy.fromfile"), ("to_dask", "JP2 to_dask 2 workers / loop"),
+                      ("campaign", "traces 40 movies, 2 workers / 1")):
+        v = py.get(key, {})
+        add("python", what, v.get("measured_s"), v.get("baseline_s"), "s")
 
 widths = [max(len(str(r[i])) for r in rows + [("area", "what", "measured", "baseline", "ratio")]) for i in range(5)]
 def show(r):
