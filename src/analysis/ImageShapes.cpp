@@ -5,30 +5,29 @@
 
 #include "playback/MovieViewer.h"
 
-PixelRegion RegionBetween(ImagePoint a, ImagePoint b) {
+PixelRect RegionBetween(ImagePoint a, ImagePoint b) {
     const int32_t left = std::min(a.X, b.X), top = std::min(a.Y, b.Y);
     return {left, top, std::max(a.X, b.X) - left + 1, std::max(a.Y, b.Y) - top + 1};
 }
 
-std::optional<PixelRegion> ClipRegion(const PixelRegion& region, int32_t width, int32_t height) {
-    const int64_t left = std::max<int64_t>(region.X, 0), top = std::max<int64_t>(region.Y, 0);
-    const int64_t right = std::min<int64_t>(int64_t{region.X} + std::max(region.Width, 0), width);
-    const int64_t bottom = std::min<int64_t>(int64_t{region.Y} + std::max(region.Height, 0), height);
-    if (right <= left || bottom <= top) return std::nullopt;
-    return PixelRegion{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                       static_cast<int32_t>(bottom - top)};
-}
-
-std::optional<PixelLine> ClipLine(const PixelLine& line, int32_t width, int32_t height) {
+std::optional<PixelRect> ClipToFrame(const PixelRect& region, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return std::nullopt;
-    return PixelLine{std::clamp(line.X0, 0, width - 1), std::clamp(line.Y0, 0, height - 1),
-                     std::clamp(line.X1, 0, width - 1), std::clamp(line.Y1, 0, height - 1)};
+    const FrameRect inside = ClipRegion(region, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    if (inside.Empty()) return std::nullopt;
+    return PixelRect{static_cast<int32_t>(inside.x), static_cast<int32_t>(inside.y), static_cast<int32_t>(inside.width),
+                     static_cast<int32_t>(inside.height)};
 }
 
-ClientRect RegionInClient(const MovieViewer& viewer, ViewZoom zoom, const PixelRegion& region) {
-    return {ClientXOfColumn(viewer, region.X, zoom), ClientYOfRow(viewer, region.Y, zoom),
-            ClientXOfColumn(viewer, int64_t{region.X} + region.Width, zoom),
-            ClientYOfRow(viewer, int64_t{region.Y} + region.Height, zoom)};
+std::optional<PixelLine> ClampLine(const PixelLine& line, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return PixelLine{std::clamp(line.x0, 0, width - 1), std::clamp(line.y0, 0, height - 1),
+                     std::clamp(line.x1, 0, width - 1), std::clamp(line.y1, 0, height - 1)};
+}
+
+ClientRect RegionInClient(const MovieViewer& viewer, ViewZoom zoom, const PixelRect& region) {
+    return {ClientXOfColumn(viewer, region.x, zoom), ClientYOfRow(viewer, region.y, zoom),
+            ClientXOfColumn(viewer, int64_t{region.x} + region.width, zoom),
+            ClientYOfRow(viewer, int64_t{region.y} + region.height, zoom)};
 }
 
 ClientPoint PixelCentreInClient(const MovieViewer& viewer, ViewZoom zoom, ImagePoint pixel) {
@@ -52,16 +51,16 @@ double DistanceToSegment(ClientPoint a, ClientPoint b, double x, double y) {
 
 // The corners of a region's outline in the client area, clockwise from the
 // top left, and the pixel of the region at each.
-void Corners(const ClientRect& r, const PixelRegion& region, ClientPoint at[4], ImagePoint pixel[4]) {
+void Corners(const ClientRect& r, const PixelRect& region, ClientPoint at[4], ImagePoint pixel[4]) {
     at[0] = {r.Left, r.Top};
     at[1] = {r.Right, r.Top};
     at[2] = {r.Right, r.Bottom};
     at[3] = {r.Left, r.Bottom};
-    const int32_t right = region.X + region.Width - 1, bottom = region.Y + region.Height - 1;
-    pixel[0] = {region.X, region.Y};
-    pixel[1] = {right, region.Y};
+    const int32_t right = region.x + region.width - 1, bottom = region.y + region.height - 1;
+    pixel[0] = {region.x, region.y};
+    pixel[1] = {right, region.y};
     pixel[2] = {right, bottom};
-    pixel[3] = {region.X, bottom};
+    pixel[3] = {region.x, bottom};
 }
 
 // `value` moved by `delta` but kept so that `low + delta .. high + delta`
@@ -90,12 +89,12 @@ Grip ShapeEditor::Press(const MovieViewer& viewer, ViewZoom zoom, AnalysisTool t
         // Handles first: an end of the line, then a corner of the region.
         if (shapes_.Line) {
             const PixelLine& l = *shapes_.Line;
-            const ClientPoint a = PixelCentreInClient(viewer, zoom, {l.X0, l.Y0});
-            const ClientPoint b = PixelCentreInClient(viewer, zoom, {l.X1, l.Y1});
+            const ClientPoint a = PixelCentreInClient(viewer, zoom, {l.x0, l.y0});
+            const ClientPoint b = PixelCentreInClient(viewer, zoom, {l.x1, l.y1});
             if (Near(b, mx, my) || Near(a, mx, my)) {
                 grip_ = Grip::LineEnd;
                 lineEnd_ = Near(b, mx, my) ? 1 : 0;
-                anchor_ = lineEnd_ == 1 ? ImagePoint{l.X0, l.Y0} : ImagePoint{l.X1, l.Y1};
+                anchor_ = lineEnd_ == 1 ? ImagePoint{l.x0, l.y0} : ImagePoint{l.x1, l.y1};
             } else if (tool != AnalysisTool::Rectangle && DistanceToSegment(a, b, mx, my) <= kGripReach) {
                 grip_ = Grip::LineMove;
             }
@@ -124,7 +123,7 @@ Grip ShapeEditor::Press(const MovieViewer& viewer, ViewZoom zoom, AnalysisTool t
         if (grip_ == Grip::Pan && tool == AnalysisTool::Line) grip_ = Grip::NewLine;
     }
 
-    if (grip_ == Grip::NewRegion) shapes_.Region = PixelRegion{pixel.X, pixel.Y, 1, 1};
+    if (grip_ == Grip::NewRegion) shapes_.Region = PixelRect{pixel.X, pixel.Y, 1, 1};
     if (grip_ == Grip::NewLine) {
         shapes_.Line = PixelLine{pixel.X, pixel.Y, pixel.X, pixel.Y};
         anchor_ = pixel;
@@ -151,9 +150,9 @@ bool ShapeEditor::Drag(const MovieViewer& viewer, ViewZoom zoom, int32_t mx, int
             break;
         case Grip::RegionMove: {
             if (!original_.Region) break;
-            PixelRegion r = *original_.Region;
-            r.X += ShiftWithin(pixel.X - from_.X, r.X, r.X + r.Width - 1, viewer.ImageWidth);
-            r.Y += ShiftWithin(pixel.Y - from_.Y, r.Y, r.Y + r.Height - 1, viewer.ImageHeight);
+            PixelRect r = *original_.Region;
+            r.x += ShiftWithin(pixel.X - from_.X, r.x, r.x + r.width - 1, viewer.ImageWidth);
+            r.y += ShiftWithin(pixel.Y - from_.Y, r.y, r.y + r.height - 1, viewer.ImageHeight);
             shapes_.Region = r;
             break;
         }
@@ -161,10 +160,10 @@ bool ShapeEditor::Drag(const MovieViewer& viewer, ViewZoom zoom, int32_t mx, int
             if (!original_.Line) break;
             PixelLine l = *original_.Line;
             const int32_t dx =
-                ShiftWithin(pixel.X - from_.X, std::min(l.X0, l.X1), std::max(l.X0, l.X1), viewer.ImageWidth);
+                ShiftWithin(pixel.X - from_.X, std::min(l.x0, l.x1), std::max(l.x0, l.x1), viewer.ImageWidth);
             const int32_t dy =
-                ShiftWithin(pixel.Y - from_.Y, std::min(l.Y0, l.Y1), std::max(l.Y0, l.Y1), viewer.ImageHeight);
-            shapes_.Line = PixelLine{l.X0 + dx, l.Y0 + dy, l.X1 + dx, l.Y1 + dy};
+                ShiftWithin(pixel.Y - from_.Y, std::min(l.y0, l.y1), std::max(l.y0, l.y1), viewer.ImageHeight);
+            shapes_.Line = PixelLine{l.x0 + dx, l.y0 + dy, l.x1 + dx, l.y1 + dy};
             break;
         }
         case Grip::Pan:
@@ -195,6 +194,6 @@ void ShapeEditor::ShowSize(int32_t width, int32_t height) {
 
 void ShapeEditor::SetShapes(const ImageShapes& shapes) {
     shapes_ = {};
-    if (shapes.Region) shapes_.Region = ClipRegion(*shapes.Region, size_.first, size_.second);
-    if (shapes.Line) shapes_.Line = ClipLine(*shapes.Line, size_.first, size_.second);
+    if (shapes.Region) shapes_.Region = ClipToFrame(*shapes.Region, size_.first, size_.second);
+    if (shapes.Line) shapes_.Line = ClampLine(*shapes.Line, size_.first, size_.second);
 }

@@ -11,46 +11,30 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/LineProfile.h"
+#include "analysis/RegionStats.h"
 #include "display/ViewGeometry.h"
 
 class MovieViewer;
 
 enum class AnalysisTool : int32_t { Pointer = 0, Rectangle = 1, Line = 2 };
 
-// Columns X .. X + Width - 1 and rows Y .. Y + Height - 1 of a frame.
-struct PixelRegion {
-    int32_t X = 0;
-    int32_t Y = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    bool operator==(const PixelRegion&) const = default;
-};
-
-// A straight line from pixel (X0, Y0) to pixel (X1, Y1), both ends on it.
-struct PixelLine {
-    int32_t X0 = 0;
-    int32_t Y0 = 0;
-    int32_t X1 = 0;
-    int32_t Y1 = 0;
-    bool operator==(const PixelLine&) const = default;
-};
-
 struct ImageShapes {
-    std::optional<PixelRegion> Region;
+    std::optional<PixelRect> Region;
     std::optional<PixelLine> Line;
     bool operator==(const ImageShapes&) const = default;
 };
 
 // The smallest region holding both pixels, whichever corner each is.
-PixelRegion RegionBetween(ImagePoint a, ImagePoint b);
+PixelRect RegionBetween(ImagePoint a, ImagePoint b);
 
-// The part of `region` inside a frame of `width` x `height`; none when no
-// pixel of it is inside.
-std::optional<PixelRegion> ClipRegion(const PixelRegion& region, int32_t width, int32_t height);
+// The part of `region` inside a frame of `width` x `height` (ClipRegion);
+// none when no pixel of it is inside.
+std::optional<PixelRect> ClipToFrame(const PixelRect& region, int32_t width, int32_t height);
 
 // `line` with both ends moved into a frame of `width` x `height` (each
 // coordinate clamped); none for a frame without pixels.
-std::optional<PixelLine> ClipLine(const PixelLine& line, int32_t width, int32_t height);
+std::optional<PixelLine> ClampLine(const PixelLine& line, int32_t width, int32_t height);
 
 // Where a shape lies in the view's client area for the current layout.
 struct ClientRect {
@@ -59,7 +43,7 @@ struct ClientRect {
 struct ClientPoint {
     int64_t X = 0, Y = 0;
 };
-ClientRect RegionInClient(const MovieViewer& viewer, ViewZoom zoom, const PixelRegion& region);
+ClientRect RegionInClient(const MovieViewer& viewer, ViewZoom zoom, const PixelRect& region);
 // The middle of a pixel in the client area.
 ClientPoint PixelCentreInClient(const MovieViewer& viewer, ViewZoom zoom, ImagePoint pixel);
 

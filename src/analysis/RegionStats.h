@@ -15,6 +15,7 @@ struct PixelRect {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // A rectangle that lies inside a frame: columns x .. x + width - 1 and rows

@@ -88,24 +88,24 @@ TEST_F(ShapesTest, ColumnAndRowEdgesAreWhereTheReadoutChanges) {
 }
 
 TEST(ShapeClipping, RegionsAndLinesStayInsideTheFrame) {
-    EXPECT_EQ(RegionBetween({5, 7}, {2, 3}), (PixelRegion{2, 3, 4, 5}));
-    EXPECT_EQ(RegionBetween({4, 4}, {4, 4}), (PixelRegion{4, 4, 1, 1}));
+    EXPECT_EQ(RegionBetween({5, 7}, {2, 3}), (PixelRect{2, 3, 4, 5}));
+    EXPECT_EQ(RegionBetween({4, 4}, {4, 4}), (PixelRect{4, 4, 1, 1}));
     struct Case {
-        PixelRegion in;
-        std::optional<PixelRegion> out;
+        PixelRect in;
+        std::optional<PixelRect> out;
     } cases[] = {
-        {{0, 0, 10, 10}, PixelRegion{0, 0, 10, 10}},
-        {{-3, -2, 5, 5}, PixelRegion{0, 0, 2, 3}},
-        {{8, 9, 10, 10}, PixelRegion{8, 9, 2, 1}},
+        {{0, 0, 10, 10}, PixelRect{0, 0, 10, 10}},
+        {{-3, -2, 5, 5}, PixelRect{0, 0, 2, 3}},
+        {{8, 9, 10, 10}, PixelRect{8, 9, 2, 1}},
         {{10, 0, 1, 1}, std::nullopt},
         {{0, -5, 3, 5}, std::nullopt},
         {{2, 2, 0, 4}, std::nullopt},
         {{INT32_MAX - 1, 0, INT32_MAX, 1}, std::nullopt},
         {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(ClipRegion(c.in, 10, 10), c.out) << c.in.X << ", " << c.in.Y;
-    EXPECT_EQ(ClipLine({-4, 3, 20, -1}, 10, 8), (PixelLine{0, 3, 9, 0}));
-    EXPECT_EQ(ClipLine({1, 1, 2, 2}, 0, 8), std::nullopt);
+    for (const Case& c : cases) EXPECT_EQ(ClipToFrame(c.in, 10, 10), c.out) << c.in.x << ", " << c.in.y;
+    EXPECT_EQ(ClampLine({-4, 3, 20, -1}, 10, 8), (PixelLine{0, 3, 9, 0}));
+    EXPECT_EQ(ClampLine({1, 1, 2, 2}, 0, 8), std::nullopt);
 }
 
 // A 40 x 30 frame at 2:1 in a 200 x 100 client area: centred at x 60, so
@@ -129,19 +129,19 @@ protected:
 
 TEST_F(EditorTest, DrawingARegionAndALine) {
     EXPECT_EQ(Press(AnalysisTool::Rectangle, 10, 5), Grip::NewRegion);
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{10, 5, 1, 1}));  // a click is one pixel
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 5, 1, 1}));  // a click is one pixel
     EXPECT_TRUE(DragTo(Cx(4), Cy(2)));                                // dragged up and left
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{4, 2, 7, 4}));
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{4, 2, 7, 4}));
     EXPECT_FALSE(DragTo(Cx(4) + 1, Cy(2) + 1));  // the same pixel
     EXPECT_TRUE(DragTo(1000, 1000));             // past the frame: its last pixel
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{10, 5, 30, 25}));
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 5, 30, 25}));
     editor_.EndDrag();
     EXPECT_FALSE(DragTo(Cx(0), Cy(0)));
 
     EXPECT_EQ(Press(AnalysisTool::Line, 30, 20), Grip::NewLine);
     DragTo(Cx(2), -50);
     EXPECT_EQ(editor_.Shapes().Line, (PixelLine{30, 20, 2, 0}));
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{10, 5, 30, 25}));  // untouched
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 5, 30, 25}));  // untouched
 }
 
 TEST_F(EditorTest, ThePointerPansUnlessAModifierOrAHandleSaysOtherwise) {
@@ -152,7 +152,7 @@ TEST_F(EditorTest, ThePointerPansUnlessAModifierOrAHandleSaysOtherwise) {
 
     EXPECT_EQ(Press(AnalysisTool::Pointer, 10, 10, {true, false}), Grip::NewRegion);
     DragTo(Cx(12), Cy(13));
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{10, 10, 3, 4}));
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 10, 3, 4}));
     EXPECT_EQ(Press(AnalysisTool::Pointer, 1, 2, {true, true}), Grip::NewLine);
     DragTo(Cx(5), Cy(2));
     EXPECT_EQ(editor_.Shapes().Line, (PixelLine{1, 2, 5, 2}));
@@ -160,24 +160,24 @@ TEST_F(EditorTest, ThePointerPansUnlessAModifierOrAHandleSaysOtherwise) {
     EXPECT_EQ(Press(AnalysisTool::Pointer, 30, 25, {false, true}), Grip::Pan);
     // Inside the region but away from its border the pointer still pans;
     // on the border it moves the region.
-    editor_.SetShapes({PixelRegion{10, 10, 10, 10}, std::nullopt});
+    editor_.SetShapes({PixelRect{10, 10, 10, 10}, std::nullopt});
     EXPECT_EQ(Press(AnalysisTool::Pointer, 15, 15), Grip::Pan);
     EXPECT_EQ(editor_.Press(viewer_, 2, AnalysisTool::Pointer, {}, Cx(15), Cy(10) + 1), Grip::RegionMove);
 }
 
 TEST_F(EditorTest, HandlesResizeAndGripsMove) {
-    editor_.SetShapes({PixelRegion{10, 10, 10, 5}, PixelLine{2, 25, 8, 25}});
+    editor_.SetShapes({PixelRect{10, 10, 10, 5}, PixelLine{2, 25, 8, 25}});
     // The bottom right corner of the outline is at the edge after pixel
     // (19, 14): client (Cx(20), Cy(15)).
     EXPECT_EQ(editor_.Press(viewer_, 2, AnalysisTool::Pointer, {}, Cx(20) + 2, Cy(15) - 3), Grip::RegionCorner);
     DragTo(Cx(5), Cy(3));  // over the opposite corner: the region turns round it
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{5, 3, 6, 8}));
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{5, 3, 6, 8}));
     editor_.EndDrag();
 
     // Moving with the rectangle tool from inside; stopped by the frame.
     EXPECT_EQ(Press(AnalysisTool::Rectangle, 7, 7), Grip::RegionMove);
     DragTo(Cx(7 + 100), Cy(7 - 100));
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{34, 0, 6, 8}));
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{34, 0, 6, 8}));
     editor_.EndDrag();
 
     // A line's end, then the whole line, which keeps inside the frame.
@@ -199,16 +199,16 @@ TEST_F(EditorTest, HandlesResizeAndGripsMove) {
 }
 
 TEST_F(EditorTest, EscClearsAndEachMovieSizeKeepsItsOwn) {
-    editor_.SetShapes({PixelRegion{1, 2, 3, 4}, PixelLine{0, 0, 39, 29}});
+    editor_.SetShapes({PixelRect{1, 2, 3, 4}, PixelLine{0, 0, 39, 29}});
     const ImageShapes drawn = editor_.Shapes();
     editor_.ShowSize(16, 8);
     EXPECT_EQ(editor_.Shapes(), ImageShapes{});
-    editor_.SetShapes({PixelRegion{10, 6, 20, 20}, std::nullopt});
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{10, 6, 6, 2}));  // clipped to the frame
+    editor_.SetShapes({PixelRect{10, 6, 20, 20}, std::nullopt});
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 6, 6, 2}));  // clipped to the frame
     editor_.ShowSize(40, 30);
     EXPECT_EQ(editor_.Shapes(), drawn);
     editor_.ShowSize(16, 8);
-    EXPECT_EQ(editor_.Shapes().Region, (PixelRegion{10, 6, 6, 2}));
+    EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 6, 6, 2}));
     EXPECT_TRUE(editor_.Clear());
     EXPECT_FALSE(editor_.Clear());
     editor_.ShowSize(40, 30);
