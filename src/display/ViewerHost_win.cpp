@@ -30,6 +30,8 @@ void WinViewerHost::UpdateTimeReadout(int frame) {
 
 void WinViewerHost::UpdateStatusFrame(int frame) {
     ::UpdateStatusFrame(frame);
+    // No frame any more (a movie set up or cleared, on the view's thread).
+    if (frame < 0 && viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, -1);
 }
 
 void WinViewerHost::ShowPixelValue() {
@@ -45,6 +47,7 @@ void WinViewerHost::ShowFrameReadouts(int frame) {
         return;
     }
     ViewerHost::ShowFrameReadouts(frame);
+    if (viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, frame);
 }
 
 void WinViewerHost::RefreshCursorReadout() {

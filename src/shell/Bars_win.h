@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 inline constexpr int kStatusBarId = 300;
 inline constexpr int kToolBarId = 500;
 inline constexpr const char* kShotReadoutClass = "QMVshowshot";
@@ -36,6 +38,11 @@ void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
 // The status bar's part 1, which takes the slack, shows the view's scale.
 void UpdateStatusZoom(const char* text);
+// After the scale in part 1: the statistics of the region drawn on the
+// image, for the frame on screen; empty while there are none. The text last
+// set is kept for tests.
+void UpdateStatusRegion(const char* text);
+const std::string& StatusRegionText();
 
 HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);

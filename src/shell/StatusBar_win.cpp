@@ -31,6 +31,7 @@ std::atomic<int32_t> g_lastColumn{-1};
 std::atomic<int32_t> g_lastRow{-1};
 std::atomic<int32_t> g_lastValue{-1};
 std::string g_lastZoom;      // the scale's text in part 1; the user-interface thread's alone
+std::string g_lastRegion;    // the region's statistics after it in part 1, likewise
 bool g_drawingHeld = false;  // WM_SETREDRAW is off while a frame's panes are set
 
 // The status bar's device context for as long as the holder lives.
@@ -51,6 +52,12 @@ private:
 
 void SetPartText(int part, const std::string& text) {
     SendMessageA(StatusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// Part 1: the scale, and after it the region's statistics while there is a
+// region.
+void WriteScaleAndRegion() {
+    SetPartText(1, g_lastRegion.empty() ? g_lastZoom : g_lastZoom + "    " + g_lastRegion);
 }
 
 void WriteFrame(int frame) {
@@ -83,6 +90,7 @@ HWND CreateStatusBar(HWND mainWindow) {
     g_lastRow = -1;
     g_lastValue = -1;
     g_lastZoom.clear();
+    g_lastRegion.clear();
     return StatusBar;
 }
 
@@ -101,7 +109,7 @@ void SetStatusParts(int width, int height) {
     if (const int32_t frame = g_lastFrame; frame >= 0) WriteFrame(frame);
     if (const int32_t column = g_lastColumn; column >= 0) WriteCursor(column, g_lastRow);
     if (const int32_t value = g_lastValue; value >= 0) WriteValue(value);
-    if (!g_lastZoom.empty()) SetPartText(1, g_lastZoom);
+    if (!g_lastZoom.empty() || !g_lastRegion.empty()) WriteScaleAndRegion();
 }
 
 void UpdateStatusShot() {
@@ -144,5 +152,15 @@ void UpdateStatusValue(int value) {
 void UpdateStatusZoom(const char* text) {
     if (g_lastZoom == text) return;
     g_lastZoom = text;
-    SetPartText(1, g_lastZoom);
+    WriteScaleAndRegion();
+}
+
+void UpdateStatusRegion(const char* text) {
+    if (g_lastRegion == text) return;
+    g_lastRegion = text;
+    WriteScaleAndRegion();
+}
+
+const std::string& StatusRegionText() {
+    return g_lastRegion;
 }

@@ -5,6 +5,7 @@
 
 #include "ViewerTestSupport.h"
 #include "analysis/ImageShapes.h"
+#include "analysis/RegionReadout.h"
 #include "display/ViewGeometry.h"
 
 namespace {
@@ -217,6 +218,36 @@ TEST_F(EditorTest, EscClearsAndEachMovieSizeKeepsItsOwn) {
     // No frame: every press pans.
     viewer_.ImageWidth = 0;
     EXPECT_EQ(Press(AnalysisTool::Rectangle, 1, 1), Grip::Pan);
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar's statistics: of the part of the region inside the frame,
+// from the raw samples as stored.
+TEST(RegionReadout, StatisticsOfTheShownFrameAndTheirText) {
+    // 4 x 3 frame of 12-bit samples 100 * row + column, little-endian.
+    uint8_t raw[4 * 3 * 2];
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const int v = 100 * y + x + 4000;
+            raw[2 * (4 * y + x)] = static_cast<uint8_t>(v & 0xFF);
+            raw[2 * (4 * y + x) + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    RegionStats s = StatsOfRegion(raw, 4, 3, 12, PixelRect{2, 1, 10, 10});  // clipped to 2 x 2
+    EXPECT_EQ(s.pixels, 4u);
+    EXPECT_EQ(s.min, 4102u);
+    EXPECT_EQ(s.max, 4203u);
+    EXPECT_DOUBLE_EQ(s.mean, 4152.5);
+    EXPECT_EQ(RegionStatusText(PixelRect{2, 1, 10, 10}, s),
+              "10 x 10 at 2, 1:  mean 4152.50  sd 57.74  min 4102  max 4203");
+    s = StatsOfRegion(raw, 4, 3, 12, PixelRect{3, 2, 1, 1});  // one pixel
+    EXPECT_EQ(RegionStatusText(PixelRect{3, 2, 1, 1}, s), "1 x 1 at 3, 2:  mean 4203.00  sd 0.00  min 4203  max 4203");
+    s = StatsOfRegion(raw, 4, 3, 12, PixelRect{4, 0, 2, 2});  // outside
+    EXPECT_EQ(s.pixels, 0u);
+    EXPECT_EQ(RegionStatusText(PixelRect{4, 0, 2, 2}, s), "2 x 2 at 4, 0:  no pixels");
+    EXPECT_EQ(StatsOfRegion(nullptr, 4, 3, 12, PixelRect{0, 0, 1, 1}).pixels, 0u);
 }
 
 }  // namespace
