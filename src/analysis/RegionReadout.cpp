@@ -16,3 +16,13 @@ std::string RegionStatusText(const PixelRect& region, const RegionStats& stats) 
     return text + "  mean " + FixedText(stats.mean, 2) + "  sd " + FixedText(stats.std, 2) + "  min " +
            std::to_string(stats.min) + "  max " + std::to_string(stats.max);
 }
+
+std::string TraceProgressText(uint32_t done, uint32_t total, bool cancelled) {
+    return std::to_string(done) + " of " + std::to_string(total) + (total == 1 ? " frame" : " frames") +
+           (cancelled ? ", cancelled" : "");
+}
+
+std::string UnreadableFramesText(uint32_t unreadable) {
+    if (unreadable == 0) return "";
+    return std::to_string(unreadable) + (unreadable == 1 ? " frame" : " frames") + " could not be read";
+}

@@ -40,6 +40,16 @@ inline constexpr int ColourMap = 360;
 // The brightness and contrast window, and its automatic window without it.
 inline constexpr int BrightnessContrast = 361;
 inline constexpr int AutoIntensity = 362;
+// The analysis tools (the left button's drag in the image), the region's
+// statistics to the clipboard, clearing the region and the line (Esc), and
+// the time trace and line profile windows.
+inline constexpr int ToolPointer = 370;
+inline constexpr int ToolRectangle = 371;
+inline constexpr int ToolLine = 372;
+inline constexpr int CopyRegionStats = 373;
+inline constexpr int ClearShapes = 374;
+inline constexpr int TimeTrace = 375;
+inline constexpr int LineProfile = 376;
 inline constexpr int ScrollRight = 400;
 inline constexpr int ScrollDown = 401;
 inline constexpr int ScrollLeft = 402;

@@ -250,4 +250,12 @@ TEST(RegionReadout, StatisticsOfTheShownFrameAndTheirText) {
     EXPECT_EQ(StatsOfRegion(nullptr, 4, 3, 12, PixelRect{0, 0, 1, 1}).pixels, 0u);
 }
 
+TEST(RegionReadout, TraceLines) {
+    EXPECT_EQ(TraceProgressText(812, 2000, false), "812 of 2000 frames");
+    EXPECT_EQ(TraceProgressText(0, 1, true), "0 of 1 frame, cancelled");
+    EXPECT_EQ(UnreadableFramesText(0), "");
+    EXPECT_EQ(UnreadableFramesText(1), "1 frame could not be read");
+    EXPECT_EQ(UnreadableFramesText(3), "3 frames could not be read");
+}
+
 }  // namespace

@@ -1,0 +1,48 @@
+// The analysis tools in the viewer: the tool the left button works with in
+// the image (pointer, rectangle, line), the region and the line drawn over
+// the picture, the region's statistics of the frame on screen in the status
+// bar, and the hand-over of every frame shown and every change of the
+// shapes to the time trace and line profile windows.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "analysis/ImageShapes.h"
+#include "analysis/RegionStats.h"
+
+// Puts the tools into the image view (its overlay); once, before the view
+// is created.
+void InstallAnalysisTools();
+
+// The tool for the left button; the Analysis menu shows it checked.
+void SelectAnalysisTool(AnalysisTool tool);
+AnalysisTool CurrentAnalysisTool();
+
+// The region and the line of the movie size on screen.
+const ImageShapes& DrawnShapes();
+// Sets them (clipped to the frame), as a drag would leave them.
+void SetDrawnShapes(const ImageShapes& shapes);
+// Esc: the region and the line go.
+void ClearDrawnShapes();
+
+// The region's statistics of the frame on screen as last worked out; pixels
+// 0 while there is no region or no frame.
+const RegionStats& ShownRegionStats();
+
+// Copies the region's statistics of the frame on screen to the clipboard as
+// tab-separated text; nothing without a region.
+void CopyRegionStatistics();
+
+// Puts `text` on the clipboard; false when it could not.
+bool CopyTextToClipboard(HWND owner, const std::string& text);
+
+// Asks for a file name to save a CSV text under (`suggested` the name
+// offered) and writes it; a file that cannot be written completely is
+// removed, and the user is told. False when nothing was saved.
+bool SaveCsvText(HWND owner, const std::string& text, const char* suggested);
+
+// Writes `text` to `path` (the file is replaced; one that cannot be written
+// completely is removed and the user told). False when it was not written.
+bool WriteCsvFile(HWND owner, const char* path, const std::string& text);

@@ -1,0 +1,187 @@
+#include "analysis/ProfileWindow_win.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/AnalysisText.h"
+#include "analysis/AnalysisTools_win.h"
+#include "analysis/PlotDraw_win.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "shell/MainWindow_win.h"
+#include "shell/Startup.h"
+
+HWND ProfileWindow = nullptr;
+
+namespace {
+
+constexpr int kBarHeight = 32;  // the buttons and the text above the plot
+
+std::vector<ProfileSample> g_samples;
+int g_frame = -1;
+
+void TakeProfile(const MovieViewer& viewer) {
+    g_samples.clear();
+    g_frame = -1;
+    const std::optional<PixelLine>& line = DrawnShapes().Line;
+    if (!line || !FileLoaded || !viewer.HasFrame()) return;
+    const RawView frame = FrameView(viewer.Raw[viewer.Shown], static_cast<uint32_t>(viewer.ImageWidth),
+                                    static_cast<uint32_t>(viewer.ImageHeight), MovieHeader.Depth);
+    g_samples = SampleLine(frame, *line);
+    g_frame = viewer.CurFrame;
+}
+
+void ShowInfo() {
+    std::string text = "Draw a line on the image (Ctrl+Shift+drag, or the line tool).";
+    if (const std::optional<PixelLine>& line = DrawnShapes().Line; line && g_frame >= 0) {
+        text = "Frame " + std::to_string(g_frame) + ", line (" + std::to_string(line->x0) + ", " +
+               std::to_string(line->y0) + ") to (" + std::to_string(line->x1) + ", " + std::to_string(line->y1) +
+               "), " + std::to_string(g_samples.size()) + " points";
+    }
+    SetDlgItemTextA(ProfileWindow, kProfileInfoId, text.c_str());
+}
+
+RECT PlotBounds(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    client.top = std::min(client.bottom, client.top + kBarHeight);
+    return client;
+}
+
+void Paint(HWND window, HDC dc) {
+    const RECT bounds = PlotBounds(window);
+    DrawBuffered(dc, bounds, [&](HDC target) {
+        const PlotLayout layout = LayOutPlot(bounds);
+        double low = INFINITY, high = -INFINITY;
+        for (const ProfileSample& s : g_samples) {
+            low = std::min(low, double(s.value));
+            high = std::max(high, double(s.value));
+        }
+        const AxisRange y = PaddedRange(low, high);
+        const double length = g_samples.empty() ? 1 : std::max(g_samples.back().position, 1.0);
+        const AxisRange x = {0, length};
+        DrawAxes(target, bounds, layout, x, 1, "position along the line (pixels)", y, "");
+        if (g_samples.empty()) return;
+        std::vector<POINT> points;
+        points.reserve(g_samples.size());
+        for (const ProfileSample& s : g_samples)
+            points.push_back({PlotX(layout, x, s.position), PlotY(layout, y, s.value)});
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 64, 192));
+        HGDIOBJ old = SelectObject(target, pen);
+        const int saved = SaveDC(target);
+        IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
+        if (points.size() == 1)
+            Ellipse(target, points[0].x - 2, points[0].y - 2, points[0].x + 3, points[0].y + 3);
+        else
+            Polyline(target, points.data(), static_cast<int>(points.size()));
+        RestoreDC(target, saved);
+        SelectObject(target, old);
+        DeleteObject(pen);
+    });
+}
+
+void Refresh() {
+    if (!ProfileWindow) return;
+    ShowInfo();
+    const RECT bounds = PlotBounds(ProfileWindow);
+    InvalidateRect(ProfileWindow, &bounds, FALSE);
+}
+
+HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, int width, int id) {
+    HWND child = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, x, 5, width, 22, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance, nullptr);
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return child;
+}
+
+LRESULT CALLBACK ProfileProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            ProfileWindow = window;
+            Child(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 6, 96, kProfileSaveId);
+            Child(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 108, 60, kProfileCopyId);
+            Child(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 176, 460, kProfileInfoId);
+            if (TheViewer) TakeProfile(*TheViewer);
+            ShowInfo();
+            return 0;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case kProfileSaveId:
+                    if (!g_samples.empty()) SaveCsvText(window, ProfileCsv(g_samples), "profile.csv");
+                    return 0;
+                case kProfileCopyId:
+                    if (!g_samples.empty()) CopyTextToClipboard(window, ProfileCsv(g_samples));
+                    return 0;
+                case IDCANCEL:
+                    DestroyWindow(window);
+                    return 0;
+                default:
+                    return 0;
+            }
+        case WM_SIZE:
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            if (dc) Paint(window, dc);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_DESTROY:
+            ProfileWindow = nullptr;
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void ShowProfileWindow() {
+    if (ProfileWindow) {
+        ShowWindow(ProfileWindow, SW_SHOWNORMAL);
+        SetActiveWindow(ProfileWindow);
+        return;
+    }
+    WNDCLASSA existing;
+    if (!GetClassInfoA(AppInstance, kProfileWindowClass, &existing)) {
+        WNDCLASSA wc = {};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = ProfileProc;
+        wc.hInstance = AppInstance;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kProfileWindowClass;
+        if (!RegisterClassA(&wc)) return;
+    }
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kProfileWindowClass, "Line profile",
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 640, 340,
+                                  MainWindow, nullptr, AppInstance, nullptr);
+    if (window) ShowWindow(window, SW_SHOW);
+}
+
+void ProfileFrameShown(const MovieViewer& viewer) {
+    if (!ProfileWindow) return;
+    TakeProfile(viewer);
+    Refresh();
+}
+
+void ProfileShapesChanged(const MovieViewer& viewer) {
+    ProfileFrameShown(viewer);
+}
+
+const std::vector<ProfileSample>& ShownProfile() {
+    return g_samples;
+}
+
+int ShownProfileFrame() {
+    return g_frame;
+}
+
+bool ProfileWindowMessage(MSG* message) {
+    if (!ProfileWindow || (message->hwnd != ProfileWindow && !IsChild(ProfileWindow, message->hwnd))) return false;
+    return IsDialogMessageA(ProfileWindow, message) != 0;
+}

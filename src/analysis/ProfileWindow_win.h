@@ -1,0 +1,33 @@
+// The line profile window (Analysis > Line profile): the raw samples along
+// the line drawn on the image, for the frame on screen, redrawn with every
+// frame shown; Save as CSV and Copy give the same text.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "analysis/LineProfile.h"
+
+class MovieViewer;
+
+inline constexpr const char* kProfileWindowClass = "QMVprofile";
+inline constexpr int kProfileSaveId = 1;
+inline constexpr int kProfileCopyId = 2;
+inline constexpr int kProfileInfoId = 3;
+
+extern HWND ProfileWindow;  // while it is open, else null
+
+// Opens the window, or brings it to the front.
+void ShowProfileWindow();
+
+// The frame on screen changed, or the line did: the profile is taken again.
+void ProfileFrameShown(const MovieViewer& viewer);
+void ProfileShapesChanged(const MovieViewer& viewer);
+
+// The profile shown and the frame it was taken from (-1: none).
+const std::vector<ProfileSample>& ShownProfile();
+int ShownProfileFrame();
+
+// The message loop's hook: dialog keys for the window (Tab, Esc closes).
+bool ProfileWindowMessage(MSG* message);
