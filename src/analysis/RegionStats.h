@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "movie/FrameRect.h"  // FrameRect: a rectangle inside a frame
+
 // A rectangle of image pixels: x to the right and y down from the frame's
 // top-left pixel, the coordinates the pixel read-out shows. Any values; see
 // ClipRegion for the part that lies in a frame.
@@ -16,17 +18,6 @@ struct PixelRect {
     int32_t width = 0;
     int32_t height = 0;
     bool operator==(const PixelRect&) const = default;
-};
-
-// A rectangle that lies inside a frame: columns x .. x + width - 1 and rows
-// y .. y + height - 1, width and height at least 1 when not Empty().
-struct FrameRect {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    bool Empty() const { return width == 0 || height == 0; }
-    uint64_t Pixels() const { return uint64_t{width} * height; }
 };
 
 // The part of `region` inside a frame of `frameWidth` x `frameHeight`

@@ -94,10 +94,17 @@ int ViewerDecoderThreads(uint32_t width, uint32_t height) {
     return uint64_t{width} * height < kThreadedDecodePixels ? 1 : 0;
 }
 
-bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
-                         int threads) {
+namespace {
+
+// Decodes the payload into `dest`: the whole image, or only `area` of it
+// (packed rows of the area's width) when `area` is given.
+bool Decode(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, const FrameRect* area,
+            uint8_t* dest, int threads) {
     PhaseTimer setup(FramePhase::DecoderSetup);
     if (!CodestreamFitsFrame(data, size, decoderFormat == OPJ_CODEC_JP2, shape)) return false;
+    if (area && (area->Empty() || area->x >= shape.width || area->y >= shape.height ||
+                 area->width > shape.width - area->x || area->height > shape.height - area->y))
+        return false;
     MemorySource source{data, size, 0};
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
     if (!stream) return false;
@@ -122,19 +129,29 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw)) return false;
     std::unique_ptr<opj_image_t, ImageCloser> image(raw);
-    // Check what the header promises before decoding the whole image, and
-    // again afterwards: only an image of exactly the frame's shape is copied.
-    auto fits = [&](const opj_image_t& im) {
+    // Check what the header promises before decoding, and the image again
+    // afterwards: only an image of exactly the frame's shape (or the area's
+    // size) is copied.
+    auto fits = [&](const opj_image_t& im, uint32_t width, uint32_t height) {
         if (im.numcomps != 1 || !im.comps) return false;
         const opj_image_comp_t& c = im.comps[0];
-        return c.w == shape.width && c.h == shape.height && c.prec == shape.depth && c.prec >= 1 && c.prec <= 16;
+        return c.w == width && c.h == height && c.prec == shape.depth && c.prec >= 1 && c.prec <= 16;
     };
-    if (!fits(*image)) return false;
+    if (!fits(*image, shape.width, shape.height)) return false;
+    // The area in the code stream's reference grid, which starts at the
+    // image's offset. Only the tiles and code blocks that meet it are
+    // decoded.
+    if (area && !opj_set_decode_area(codec.get(), image.get(), static_cast<OPJ_INT32>(image->x0 + area->x),
+                                     static_cast<OPJ_INT32>(image->y0 + area->y),
+                                     static_cast<OPJ_INT32>(image->x0 + area->x + area->width),
+                                     static_cast<OPJ_INT32>(image->y0 + area->y + area->height)))
+        return false;
     setup.Stop();
     PhaseTimer decoding(FramePhase::Decode);
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return false;
-    if (!fits(*image) || !image->comps[0].data || image->comps[0].factor != 0) return false;
+    const uint32_t width = area ? area->width : shape.width, height = area ? area->height : shape.height;
+    if (!fits(*image, width, height) || !image->comps[0].data || image->comps[0].factor != 0) return false;
     CopyDecodedSamples(image->comps[0], dest);
     decoding.Stop();
     // Destroying the decoder (and its threads) is set-up cost as well.
@@ -143,4 +160,16 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
     codec.reset();
     stream.reset();
     return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
+                         int threads) {
+    return Decode(decoderFormat, data, size, shape, nullptr, dest, threads);
+}
+
+bool DecodeJpeg2000Area(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
+                        const FrameRect& area, uint8_t* dest, int threads) {
+    return Decode(decoderFormat, data, size, shape, &area, dest, threads);
 }

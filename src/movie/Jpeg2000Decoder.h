@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "movie/CodestreamCheck.h"
+#include "movie/FrameRect.h"
 #include "movie/MovieFormat.h"
 
 // The OpenJPEG codec kind for a compressed movie: OPJ_CODEC_JP2 or
@@ -32,3 +33,11 @@ int ViewerDecoderThreads(uint32_t width, uint32_t height);
 // thread only (for callers that decode several frames side by side).
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
                          int threads = 0);
+
+// Decodes only `area` of the frame (which must lie inside `shape`) into
+// `dest`, `area.height` rows of `area.width` samples in the raw frame
+// layout. The payload passes the same checks as for DecodeJpeg2000Frame;
+// the decoder then works only on the tiles and code blocks that meet the
+// area. The samples equal those of the whole frame decoded and cropped.
+bool DecodeJpeg2000Area(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
+                        const FrameRect& area, uint8_t* dest, int threads = 0);
