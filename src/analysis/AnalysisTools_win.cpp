@@ -160,6 +160,7 @@ void OnFrameShown(MovieViewer& viewer, int frame) {
 
 void InstallAnalysisTools() {
     ViewOverlayHooks = {OnPress, OnDrag, OnEndDrag, OnPaint, OnFrameShown};
+    SelectAnalysisTool(g_tool);
 }
 
 void SelectAnalysisTool(AnalysisTool tool) {
@@ -167,6 +168,14 @@ void SelectAnalysisTool(AnalysisTool tool) {
     if (MainMenu)
         CheckMenuRadioItem(MainMenu, cmd::ToolPointer, cmd::ToolLine, cmd::ToolPointer + static_cast<int>(tool),
                            MF_BYCOMMAND);
+}
+
+void SelectToolCommand(int tool) {
+    SelectAnalysisTool(static_cast<AnalysisTool>(std::clamp(tool, 0, 2)));
+}
+
+bool AnalysisWindowMessage(MSG* message) {
+    return TraceWindowMessage(message) || ProfileWindowMessage(message);
 }
 
 AnalysisTool CurrentAnalysisTool() {

@@ -5,16 +5,15 @@
 // shapes to the time trace and line profile windows.
 #pragma once
 
-#include <windows.h>
-
-#include <string>
-
+// The core's headers come before the system's: its FrameRect is also the
+// name of a Win32 function.
 #include "analysis/ImageShapes.h"
 #include "analysis/RegionStats.h"
 
-// Puts the tools into the image view (its overlay); once, before the view
-// is created.
-void InstallAnalysisTools();
+#include "analysis/AnalysisCommands_win.h"
+
+#include <string>
+
 
 // The tool for the left button; the Analysis menu shows it checked.
 void SelectAnalysisTool(AnalysisTool tool);
@@ -24,16 +23,10 @@ AnalysisTool CurrentAnalysisTool();
 const ImageShapes& DrawnShapes();
 // Sets them (clipped to the frame), as a drag would leave them.
 void SetDrawnShapes(const ImageShapes& shapes);
-// Esc: the region and the line go.
-void ClearDrawnShapes();
 
 // The region's statistics of the frame on screen as last worked out; pixels
 // 0 while there is no region or no frame.
 const RegionStats& ShownRegionStats();
-
-// Copies the region's statistics of the frame on screen to the clipboard as
-// tab-separated text; nothing without a region.
-void CopyRegionStatistics();
 
 // Puts `text` on the clipboard; false when it could not.
 bool CopyTextToClipboard(HWND owner, const std::string& text);

@@ -3,23 +3,23 @@
 // frame shown; Save as CSV and Copy give the same text.
 #pragma once
 
-#include <windows.h>
+// The core's headers come before the system's: its FrameRect is also the
+// name of a Win32 function.
+#include "analysis/LineProfile.h"
+
+#include "analysis/AnalysisCommands_win.h"
 
 #include <vector>
 
-#include "analysis/LineProfile.h"
 
 class MovieViewer;
 
 inline constexpr const char* kProfileWindowClass = "QMVprofile";
-inline constexpr int kProfileSaveId = 1;
-inline constexpr int kProfileCopyId = 2;
-inline constexpr int kProfileInfoId = 3;
+inline constexpr int kProfileSaveId = 1001;
+inline constexpr int kProfileCopyId = 1002;
+inline constexpr int kProfileInfoId = 1003;
 
 extern HWND ProfileWindow;  // while it is open, else null
-
-// Opens the window, or brings it to the front.
-void ShowProfileWindow();
 
 // The frame on screen changed, or the line did: the profile is taken again.
 void ProfileFrameShown(const MovieViewer& viewer);

@@ -10,29 +10,29 @@
 // movie, stops the trace; no thread outlives the window.
 #pragma once
 
-#include <windows.h>
+// The core's headers come before the system's: its FrameRect is also the
+// name of a Win32 function.
+#include "analysis/AnalysisText.h"
+#include "analysis/Trace.h"
+
+#include "analysis/AnalysisCommands_win.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "analysis/AnalysisText.h"
 
 inline constexpr const char* kTraceWindowClass = "QMVtrace";
-inline constexpr int kTraceFromId = 1;
-inline constexpr int kTraceToId = 2;
-inline constexpr int kTraceComputeId = 3;
-inline constexpr int kTraceCancelId = 4;
-inline constexpr int kTraceSaveId = 5;
-inline constexpr int kTraceCopyId = 6;
-inline constexpr int kTraceProgressId = 7;
-inline constexpr int kTraceStatusId = 8;
-inline constexpr int kTraceUnreadableId = 9;
+inline constexpr int kTraceFromId = 1101;
+inline constexpr int kTraceToId = 1102;
+inline constexpr int kTraceComputeId = 1103;
+inline constexpr int kTraceCancelId = 1104;
+inline constexpr int kTraceSaveId = 1105;
+inline constexpr int kTraceCopyId = 1106;
+inline constexpr int kTraceProgressId = 1107;
+inline constexpr int kTraceStatusId = 1108;
+inline constexpr int kTraceUnreadableId = 1109;
 
 extern HWND TraceWindow;  // while it is open, else null
-
-// Opens the window and starts the trace of the region drawn, or brings the
-// window to the front.
-void ShowTraceWindow();
 
 // Starts the trace again for the region drawn now and the frames in the
 // window's fields.

@@ -403,10 +403,6 @@ void ShowPixelValue(MovieViewer& viewer) {
 
 namespace {
 
-ViewZoom CurrentViewZoom() {
-    return CurrentZoom();
-}
-
 // A zoom command: the new scale, shown from the middle of the image.
 void ZoomTo(ViewZoom zoom) {
     SetZoom(zoom);
@@ -415,6 +411,10 @@ void ZoomTo(ViewZoom zoom) {
 }
 
 }  // namespace
+
+ViewZoom CurrentViewZoom() {
+    return CurrentZoom();
+}
 
 void ZoomIn() {
     ViewZoom zoom = CurrentZoom();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/AnalysisCommands_win.h"
 #include "display/ColourBar_win.h"
 #include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
@@ -74,6 +75,8 @@ bool CreateChildren(HWND window) {
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
+    // The view draws the analysis tools' region and line from its start.
+    InstallAnalysisTools();
     if (!CreateChildren(window)) {
         MessageBoxA(window, "Can't create childs", nullptr, MB_ICONERROR);
         return -1;  // the window is destroyed; settings are saved on the way
