@@ -225,7 +225,7 @@ bool CopyTextToClipboard(HWND owner, const std::string& text) {
     return copied;
 }
 
-bool SaveCsvText(HWND owner, const std::string& text, const char* suggested) {
+bool ChooseCsvPath(HWND owner, const char* suggested, std::string& chosen) {
     char path[kTextBytes] = {};
     std::strncpy(path, suggested, sizeof path - 1);
     OPENFILENAMEA chooser = {};
@@ -237,7 +237,8 @@ bool SaveCsvText(HWND owner, const std::string& text, const char* suggested) {
     chooser.lpstrDefExt = "csv";
     chooser.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameA(&chooser)) return false;
-    return WriteCsvFile(owner, path, text);
+    chosen = path;
+    return true;
 }
 
 bool WriteCsvFile(HWND owner, const char* path, const std::string& text) {

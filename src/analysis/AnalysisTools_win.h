@@ -5,10 +5,8 @@
 // shapes to the time trace and line profile windows.
 #pragma once
 
-// The core's headers come before the system's: its FrameRect is also the
-// name of a Win32 function.
-#include "analysis/ImageShapes.h"
-#include "analysis/RegionStats.h"
+// The core's headers before the system's (see AnalysisCore_win.h).
+#include "analysis/AnalysisCore_win.h"
 
 #include "analysis/AnalysisCommands_win.h"
 
@@ -31,10 +29,9 @@ const RegionStats& ShownRegionStats();
 // Puts `text` on the clipboard; false when it could not.
 bool CopyTextToClipboard(HWND owner, const std::string& text);
 
-// Asks for a file name to save a CSV text under (`suggested` the name
-// offered) and writes it; a file that cannot be written completely is
-// removed, and the user is told. False when nothing was saved.
-bool SaveCsvText(HWND owner, const std::string& text, const char* suggested);
+// Asks for a file name to save a CSV file under, `suggested` the name
+// offered; false when the user cancelled.
+bool ChooseCsvPath(HWND owner, const char* suggested, std::string& path);
 
 // Writes `text` to `path` (the file is replaced; one that cannot be written
 // completely is removed and the user told). False when it was not written.

@@ -4,11 +4,12 @@
 // shown during playback).
 #pragma once
 
+// The core's headers before the system's (see AnalysisCore_win.h).
+#include "analysis/AnalysisCore_win.h"
+
 #include <windows.h>
 
 #include <string>
-
-#include "analysis/PlotAxes.h"
 
 // Where the axes and the plot lie in a window's client area.
 struct PlotLayout {

@@ -110,7 +110,8 @@ LRESULT CALLBACK ProfileProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case kProfileSaveId:
-                    if (!g_samples.empty()) SaveCsvText(window, ProfileCsv(g_samples), "profile.csv");
+                    if (std::string path; !g_samples.empty() && ChooseCsvPath(window, "profile.csv", path))
+                        SaveProfileCsv(path.c_str());
                     return 0;
                 case kProfileCopyId:
                     if (!g_samples.empty()) CopyTextToClipboard(window, ProfileCsv(g_samples));
@@ -172,6 +173,10 @@ void ProfileFrameShown(const MovieViewer& viewer) {
 
 void ProfileShapesChanged(const MovieViewer& viewer) {
     ProfileFrameShown(viewer);
+}
+
+bool SaveProfileCsv(const char* path) {
+    return ProfileWindow && !g_samples.empty() && WriteCsvFile(ProfileWindow, path, ProfileCsv(g_samples));
 }
 
 const std::vector<ProfileSample>& ShownProfile() {

@@ -3,9 +3,8 @@
 // frame shown; Save as CSV and Copy give the same text.
 #pragma once
 
-// The core's headers come before the system's: its FrameRect is also the
-// name of a Win32 function.
-#include "analysis/LineProfile.h"
+// The core's headers before the system's (see AnalysisCore_win.h).
+#include "analysis/AnalysisCore_win.h"
 
 #include "analysis/AnalysisCommands_win.h"
 
@@ -24,6 +23,10 @@ extern HWND ProfileWindow;  // while it is open, else null
 // The frame on screen changed, or the line did: the profile is taken again.
 void ProfileFrameShown(const MovieViewer& viewer);
 void ProfileShapesChanged(const MovieViewer& viewer);
+
+// Writes the profile's CSV text to `path` (Save as CSV after its file
+// chooser); false without a profile or when it could not be written.
+bool SaveProfileCsv(const char* path);
 
 // The profile shown and the frame it was taken from (-1: none).
 const std::vector<ProfileSample>& ShownProfile();

@@ -216,7 +216,8 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                     if (g_trace) g_trace->Cancel();
                     return 0;
                 case kTraceSaveId:
-                    if (!g_points.empty()) SaveCsvText(window, TraceCsv(g_points), "trace.csv");
+                    if (std::string path; !g_points.empty() && ChooseCsvPath(window, "trace.csv", path))
+                        SaveTraceCsv(path.c_str());
                     return 0;
                 case kTraceCopyId:
                     if (!g_points.empty()) CopyTextToClipboard(window, TraceCsv(g_points));
@@ -370,6 +371,11 @@ void TraceMovieChanged() {
     SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETPOS, 0, 0);
     EnableControls();
     RepaintPlot();
+}
+
+bool SaveTraceCsv(const char* path) {
+    return TraceWindow && g_started && !g_status.running && !g_points.empty() &&
+           WriteCsvFile(TraceWindow, path, TraceCsv(g_points));
 }
 
 const std::vector<TracePoint>& TracePoints() {

@@ -10,10 +10,8 @@
 // movie, stops the trace; no thread outlives the window.
 #pragma once
 
-// The core's headers come before the system's: its FrameRect is also the
-// name of a Win32 function.
-#include "analysis/AnalysisText.h"
-#include "analysis/Trace.h"
+// The core's headers before the system's (see AnalysisCore_win.h).
+#include "analysis/AnalysisCore_win.h"
 
 #include "analysis/AnalysisCommands_win.h"
 
@@ -42,6 +40,11 @@ void StartTrace();
 void TraceFrameShown(int frame);
 // Another movie (or none): a running trace stops and what it found goes.
 void TraceMovieChanged();
+
+// Writes the trace's CSV text to `path` (Save as CSV after its file
+// chooser); false while the trace runs, without points, or when it could not
+// be written.
+bool SaveTraceCsv(const char* path);
 
 // What the window holds: the points come in so far, whether the trace is
 // running, and the frames that could not be read.
