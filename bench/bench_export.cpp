@@ -6,9 +6,6 @@
 // printed.
 //
 //   bench_export [ROUNDS [FORMAT]]     (default: 3 rounds, format bin)
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,59 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "CameraFrames.h"
+#include "ProcessTiming.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Median;
+using bench::Time;
+using bench::Timing;
 
 constexpr uint16_t kSide = 1024;
 constexpr uint16_t kDepth = 12;
 constexpr int kFrames = 16;
-
-// A smooth structure that drifts from frame to frame, with noise, like a
-// camera frame.
-std::vector<uint16_t> FrameSamples(int frame) {
-    std::vector<uint16_t> samples(size_t{kSide} * kSide);
-    uint32_t noise = 12345u + static_cast<uint32_t>(frame);
-    for (uint32_t y = 0; y < kSide; ++y)
-        for (uint32_t x = 0; x < kSide; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const double v = 1500 + 1200 * std::sin(x * 0.01 + frame * 0.2) * std::cos(y * 0.013) + (noise >> 28);
-            samples[size_t{y} * kSide + x] = static_cast<uint16_t>(v);
-        }
-    return samples;
-}
-
-struct Timing {
-    double wall = 0;  // seconds
-    double cpu = 0;   // user and system seconds of the child processes
-    bool ok = false;
-};
-
-double ChildCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-Timing Time(const std::string& command) {
-    const double cpu = ChildCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    Timing t;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    t.cpu = ChildCpuSeconds() - cpu;
-    t.ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return t;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 
@@ -86,7 +44,8 @@ int main(int argc, char** argv) {
     std::printf("making %d frames of %u x %u, %u bits, JPEG-2000 ...\n", kFrames, kSide, kSide, kDepth);
     std::vector<qmvwriter::Frame> frames;
     for (int i = 0; i < kFrames; ++i) {
-        qmvwriter::Bytes stream = qmvwriter::EncodeJpeg2000(FrameSamples(i), kSide, kSide, kDepth, {.jp2File = false});
+        qmvwriter::Bytes stream =
+            qmvwriter::EncodeJpeg2000(bench::CameraFrame(kSide, i), kSide, kSide, kDepth, {.jp2File = false});
         char name[32];
         std::snprintf(name, sizeof name, "frame%02d.j2k", i);
         if (stream.empty() || !qmvwriter::WriteFile((streams / name).string(), stream)) {

@@ -7,6 +7,9 @@
 #   decoding     bench_decode     decode a 1024^2 12-bit frame / opj_decompress of it
 #   loading      bench_loader     per record at 100,000 frames / per record at 1,000
 #   export       bench_export     qmvtool export --jobs 2 wall time / --jobs 1
+#   trace        bench_trace      qmvtool trace of a region / export --all --format bin of the
+#                                 same frames, all cores (raw 16^2 x 1000 frames; 32^2 x 200
+#                                 JPEG-2000 frames, tiled 256^2 and untiled)
 #   playback     qmvplaybench     frames shown per second under Wine / the 10 ms sleep's ceiling
 # Ratios below 1 mean faster than the baseline for times, slower than the
 # ceiling for playback. Nothing passes or fails here: these are figures.
@@ -29,7 +32,7 @@ need() {
     exit 1
   fi
 }
-for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export; do need "$b"; done
+for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export bench_trace; do need "$b"; done
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >"$OUT/load"
 min_time=0.5
@@ -42,6 +45,9 @@ done
 echo "running bench_export ..." >&2
 "$NATIVE/bench/bench_export" $([[ $QUICK == 1 ]] && echo 1 || echo 3) >"$OUT/export.txt" 2>&1 ||
   echo "run.sh: bench_export failed" >&2
+echo "running bench_trace ..." >&2
+"$NATIVE/bench/bench_trace" $([[ $QUICK == 1 ]] && echo "1 200" || echo 3) >"$OUT/trace.txt" 2>&1 ||
+  echo "run.sh: bench_trace failed" >&2
 if [[ -f ${QMV_WINDOWS_BUILD:-$ROOT/build/windows}/qmvplaybench.exe ]]; then
   echo "running the playback benchmark under Wine ..." >&2
   bench/run_playback.sh --seconds $([[ $QUICK == 1 ]] && echo 2 || echo 4) >"$OUT/playback.txt" 2>&1 ||
@@ -100,6 +106,18 @@ if m:
         add("export", "--jobs 2 / opj_decompress -threads 2", float(m.group(2)), float(m.group(3)), "s")
 else:
     add("export", "--jobs 2 / --jobs 1 wall", None, None)
+
+try:
+    text = open(os.path.join(out, "trace.txt")).read()
+except OSError:
+    text = ""
+frames = re.search(r"(\d+) raw frames and (\d+) JPEG-2000 frames", text)
+for name, what in (("raw", "raw 16^2 / export --all bin"), ("j2k tiles 256", "j2k 32^2 tiled / export"),
+                   ("j2k untiled", "j2k 32^2 untiled / export")):
+    m = re.search(r"^" + re.escape(name) + r": trace ([\d.]+) s, export ([\d.]+) s", text, re.M)
+    if frames:
+        what = what.replace("^2", "^2 x " + frames.group(1 if name == "raw" else 2), 1)
+    add("trace", what, float(m.group(1)) if m else None, float(m.group(2)) if m else None, "s")
 
 try:
     text = open(os.path.join(out, "playback.txt")).read()

@@ -11,27 +11,40 @@ std::string NonFinite(double value) {
     return value < 0 ? "-inf" : "inf";
 }
 
-void AppendUnsigned(std::string& out, uint64_t value) {
+void Append(std::string& out, uint64_t value) {
     char text[24];
     const auto r = std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
 }
 
-void AppendNumber(std::string& out, double value) {
+void Append(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += NonFinite(value);
         return;
     }
-    char text[40];
-    const auto r = std::to_chars(text, text + sizeof text, value);
+    // Plain decimals for the magnitudes of times and sample values, an
+    // exponent only far outside them.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    char text[64];
+    const auto r = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                         : std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
+}
+
+// Appends the values separated by `separator` and ends the line.
+template <typename First, typename... Rest>
+void AppendLine(std::string& out, char separator, const First& first, const Rest&... rest) {
+    Append(out, first);
+    ((out += separator, Append(out, rest)), ...);
+    out += '\n';
 }
 
 }  // namespace
 
 std::string NumberText(double value) {
     std::string out;
-    AppendNumber(out, value);
+    Append(out, value);
     return out;
 }
 
@@ -46,16 +59,7 @@ std::string FixedText(double value, int decimals) {
 
 std::string RegionStatsText(const RegionStats& stats) {
     std::string out = "pixels\tmean\tstd\tmin\tmax\n";
-    AppendUnsigned(out, stats.pixels);
-    out += '\t';
-    AppendNumber(out, stats.mean);
-    out += '\t';
-    AppendNumber(out, stats.std);
-    out += '\t';
-    AppendUnsigned(out, stats.min);
-    out += '\t';
-    AppendUnsigned(out, stats.max);
-    out += '\n';
+    AppendLine(out, '\t', stats.pixels, stats.mean, stats.std, uint64_t{stats.min}, uint64_t{stats.max});
     return out;
 }
 
@@ -64,20 +68,8 @@ const char* TraceCsvHeader() {
 }
 
 void AppendTraceCsvLine(std::string& out, const TracePoint& point) {
-    AppendUnsigned(out, point.frame);
-    out += ',';
-    AppendNumber(out, point.time);
-    out += ',';
-    AppendUnsigned(out, point.stats.pixels);
-    out += ',';
-    AppendNumber(out, point.stats.mean);
-    out += ',';
-    AppendNumber(out, point.stats.std);
-    out += ',';
-    AppendUnsigned(out, point.stats.min);
-    out += ',';
-    AppendUnsigned(out, point.stats.max);
-    out += '\n';
+    const RegionStats& s = point.stats;
+    AppendLine(out, ',', uint64_t{point.frame}, point.time, s.pixels, s.mean, s.std, uint64_t{s.min}, uint64_t{s.max});
 }
 
 std::string TraceCsv(const std::vector<TracePoint>& points) {
@@ -92,15 +84,7 @@ const char* ProfileCsvHeader() {
 
 std::string ProfileCsv(const std::vector<ProfileSample>& samples) {
     std::string out = ProfileCsvHeader();
-    for (const ProfileSample& s : samples) {
-        AppendNumber(out, s.position);
-        out += ',';
-        AppendUnsigned(out, s.x);
-        out += ',';
-        AppendUnsigned(out, s.y);
-        out += ',';
-        AppendUnsigned(out, s.value);
-        out += '\n';
-    }
+    for (const ProfileSample& s : samples)
+        AppendLine(out, ',', s.position, uint64_t{s.x}, uint64_t{s.y}, uint64_t{s.value});
     return out;
 }

@@ -1,9 +1,10 @@
 // The texts of the measurements: the region statistics for the clipboard,
 // and the CSV files of a time trace and of a line profile. Every number is
 // written the same way on every machine and in every locale: integers in
-// decimal, doubles as the shortest text that reads back as the same double
-// ('.' as the decimal point, an exponent as "e-07" where shorter, "nan",
-// "inf" and "-inf" for the values that are no numbers). Lines end in "\n".
+// decimal, doubles as the shortest text that reads back as the same double,
+// with '.' as the decimal point: in plain decimals ("0.0005", "2047.5")
+// from 1e-5 up to 1e15, with an exponent ("1e-07", "1e+15") outside, "nan",
+// "inf" and "-inf" for the values that are no numbers. Lines end in "\n".
 //
 // The trace CSV, one line per frame read, in frame order:
 //   frame,time_s,pixels,mean,std,min,max

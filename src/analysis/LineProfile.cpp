@@ -76,10 +76,6 @@ std::vector<ProfileSample> SampleLine(const RawView& frame, const PixelLine& lin
     std::vector<ProfileSample> points;
     if (!frame.data) return points;
     LinePoints(line, frame.width, frame.height, points);
-    const uint32_t bytes = SampleBytes(frame.depth);
-    for (ProfileSample& p : points) {
-        const uint8_t* s = frame.data + p.y * frame.strideBytes + uint64_t{p.x} * bytes;
-        p.value = bytes == 1 ? s[0] : uint32_t{s[0]} | uint32_t{s[1]} << 8;
-    }
+    for (ProfileSample& p : points) p.value = SampleAt(frame, p.x, p.y);
     return points;
 }

@@ -20,7 +20,8 @@ RawView FrameView(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t 
 
 RawView CropView(const RawView& view, const FrameRect& rect) {
     RawView part = view;
-    part.data = view.data ? view.data + rect.y * view.strideBytes + uint64_t{rect.x} * SampleBytes(view.depth) : nullptr;
+    part.data =
+        view.data ? view.data + rect.y * view.strideBytes + uint64_t{rect.x} * SampleBytes(view.depth) : nullptr;
     part.width = rect.width;
     part.height = rect.height;
     return part;
@@ -63,7 +64,8 @@ RegionStats ComputeRegionStats(const RawView& view) {
     for (uint32_t y = 0; y < view.height; ++y) {
         const uint8_t* row = view.data + y * view.strideBytes;
         if (view.depth <= 8)
-            AddRow(row, view.width, [](const uint8_t* r, uint32_t i) { return uint32_t{r[i]}; }, s);
+            AddRow(
+                row, view.width, [](const uint8_t* r, uint32_t i) { return uint32_t{r[i]}; }, s);
         else
             AddRow(
                 row, view.width,

@@ -43,6 +43,12 @@ inline uint32_t SampleBytes(uint16_t depth) {
     return depth <= 8 ? 1u : 2u;
 }
 
+// The sample at column x, row y of `view` (inside it).
+inline uint32_t SampleAt(const RawView& view, uint32_t x, uint32_t y) {
+    const uint8_t* s = view.data + y * view.strideBytes + uint64_t{x} * SampleBytes(view.depth);
+    return view.depth <= 8 ? s[0] : uint32_t{s[0]} | uint32_t{s[1]} << 8;
+}
+
 // The view of a whole raw frame of the given geometry.
 RawView FrameView(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth);
 

@@ -56,6 +56,8 @@ const char* AreaFaultText(AreaFault fault) {
             return "its JPEG-2000 data could not be decoded";
         case AreaFault::NoMemory:
             return "there is no memory for its data";
+        case AreaFault::Unopened:
+            return "the movie file could not be opened";
     }
     return "";
 }

@@ -29,6 +29,7 @@ enum class AreaFault {
     ReadFailed,   // the file could not be read there
     Undecodable,  // the JPEG-2000 payload was refused or could not be decoded
     NoMemory,     // no room for the payload
+    Unopened,     // the movie file could not be opened
 };
 
 // A short English text for the fault: "its data lies beyond the end of the

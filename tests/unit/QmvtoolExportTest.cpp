@@ -15,6 +15,7 @@
 
 #include "PngDecode.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "display/BitmapInfo.h"
 #include "display/ColourMaps.h"
 #include "display/Demosaic.h"
@@ -39,24 +40,10 @@ const Fixture kFixtures[] = {
 
 class QmvtoolExport : public testsupport::MovieTest {
 protected:
-    struct Run {
-        int status;
-        std::string out, err;
-    };
+    using Run = testsupport::ToolRun;
 
-    Run Tool(const std::string& args) {
-        // A run that hangs fails with status 124 instead of stalling the tests.
-        const std::string command =
-            "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + Path("out.txt") + " 2>" + Path("err.txt");
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("out.txt")), Slurp(Path("err.txt"))};
-    }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    Run Tool(const std::string& args) { return testsupport::RunQmvtool(args, dir_.string()); }
+    static std::string Slurp(const std::string& path) { return testsupport::Slurp(path); }
     static Bytes ReadBytes(const std::string& path) {
         const std::string s = Slurp(path);
         return Bytes(s.begin(), s.end());
@@ -389,30 +376,7 @@ TEST_F(QmvtoolExport, FileThatCannotBeWrittenStopsTheExportThere) {
     }
 }
 
-// Runs qmvtool with stderr on a terminal of its own (raw mode, so that the
-// bytes arrive as written); returns what reached the terminal.
-std::string StderrOnTerminal(const std::string& args, const std::string& outFile, int& status) {
-    status = -1;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-    const std::string name = ptsname(master);
-    // Held open here, so that what the tool wrote stays readable after it ends.
-    const int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-    termios mode{};
-    tcgetattr(slave, &mode);
-    cfmakeraw(&mode);
-    tcsetattr(slave, TCSANOW, &mode);
-    const std::string command = "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + outFile + " 2>" + name;
-    const int raw = std::system(command.c_str());
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::string text;
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-    close(slave);
-    close(master);
-    return text;
-}
+using testsupport::StderrOnTerminal;
 
 TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
     const Fixture& f = Named("raw12");

@@ -81,7 +81,7 @@ protected:
 // Rectangles of a 100 x 70 frame: corners, borders of 32-pixel tiles and of
 // 8- and 16-sample code blocks, single rows and columns, the whole frame.
 const FrameRect kAreas[] = {
-    {0, 0, 1, 1},   {99, 69, 1, 1}, {0, 69, 1, 1},  {31, 31, 2, 2}, {28, 30, 10, 5}, {14, 6, 5, 12},
+    {0, 0, 1, 1},    {99, 69, 1, 1}, {0, 69, 1, 1},    {31, 31, 2, 2},  {28, 30, 10, 5}, {14, 6, 5, 12},
     {0, 33, 100, 1}, {63, 0, 1, 70}, {60, 60, 40, 10}, {0, 0, 100, 70}, {7, 15, 17, 17},
 };
 

@@ -13,45 +13,14 @@
 #include <random>
 #include <vector>
 
+#include "AnalysisSupport.h"
 #include "analysis/AnalysisText.h"
 #include "analysis/LineProfile.h"
 #include "analysis/RegionStats.h"
 
 namespace {
 
-// A raw frame of the given depth holding `samples` (raster order).
-std::vector<uint8_t> RawFrame(const std::vector<uint32_t>& samples, uint16_t depth) {
-    std::vector<uint8_t> raw;
-    for (uint32_t v : samples) {
-        raw.push_back(static_cast<uint8_t>(v));
-        if (depth > 8) raw.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    return raw;
-}
-
-struct Expected {
-    uint64_t pixels;
-    long double mean, std;
-    uint32_t min, max;
-};
-
-// Two passes over the samples of the rectangle, in long double.
-Expected TwoPass(const std::vector<uint32_t>& samples, uint32_t width, const FrameRect& r) {
-    std::vector<uint32_t> picked;
-    for (uint32_t y = r.y; y < r.y + r.height; ++y)
-        for (uint32_t x = r.x; x < r.x + r.width; ++x) picked.push_back(samples[size_t{y} * width + x]);
-    Expected e{picked.size(), 0, 0, UINT32_MAX, 0};
-    for (uint32_t v : picked) {
-        e.mean += v;
-        e.min = std::min(e.min, v);
-        e.max = std::max(e.max, v);
-    }
-    e.mean /= picked.size();
-    long double squares = 0;
-    for (uint32_t v : picked) squares += (v - e.mean) * (v - e.mean);
-    e.std = picked.size() > 1 ? std::sqrt(squares / (picked.size() - 1)) : 0;
-    return e;
-}
+using qmvwriter::RawPayload;
 
 TEST(RegionStats, MatchTwoPassSumsOnFramesOfEveryDepth) {
     struct Case {
@@ -60,31 +29,27 @@ TEST(RegionStats, MatchTwoPassSumsOnFramesOfEveryDepth) {
         PixelRect region;
     };
     const Case cases[] = {
-        {8, 7, 5, {0, 0, 7, 5}},      // the whole frame
-        {8, 7, 5, {2, 1, 3, 3}},      // inside
-        {12, 9, 6, {-3, -2, 6, 5}},   // over the top-left corner
-        {12, 9, 6, {5, 4, 100, 100}}, // over the bottom-right corner
-        {16, 16, 3, {15, 2, 1, 1}},   // one pixel, at the last corner
-        {16, 16, 3, {3, -10, 2, 40}}, // a column band through the frame
-        {1, 4, 4, {1, 1, 2, 2}},      // one-bit samples take a byte each
+        {8, 7, 5, {0, 0, 7, 5}},       // the whole frame
+        {8, 7, 5, {2, 1, 3, 3}},       // inside
+        {12, 9, 6, {-3, -2, 6, 5}},    // over the top-left corner
+        {12, 9, 6, {5, 4, 100, 100}},  // over the bottom-right corner
+        {16, 16, 3, {15, 2, 1, 1}},    // one pixel, at the last corner
+        {16, 16, 3, {3, -10, 2, 40}},  // a column band through the frame
+        {1, 4, 4, {1, 1, 2, 2}},       // one-bit samples take a byte each
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.depth << "-bit " << c.width << "x" << c.height << " region "
-                                          << c.region.x << "," << c.region.y << "," << c.region.width << ","
-                                          << c.region.height);
-        std::vector<uint32_t> samples(size_t{c.width} * c.height);
-        for (uint32_t& v : samples) v = random() & ((1u << c.depth) - 1);
-        const std::vector<uint8_t> raw = RawFrame(samples, c.depth);
+        SCOPED_TRACE(::testing::Message()
+                     << c.depth << "-bit " << c.width << "x" << c.height << " region " << c.region.x << ","
+                     << c.region.y << "," << c.region.width << "," << c.region.height);
+        std::vector<uint16_t> samples(size_t{c.width} * c.height);
+        for (uint16_t& v : samples) v = static_cast<uint16_t>(random() & ((1u << c.depth) - 1));
+        const std::vector<uint8_t> raw = RawPayload(samples, c.depth);
         const FrameRect r = ClipRegion(c.region, c.width, c.height);
         ASSERT_FALSE(r.Empty());
         const RegionStats s = ComputeRegionStats(CropView(FrameView(raw.data(), c.width, c.height, c.depth), r));
-        const Expected e = TwoPass(samples, c.width, r);
-        EXPECT_EQ(s.pixels, e.pixels);
-        EXPECT_DOUBLE_EQ(s.mean, static_cast<double>(e.mean));
-        EXPECT_NEAR(s.std, static_cast<double>(e.std), 1e-12 * (1 + static_cast<double>(e.std)));
-        EXPECT_EQ(s.min, e.min);
-        EXPECT_EQ(s.max, e.max);
+        const testsupport::PlainStats e = testsupport::TwoPass(samples, c.width, r);
+        testsupport::ExpectStats(s, e);
         if (e.pixels == 1) {
             EXPECT_EQ(s.std, 0.0);
         }
@@ -95,8 +60,8 @@ TEST(RegionStats, SamplesAboveTheDepthAndOfAMosaicCountAsStored) {
     // A 12-bit movie whose damaged frame holds 0xFFFF: counted as 65535,
     // as the histogram counts it; the samples of a colour mosaic are taken
     // one by one, never combined.
-    const std::vector<uint32_t> samples = {0xFFFF, 0, 10, 20};
-    const std::vector<uint8_t> raw = RawFrame(samples, 12);
+    const std::vector<uint16_t> samples = {0xFFFF, 0, 10, 20};
+    const std::vector<uint8_t> raw = RawPayload(samples, 12);
     const RegionStats s = ComputeRegionStats(FrameView(raw.data(), 2, 2, 12));
     EXPECT_EQ(s.max, 0xFFFFu);
     EXPECT_EQ(s.min, 0u);
@@ -143,12 +108,12 @@ TEST(ClipRegion, KeepsThePartInsideTheFrame) {
         {{-2, -3, 5, 5}, 10, 10, {0, 0, 3, 2}},
         {{8, 9, 5, 5}, 10, 10, {8, 9, 2, 1}},
         {{-5, -5, 30, 30}, 10, 10, {0, 0, 10, 10}},
-        {{10, 0, 1, 1}, 10, 10, {}},     // just right of the frame
-        {{0, -1, 1, 1}, 10, 10, {}},     // just above
-        {{-4, 0, 4, 1}, 10, 10, {}},     // ends where the frame starts
-        {{3, 3, 0, 5}, 10, 10, {}},      // no width
-        {{3, 3, 5, -5}, 10, 10, {}},     // negative height
-        {{0, 0, 1, 1}, 0, 10, {}},       // no frame
+        {{10, 0, 1, 1}, 10, 10, {}},  // just right of the frame
+        {{0, -1, 1, 1}, 10, 10, {}},  // just above
+        {{-4, 0, 4, 1}, 10, 10, {}},  // ends where the frame starts
+        {{3, 3, 0, 5}, 10, 10, {}},   // no width
+        {{3, 3, 5, -5}, 10, 10, {}},  // negative height
+        {{0, 0, 1, 1}, 0, 10, {}},    // no frame
         {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, 65535, 65535, {}},
         {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 65535, 65535, {}},
         {{-1, -1, INT32_MAX, INT32_MAX}, 65535, 65535, {0, 0, 65535, 65535}},
@@ -212,10 +177,10 @@ TEST(LineProfile, SamplesEachPixelStepAndLeavesOutWhatLiesOutside) {
 
 TEST(LineProfile, KnownPointsAndValues) {
     // A 4 x 3 16-bit frame whose sample is 100 y + x.
-    std::vector<uint32_t> samples;
-    for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 4; ++x) samples.push_back(1000 + 100 * y + x);
-    const std::vector<uint8_t> raw = RawFrame(samples, 16);
+    std::vector<uint16_t> samples;
+    for (uint16_t y = 0; y < 3; ++y)
+        for (uint16_t x = 0; x < 4; ++x) samples.push_back(static_cast<uint16_t>(1000 + 100 * y + x));
+    const std::vector<uint8_t> raw = RawPayload(samples, 16);
     const RawView frame = FrameView(raw.data(), 4, 3, 16);
 
     std::vector<ProfileSample> p = SampleLine(frame, {0, 0, 2, 2});
@@ -273,7 +238,9 @@ TEST(AnalysisText, NumbersReadBackExactlyWhateverTheLocale) {
         std::string do_grouping() const override { return "\3"; }
     };
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Comma));
-    const double values[] = {0.1, -0.001, 1.0 / 3, 2047.5, 1e-7, 123456789.125, DBL_MAX, DBL_TRUE_MIN, 0.0, -0.0};
+    const double values[] = {
+        0.1,     -0.001,       1.0 / 3, 2047.5, 1e-7, 1.0000000000000002e-5, 123456789.125, 999999999999999.9,
+        DBL_MAX, DBL_TRUE_MIN, 0.0,     -0.0};
     for (double v : values) {
         const std::string text = NumberText(v);
         EXPECT_EQ(text.find(','), std::string::npos) << text;
@@ -285,6 +252,9 @@ TEST(AnalysisText, NumbersReadBackExactlyWhateverTheLocale) {
     EXPECT_EQ(NumberText(0.1), "0.1");
     EXPECT_EQ(NumberText(2047.5), "2047.5");
     EXPECT_EQ(NumberText(1e-7), "1e-07");
+    EXPECT_EQ(NumberText(0.0005), "0.0005");
+    EXPECT_EQ(NumberText(-123456789012345.5), "-123456789012345.5");
+    EXPECT_EQ(NumberText(1e15), "1e+15");
     EXPECT_EQ(NumberText(std::nan("")), "nan");
     EXPECT_EQ(NumberText(-INFINITY), "-inf");
     EXPECT_EQ(FixedText(1234.5678, 2), "1234.57");

@@ -48,16 +48,6 @@ constexpr const char* kExportUsage =
 
 constexpr long long kMostJobs = 256;
 
-bool ParseNumber(const char* text, long long low, long long high, long long& value) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    value = v;
-    return true;
-}
-
 struct Options {
     const char* movie = nullptr;
     ExportKind kind = ExportKind::Bmp;
@@ -93,7 +83,7 @@ int Parse(int argc, char** argv, Options& o) {
                 return problem("--format takes bmp, png or bin");
             o.kindGiven = true;
         } else if (arg == "--frame") {
-            if (!ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
+            if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
             o.frameGiven = true;
         } else if (arg == "--all") {
             o.all = true;
@@ -102,9 +92,11 @@ int Parse(int argc, char** argv, Options& o) {
             if (!v) return problem("--out takes a folder");
             o.out = v;
         } else if (arg == "--min") {
-            if (!ParseNumber(value(), 0, INT32_MAX, o.min)) return problem("--min takes a raw value of 0 or more");
+            if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.min))
+                return problem("--min takes a raw value of 0 or more");
         } else if (arg == "--max") {
-            if (!ParseNumber(value(), 0, INT32_MAX, o.max)) return problem("--max takes a raw value of 0 or more");
+            if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.max))
+                return problem("--max takes a raw value of 0 or more");
         } else if (arg == "--colmap") {
             const char* v = value();
             const std::string m = v ? v : "";
@@ -118,7 +110,8 @@ int Parse(int argc, char** argv, Options& o) {
                 return problem("--colmap takes grey, energy or duv");
         } else if (arg == "--jobs") {
             long long jobs = 0;
-            if (!ParseNumber(value(), 1, kMostJobs, jobs)) return problem("--jobs takes a number from 1 to 256");
+            if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs))
+                return problem("--jobs takes a number from 1 to 256");
             o.jobs = static_cast<unsigned>(jobs);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return problem("unknown option '" + arg + "'");
@@ -139,37 +132,27 @@ int Parse(int argc, char** argv, Options& o) {
 class Report {
 public:
     Report(const char* movie, const char* outDir, uint32_t total, bool progress)
-        : movie_(movie), outDir_(outDir), total_(total), progress_(progress) {}
+        : movie_(movie), outDir_(outDir), total_(total), line_(progress) {}
 
     void Frame(uint32_t index, FrameOutcome outcome) {
         ++done_;
-        // A message goes onto a line of its own, below the count.
-        const char* start = lineOpen_ ? "\n" : "";
         switch (outcome) {
             case FrameOutcome::Written:
                 ++written_;
                 break;
             case FrameOutcome::Unreadable:
                 ++unreadable_;
-                std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s'\n", start, index, movie_);
-                lineOpen_ = false;
+                line_.Message("can't read frame %u of '%s'", index, movie_);
                 break;
             case FrameOutcome::NotWritten:
-                std::fprintf(stderr, "%sqmvtool: can't write frame %u into '%s'\n", start, index, outDir_);
-                lineOpen_ = false;
+                line_.Message("can't write frame %u into '%s'", index, outDir_);
                 return;  // the export ends here
         }
-        if (progress_) {
-            std::fprintf(stderr, "\r%u of %u frames", done_, total_);
-            lineOpen_ = true;
-        }
+        line_.Count(done_, total_);
     }
 
     // Ends the line of the count.
-    void End() {
-        if (lineOpen_) std::fputc('\n', stderr);
-        lineOpen_ = false;
-    }
+    void End() { line_.End(); }
 
     uint32_t Written() const { return written_; }
     uint32_t Unreadable() const { return unreadable_; }
@@ -178,8 +161,7 @@ private:
     const char* movie_;
     const char* outDir_;
     uint32_t total_;
-    bool progress_;
-    bool lineOpen_ = false;
+    qmvtool::ProgressLine line_;
     uint32_t done_ = 0, written_ = 0, unreadable_ = 0;
 };
 
