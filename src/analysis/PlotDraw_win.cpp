@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/Gdi_win.h"
+#include "shell/MainWindow_win.h"
 
 namespace {
 
@@ -82,4 +83,54 @@ void DrawAxes(HDC dc, const RECT& bounds, const PlotLayout& layout, const AxisRa
     if (!yCaption.empty()) DrawTextA(dc, yCaption.c_str(), -1, &yCap, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldFont);
+}
+
+void DrawSeries(HDC dc, const PlotLayout& layout, const std::vector<POINT>& points, COLORREF colour) {
+    if (points.empty()) return;
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
+    SelectObject(dc, pen.get());
+    if (points.size() == 1)
+        Ellipse(dc, points[0].x - 2, points[0].y - 2, points[0].x + 3, points[0].y + 3);
+    else
+        Polyline(dc, points.data(), static_cast<int>(points.size()));
+    RestoreDC(dc, saved);
+}
+
+HWND OpenToolWindow(HWND existing, const char* className, WNDPROC procedure, UINT classStyle, const char* title,
+                    int width, int height) {
+    if (existing) {
+        ShowWindow(existing, SW_SHOWNORMAL);
+        SetActiveWindow(existing);
+        return existing;
+    }
+    WNDCLASSA known;
+    if (!GetClassInfoA(AppInstance, className, &known)) {
+        WNDCLASSA wc = {};
+        wc.style = classStyle;
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = AppInstance;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = className;
+        if (!RegisterClassA(&wc)) return nullptr;
+    }
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, width, height, MainWindow, nullptr, AppInstance, nullptr);
+    if (window) ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+HWND AddControl(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int width, int id,
+                DWORD exStyle) {
+    HWND control = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, width, 22, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance, nullptr);
+    if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return control;
+}
+
+bool ToolWindowKeys(HWND window, MSG* message) {
+    if (!window || (message->hwnd != window && !IsChild(window, message->hwnd))) return false;
+    return IsDialogMessageA(window, message) != 0;
 }

@@ -1,7 +1,8 @@
-// Drawing the analysis plots: a white plot area with a frame, tick marks and
-// their values along both axes and the captions, into a memory picture that
-// is copied to the window at once (the plots are redrawn with every frame
-// shown during playback).
+// What the analysis windows share: drawing their plots (a white plot area
+// with a frame, tick marks and their values along both axes and the
+// captions, into a memory picture that is copied to the window at once, as
+// the plots are redrawn with every frame shown during playback), making the
+// window and its controls, and its dialog keys.
 #pragma once
 
 // The core's headers before the system's (see AnalysisCore_win.h).
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Where the axes and the plot lie in a window's client area.
 struct PlotLayout {
@@ -52,4 +54,31 @@ void DrawBuffered(HDC dc, const RECT& bounds, Draw draw) {
     SelectObject(memory, old);
     DeleteObject(picture);
     DeleteDC(memory);
+}
+
+// Draws `points` as a line in `colour` inside the plot area (one point as a
+// dot).
+void DrawSeries(HDC dc, const PlotLayout& layout, const std::vector<POINT>& points, COLORREF colour);
+
+// Brings `existing` to the front, or registers `className` (once) with
+// `procedure` and `classStyle` and makes a window of it owned by the main
+// window, `width` x `height`, and shows it. Returns the window, or null.
+HWND OpenToolWindow(HWND existing, const char* className, WNDPROC procedure, UINT classStyle, const char* title,
+                    int width, int height);
+
+// A control of `parent` at (x, y), 22 pixels high, in the dialog font.
+HWND AddControl(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int width, int id,
+                DWORD exStyle = 0);
+
+// The message loop's hook for `window` (null: none): Tab between its
+// controls, Enter and Esc as in a dialog (IDOK, IDCANCEL). True when handled.
+bool ToolWindowKeys(HWND window, MSG* message);
+
+// Paints `window` with `paint` (given the paint device context).
+template <typename Paint>
+void PaintWindow(HWND window, Paint paint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (dc) paint(dc);
+    EndPaint(window, &ps);
 }

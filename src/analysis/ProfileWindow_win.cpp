@@ -19,6 +19,7 @@ HWND ProfileWindow = nullptr;
 namespace {
 
 constexpr int kBarHeight = 32;  // the buttons and the text above the plot
+constexpr COLORREF kLineColour = RGB(0, 64, 192);
 
 std::vector<ProfileSample> g_samples;
 int g_frame = -1;
@@ -64,22 +65,11 @@ void Paint(HWND window, HDC dc) {
         const double length = g_samples.empty() ? 1 : std::max(g_samples.back().position, 1.0);
         const AxisRange x = {0, length};
         DrawAxes(target, bounds, layout, x, 1, "position along the line (pixels)", y, "");
-        if (g_samples.empty()) return;
         std::vector<POINT> points;
         points.reserve(g_samples.size());
         for (const ProfileSample& s : g_samples)
             points.push_back({PlotX(layout, x, s.position), PlotY(layout, y, s.value)});
-        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 64, 192));
-        HGDIOBJ old = SelectObject(target, pen);
-        const int saved = SaveDC(target);
-        IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
-        if (points.size() == 1)
-            Ellipse(target, points[0].x - 2, points[0].y - 2, points[0].x + 3, points[0].y + 3);
-        else
-            Polyline(target, points.data(), static_cast<int>(points.size()));
-        RestoreDC(target, saved);
-        SelectObject(target, old);
-        DeleteObject(pen);
+        DrawSeries(target, layout, points, kLineColour);
     });
 }
 
@@ -90,20 +80,13 @@ void Refresh() {
     InvalidateRect(ProfileWindow, &bounds, FALSE);
 }
 
-HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, int width, int id) {
-    HWND child = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, x, 5, width, 22, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance, nullptr);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return child;
-}
-
 LRESULT CALLBACK ProfileProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             ProfileWindow = window;
-            Child(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 6, 96, kProfileSaveId);
-            Child(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 108, 60, kProfileCopyId);
-            Child(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 176, 460, kProfileInfoId);
+            AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 6, 5, 96, kProfileSaveId);
+            AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 108, 5, 60, kProfileCopyId);
+            AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 176, 5, 460, kProfileInfoId);
             if (TheViewer) TakeProfile(*TheViewer);
             ShowInfo();
             return 0;
@@ -125,13 +108,9 @@ LRESULT CALLBACK ProfileProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_SIZE:
             InvalidateRect(window, nullptr, FALSE);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            if (dc) Paint(window, dc);
-            EndPaint(window, &ps);
+        case WM_PAINT:
+            PaintWindow(window, [window](HDC dc) { Paint(window, dc); });
             return 0;
-        }
         case WM_DESTROY:
             ProfileWindow = nullptr;
             return 0;
@@ -143,26 +122,7 @@ LRESULT CALLBACK ProfileProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 void ShowProfileWindow() {
-    if (ProfileWindow) {
-        ShowWindow(ProfileWindow, SW_SHOWNORMAL);
-        SetActiveWindow(ProfileWindow);
-        return;
-    }
-    WNDCLASSA existing;
-    if (!GetClassInfoA(AppInstance, kProfileWindowClass, &existing)) {
-        WNDCLASSA wc = {};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = ProfileProc;
-        wc.hInstance = AppInstance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kProfileWindowClass;
-        if (!RegisterClassA(&wc)) return;
-    }
-    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kProfileWindowClass, "Line profile",
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 640, 340,
-                                  MainWindow, nullptr, AppInstance, nullptr);
-    if (window) ShowWindow(window, SW_SHOW);
+    OpenToolWindow(ProfileWindow, kProfileWindowClass, ProfileProc, CS_HREDRAW | CS_VREDRAW, "Line profile", 640, 340);
 }
 
 void ProfileFrameShown(const MovieViewer& viewer) {
@@ -188,6 +148,5 @@ int ShownProfileFrame() {
 }
 
 bool ProfileWindowMessage(MSG* message) {
-    if (!ProfileWindow || (message->hwnd != ProfileWindow && !IsChild(ProfileWindow, message->hwnd))) return false;
-    return IsDialogMessageA(ProfileWindow, message) != 0;
+    return ToolWindowKeys(ProfileWindow, message);
 }

@@ -133,14 +133,7 @@ void PaintPlot(HDC dc) {
             DeleteObject(fill);
             DeleteObject(edge);
         }
-        HPEN line = CreatePen(PS_SOLID, 1, kMeanColour);
-        HGDIOBJ oldPen = SelectObject(target, line);
-        if (mean.size() == 1)
-            Ellipse(target, mean[0].x - 2, mean[0].y - 2, mean[0].x + 3, mean[0].y + 3);
-        else if (mean.size() > 1)
-            Polyline(target, mean.data(), static_cast<int>(mean.size()));
-        SelectObject(target, oldPen);
-        DeleteObject(line);
+        DrawSeries(target, layout, mean, kMeanColour);
         double markerAt;
         if (g_started && g_axis.ValueOf(g_marker, markerAt)) {
             HPEN marker = CreatePen(PS_SOLID, 1, kMarkerColour);
@@ -172,26 +165,18 @@ bool InPlot(int x, int y) {
     return PtInRect(&layout.area, at) != 0;
 }
 
-HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int width, int id,
-           DWORD exStyle = 0) {
-    HWND child = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, width, 22, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance, nullptr);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return child;
-}
-
 void CreateControls(HWND window) {
-    Child(window, "STATIC", "Frames", SS_RIGHT | SS_CENTERIMAGE, 4, 5, 44, -1);
-    Child(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 52, 5, 64, kTraceFromId, WS_EX_CLIENTEDGE);
-    Child(window, "STATIC", "to", SS_CENTER | SS_CENTERIMAGE, 116, 5, 22, -1);
-    Child(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 138, 5, 64, kTraceToId, WS_EX_CLIENTEDGE);
-    Child(window, "BUTTON", "Compute", WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 5, 70, kTraceComputeId);
-    Child(window, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 284, 5, 60, kTraceCancelId);
-    Child(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 352, 5, 96, kTraceSaveId);
-    Child(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 452, 5, 56, kTraceCopyId);
-    Child(window, PROGRESS_CLASSA, "", 0, 6, 32, 160, kTraceProgressId);
-    Child(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 172, 32, 220, kTraceStatusId);
-    Child(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 396, 32, 240, kTraceUnreadableId);
+    AddControl(window, "STATIC", "Frames", SS_RIGHT | SS_CENTERIMAGE, 4, 5, 44, -1);
+    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 52, 5, 64, kTraceFromId, WS_EX_CLIENTEDGE);
+    AddControl(window, "STATIC", "to", SS_CENTER | SS_CENTERIMAGE, 116, 5, 22, -1);
+    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 138, 5, 64, kTraceToId, WS_EX_CLIENTEDGE);
+    AddControl(window, "BUTTON", "Compute", WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 5, 70, kTraceComputeId);
+    AddControl(window, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 284, 5, 60, kTraceCancelId);
+    AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 352, 5, 96, kTraceSaveId);
+    AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 452, 5, 56, kTraceCopyId);
+    AddControl(window, PROGRESS_CLASSA, "", 0, 6, 32, 160, kTraceProgressId);
+    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 172, 32, 220, kTraceStatusId);
+    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 396, 32, 240, kTraceUnreadableId);
 }
 
 LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -234,13 +219,9 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case WM_SIZE:
             InvalidateRect(window, nullptr, FALSE);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            if (dc) PaintPlot(dc);
-            EndPaint(window, &ps);
+        case WM_PAINT:
+            PaintWindow(window, PaintPlot);
             return 0;
-        }
         case WM_LBUTTONDOWN:
             if (InPlot(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
                 g_seeking = true;
@@ -285,28 +266,11 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 void ShowTraceWindow() {
-    if (TraceWindow) {
-        ShowWindow(TraceWindow, SW_SHOWNORMAL);
-        SetActiveWindow(TraceWindow);
-        return;
-    }
-    WNDCLASSA existing;
-    if (!GetClassInfoA(AppInstance, kTraceWindowClass, &existing)) {
-        WNDCLASSA wc = {};
-        wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-        wc.lpfnWndProc = TraceProc;
-        wc.hInstance = AppInstance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kTraceWindowClass;
-        if (!RegisterClassA(&wc)) return;
-    }
-    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kTraceWindowClass, "Time trace",
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 660, 400,
-                                  MainWindow, nullptr, AppInstance, nullptr);
-    if (!window) return;
-    ShowWindow(window, SW_SHOW);
-    StartTrace();
+    const bool open = TraceWindow != nullptr;
+    if (OpenToolWindow(TraceWindow, kTraceWindowClass, TraceProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, "Time trace",
+                       660, 400) &&
+        !open)
+        StartTrace();
 }
 
 void StartTrace() {
@@ -406,5 +370,5 @@ bool TraceWindowMessage(MSG* message) {
         SendMessageA(TraceWindow, WM_MOUSEWHEEL, message->wParam, message->lParam);
         return true;
     }
-    return IsDialogMessageA(TraceWindow, message) != 0;
+    return ToolWindowKeys(TraceWindow, message);
 }
