@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-// Puts the tools into the image view (its overlay); once, before the view
-// is created. The Analysis menu then shows the tool in use checked.
+// Puts the tools into the image view (its overlay) and shows the tool in use
+// in the Analysis menu and the tool bar; once, after they were made and
+// before the first frame is shown.
 void InstallAnalysisTools();
 
 // The commands of the Analysis menu: the tool for the left button in the

@@ -1,5 +1,6 @@
 #include "analysis/AnalysisTools_win.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -165,9 +166,9 @@ void InstallAnalysisTools() {
 
 void SelectAnalysisTool(AnalysisTool tool) {
     g_tool = tool;
-    if (MainMenu)
-        CheckMenuRadioItem(MainMenu, cmd::ToolPointer, cmd::ToolLine, cmd::ToolPointer + static_cast<int>(tool),
-                           MF_BYCOMMAND);
+    const int command = cmd::ToolPointer + static_cast<int>(tool);
+    if (MainMenu) CheckMenuRadioItem(MainMenu, cmd::ToolPointer, cmd::ToolLine, command, MF_BYCOMMAND);
+    if (ToolBar) SendMessageA(ToolBar, TB_CHECKBUTTON, command, TRUE);
 }
 
 void SelectToolCommand(int tool) {

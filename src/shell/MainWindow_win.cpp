@@ -75,12 +75,13 @@ bool CreateChildren(HWND window) {
 
 LRESULT OnCreate(HWND window) {
     MainWindow = window;
-    // The view draws the analysis tools' region and line from its start.
-    InstallAnalysisTools();
     if (!CreateChildren(window)) {
         MessageBoxA(window, "Can't create childs", nullptr, MB_ICONERROR);
         return -1;  // the window is destroyed; settings are saved on the way
     }
+    // The view draws the analysis tools' region and line from the first
+    // frame on; the menu and the tool bar show the tool in use.
+    InstallAnalysisTools();
     // The status bar needs its parts before the start-up movie shows its
     // first frame in them.
     LayoutChildren(window);

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -191,9 +192,12 @@ TEST_F(AnalysisTest, ShiftDragDrawsARegionAndCtrlShiftDragALine) {
 }
 
 TEST_F(AnalysisTest, TheMenusToolsDrawWithAPlainDragAndHandlesResize) {
+    EXPECT_TRUE(SendMessageA(ToolBar, TB_ISBUTTONCHECKED, cmd::ToolPointer, 0));
     SendMessageA(MainWindow, WM_COMMAND, cmd::ToolRectangle, 0);
     EXPECT_EQ(GetMenuState(MainMenu, cmd::ToolRectangle, MF_BYCOMMAND) & MF_CHECKED, UINT{MF_CHECKED});
     EXPECT_EQ(GetMenuState(MainMenu, cmd::ToolPointer, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_TRUE(SendMessageA(ToolBar, TB_ISBUTTONCHECKED, cmd::ToolRectangle, 0));
+    EXPECT_FALSE(SendMessageA(ToolBar, TB_ISBUTTONCHECKED, cmd::ToolPointer, 0));
     Drag(30, 2, 100, 100);  // past the frame: clipped to its last pixel
     ASSERT_TRUE(DrawnShapes().Region);
     EXPECT_EQ(*DrawnShapes().Region, (PixelRect{30, 2, 10, 28}));
