@@ -7,7 +7,8 @@
 
 // Puts the tools into the image view (its overlay) and shows the tool in use
 // in the Analysis menu and the tool bar; once, after they were made and
-// before the first frame is shown.
+// before the first frame is shown. The tools start without a region or a
+// line.
 void InstallAnalysisTools();
 
 // The commands of the Analysis menu: the tool for the left button in the

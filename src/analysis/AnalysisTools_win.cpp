@@ -160,6 +160,9 @@ void OnFrameShown(MovieViewer& viewer, int frame) {
 }  // namespace
 
 void InstallAnalysisTools() {
+    // A new main window starts without shapes (the program makes one).
+    g_editor = ShapeEditor();
+    g_stats = {};
     ViewOverlayHooks = {OnPress, OnDrag, OnEndDrag, OnPaint, OnFrameShown};
     SelectAnalysisTool(g_tool);
 }

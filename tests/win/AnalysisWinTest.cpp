@@ -394,6 +394,8 @@ TEST_F(AnalysisTest, ClosingOrAnotherMovieStopsARunningTrace) {
         Write("slow.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kSide, kSide, 12, "JPC"), records));
     ASSERT_TRUE(OpenMoviePath(slow.c_str()));
     TheViewer->StopAndWait();
+    SendMessageA(MainWindow, WM_COMMAND, cmd::Rewind, 0);  // a frame on screen, whenever playback stopped
+    ASSERT_EQ(TheViewer->CurFrame, 0);
     Pump(200);
     Drag(0, 0, 200, 200, MK_SHIFT);
     const int threadsBefore = ThreadsOfThisProcess();
