@@ -10,15 +10,15 @@
 #include "analysis/ProfileWindow_win.h"
 #include "analysis/RegionReadout.h"
 #include "analysis/TraceWindow_win.h"
-#include "display/Gdi_win.h"
+#include "base/Handles_win.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
 #include "output/OutputFile.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
-#include "shell/Commands.h"
-#include "shell/MainWindow_win.h"
-#include "shell/Startup.h"
+#include "display/Bars_win.h"
+#include "base/ResourceIds.h"
+#include "display/AppWindows_win.h"
+#include "base/Session.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ void InstallAnalysisTools() {
 
 void SelectAnalysisTool(AnalysisTool tool) {
     g_tool = tool;
-    const int command = cmd::ToolPointer + static_cast<int>(tool);
-    if (MainMenu) CheckMenuRadioItem(MainMenu, cmd::ToolPointer, cmd::ToolLine, command, MF_BYCOMMAND);
+    const int command = IDM_TOOL_POINTER + static_cast<int>(tool);
+    if (MainMenu) CheckMenuRadioItem(MainMenu, IDM_TOOL_POINTER, IDM_TOOL_LINE, command, MF_BYCOMMAND);
     if (ToolBar) SendMessageA(ToolBar, TB_CHECKBUTTON, command, TRUE);
 }
 

@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "movie/GrowBuffer.h"
+#include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
-#include "shell/Startup.h"
-#include "shell/Settings.h"
+#include "base/Session.h"
+#include "base/Settings.h"
 
 FramePayload MovieFrames::Payload(uint32_t frame) const {
     const uint32_t i = frame - first;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/Gdi_win.h"
-#include "shell/MainWindow_win.h"
+#include "base/Handles_win.h"
+#include "display/AppWindows_win.h"
 
 namespace {
 

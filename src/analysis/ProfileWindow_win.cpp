@@ -11,8 +11,8 @@
 #include "analysis/PlotDraw_win.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "shell/MainWindow_win.h"
-#include "shell/Startup.h"
+#include "display/AppWindows_win.h"
+#include "base/Session.h"
 
 HWND ProfileWindow = nullptr;
 

@@ -14,8 +14,8 @@
 #include "analysis/Trace.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "shell/MainWindow_win.h"
-#include "shell/Startup.h"
+#include "display/AppWindows_win.h"
+#include "base/Session.h"
 
 HWND TraceWindow = nullptr;
 

@@ -5,12 +5,13 @@
 
 #include <windows.h>
 
+#include "base/ResourceIds.h"
 #include "display/ViewGeometry.h"
 
 class MovieViewer;
 
 inline constexpr const char* kImageViewClass = "DAZUzerview";
-inline constexpr int kImageViewId = 1001;
+inline constexpr int kImageViewId = IDW_IMAGE_VIEW;
 
 extern HWND ImageView;  // null until created
 
@@ -30,7 +31,7 @@ bool RegisterImageViewClass(HINSTANCE instance);
 // Lays the view out for a client area of the given size at the current
 // Zoom, sets both scroll bars, repaints the view with erasing and refreshes
 // the cursor read-outs.
-void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight);
+void RelayoutImageView(MovieViewer& viewer, int clientWidth, int clientHeight);
 
 // Works out the image pixel under the mouse's last point in the view for
 // the current layout and movie (none while the mouse is outside the view)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "movie/GrowBuffer.h"
+#include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
 

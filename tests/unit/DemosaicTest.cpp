@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/Demosaic.h"
+#include "imaging/Demosaic.h"
 
 namespace {
 

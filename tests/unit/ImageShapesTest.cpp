@@ -18,7 +18,7 @@ protected:
                       ViewZoom zoom) {
         viewer_.ImageWidth = imageWidth;
         viewer_.ImageHeight = imageHeight;
-        LayOutView(viewer_, clientWidth, clientHeight, zoom);
+        ComputeViewGeometry(viewer_, clientWidth, clientHeight, zoom);
         return viewer_;
     }
 

@@ -16,9 +16,9 @@
 #include "PngDecode.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
-#include "display/Demosaic.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
+#include "imaging/Demosaic.h"
 
 namespace {
 

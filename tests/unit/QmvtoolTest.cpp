@@ -10,7 +10,7 @@
 
 #include "TestSupport.h"
 #include "ToolRun.h"
-#include "shell/Version.h"
+#include "base/Version.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/Commands.h"
-#include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
+#include "display/AppWindows_win.h"
+#include "base/Settings.h"
+#include "base/Session.h"
 
 namespace {
 

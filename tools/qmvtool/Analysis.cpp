@@ -15,7 +15,7 @@
 #include "movie/MovieLoader.h"
 #include "output/OutputFile.h"
 #include "qmvtool/Cli.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <thread>
 
+#include "base/Settings.h"
 #include "movie/MovieLoader.h"
 #include "output/BatchExport.h"
 #include "output/FrameExport.h"
 #include "playback/MovieViewer.h"
 #include "qmvtool/Cli.h"
 #include "qmvtool/HeadlessHost.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace {
