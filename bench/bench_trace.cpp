@@ -10,22 +10,28 @@
 // work slows them alike; the medians and their ratios are printed, one line
 // per movie:
 //   raw: trace 0.081 s, export 6.120 s, export / trace 75.6
+// and how soon a background trace (as a window runs it) of the raw movie
+// tells of its first frame.
 //
 //   bench_trace [ROUNDS [RAW_FRAMES]]     (default: 3 rounds, 1000 raw frames)
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CameraFrames.h"
 #include "ProcessTiming.h"
+#include "analysis/Trace.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
@@ -51,6 +57,44 @@ bool WriteMovie(const std::string& path, const char* codec, int frames,
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     return static_cast<bool>(out);
+}
+
+// The frames of a raw movie written by WriteMovie, as the trace reads them.
+MovieFrames RawMovieFrames(const std::string& path, int frames) {
+    MovieFrames movie;
+    movie.path = path;
+    movie.shape = {kSide, kSide, kDepth};
+    const uint32_t payload = uint32_t{kSide} * kSide * 2;
+    for (int i = 0; i < frames; ++i) {
+        movie.offsets.push_back(kQmvHeaderBytes + uint64_t(i) * (payload + kQmvRecordHeaderBytes) +
+                                kQmvRecordHeaderBytes);
+        movie.sizes.push_back(payload);
+        movie.times.push_back(i / 10000.0);
+    }
+    return movie;
+}
+
+// Seconds from the start of a background trace of the whole raw movie
+// until it tells of its first frame, as a window opening on it would wait.
+double FirstPointSeconds(const MovieFrames& movie) {
+    std::mutex mutex;
+    std::condition_variable told;
+    bool first = false;
+    BackgroundTrace trace;
+    TraceRequest request;
+    request.region = {504, 504, 16, 16};
+    const auto start = std::chrono::steady_clock::now();
+    trace.Start(movie, request, [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        first = true;
+        told.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    told.wait(lock, [&] { return first; });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lock.unlock();
+    trace.Stop();
+    return seconds;
 }
 
 struct Pair {
@@ -122,7 +166,11 @@ int main(int argc, char** argv) {
                          {}});
     }
 
+    const MovieFrames rawFramesRead = RawMovieFrames(raw, rawFrames);
+    std::vector<double> firstPoint;
     for (int r = 0; r < rounds; ++r) {
+        firstPoint.push_back(FirstPointSeconds(rawFramesRead));
+        std::printf("round %d: first point of a background trace after %.4f s\n", r + 1, firstPoint.back());
         for (Pair& p : pairs) {
             const bench::Timing t = bench::Time(p.trace);
             const bench::Timing e = bench::Time(p.exportAll);
@@ -146,6 +194,7 @@ int main(int argc, char** argv) {
         const double t = bench::Median(p.traceWall), e = bench::Median(p.exportWall);
         std::printf("%s: trace %.3f s, export %.3f s, export / trace %.1f\n", p.name.c_str(), t, e, e / t);
     }
+    std::printf("first point of a background trace over %d raw frames: %.4f s\n", rawFrames, bench::Median(firstPoint));
     fs::remove_all(dir);
     return 0;
 }

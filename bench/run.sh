@@ -9,7 +9,8 @@
 #   export       bench_export     qmvtool export --jobs 2 wall time / --jobs 1
 #   trace        bench_trace      qmvtool trace of a region / export --all --format bin of the
 #                                 same frames, all cores (raw 16^2 x 1000 frames; 32^2 x 200
-#                                 JPEG-2000 frames, tiled 256^2 and untiled)
+#                                 JPEG-2000 frames, tiled 256^2 and untiled); a background
+#                                 trace's first point / the 0.2 s a window may take
 #   playback     qmvplaybench     frames shown per second under Wine / the 10 ms sleep's ceiling
 # Ratios below 1 mean faster than the baseline for times, slower than the
 # ceiling for playback. Nothing passes or fails here: these are figures.
@@ -118,6 +119,9 @@ for name, what in (("raw", "raw 16^2 / export --all bin"), ("j2k tiles 256", "j2
     if frames:
         what = what.replace("^2", "^2 x " + frames.group(1 if name == "raw" else 2), 1)
     add("trace", what, float(m.group(1)) if m else None, float(m.group(2)) if m else None, "s")
+m = re.search(r"first point of a background trace over (\d+) raw frames: ([\d.]+) s", text)
+add("trace", f"first point of {m.group(1) if m else '?'} raw frames / 0.2 s", float(m.group(2)) * 1e3 if m else None,
+    200.0)
 
 try:
     text = open(os.path.join(out, "playback.txt")).read()

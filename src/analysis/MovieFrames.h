@@ -1,7 +1,7 @@
 // The frames of a movie as the measurements read them: the file, the frame
 // geometry, the codec and where each frame lies and when it was taken. A
-// MovieFrames is a copy, made once, of what the measurements need of the
-// loaded movie, so that a trace running in the background reads no
+// MovieFrames is a copy, made once, of what the measurements need of a
+// movie (a QmvMovie, or the viewer's loaded movie), so that a trace running in the background reads no
 // process-wide record: loading another movie meanwhile cannot change what
 // it reads (the caller still stops the trace when the movie goes, as its
 // numbers belong to that movie).
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/RegionStats.h"
+#include "movie/QmvMovie.h"
 #include "movie/RegionReader.h"
 
 struct MovieFrames {
@@ -32,10 +33,14 @@ struct MovieFrames {
     double Time(uint32_t frame) const { return times[frame - first]; }
 };
 
-// Copies frames `first` to `last` (cut to the movie's last frame) of the
-// loaded movie: the file named by ImageFile, MovieHeader's geometry and
-// codec, FrameIndex. False when no movie is loaded (FileLoaded is 0),
-// `first` is past its frames or `last` before `first`, or memory lacks.
+// Copies frames `first` to `last` (cut to the movie's last frame) of
+// `movie`. False when `first` is past its frames or `last` before `first`,
+// or memory lacks.
+bool CopyMovieFrames(const QmvMovie& movie, uint32_t first, uint32_t last, MovieFrames& out);
+
+// The same for the viewer's loaded movie: the file named by ImageFile,
+// MovieHeader's geometry and codec, FrameIndex. False also when no movie is
+// loaded (FileLoaded is 0).
 bool CopyLoadedMovie(uint32_t first, uint32_t last, MovieFrames& out);
 
 // Reads rectangles of frames on one thread, into buffers of its own that

@@ -15,13 +15,13 @@ FrameRect ClipRegion(const PixelRect& region, uint32_t frameWidth, uint32_t fram
 }
 
 RawView FrameView(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth) {
-    return {raw, width, height, uint64_t{width} * SampleBytes(depth), depth};
+    return {raw, width, height, uint64_t{width} * BytesPerSample(depth), depth};
 }
 
 RawView CropView(const RawView& view, const FrameRect& rect) {
     RawView part = view;
     part.data =
-        view.data ? view.data + rect.y * view.strideBytes + uint64_t{rect.x} * SampleBytes(view.depth) : nullptr;
+        view.data ? view.data + rect.y * view.strideBytes + uint64_t{rect.x} * BytesPerSample(view.depth) : nullptr;
     part.width = rect.width;
     part.height = rect.height;
     return part;

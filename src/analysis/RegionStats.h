@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "movie/FrameRect.h"  // FrameRect: a rectangle inside a frame
+#include "movie/FrameRect.h"    // FrameRect: a rectangle inside a frame
+#include "movie/MovieFormat.h"  // BytesPerSample
 
 // A rectangle of image pixels: x to the right and y down from the frame's
 // top-left pixel, the coordinates the pixel read-out shows. Any values; see
@@ -38,14 +39,9 @@ struct RawView {
     uint16_t depth = 0;
 };
 
-// Bytes per sample of a raw frame of `depth` bits: 1 up to 8, else 2.
-inline uint32_t SampleBytes(uint16_t depth) {
-    return depth <= 8 ? 1u : 2u;
-}
-
 // The sample at column x, row y of `view` (inside it).
 inline uint32_t SampleAt(const RawView& view, uint32_t x, uint32_t y) {
-    const uint8_t* s = view.data + y * view.strideBytes + uint64_t{x} * SampleBytes(view.depth);
+    const uint8_t* s = view.data + y * view.strideBytes + uint64_t{x} * BytesPerSample(view.depth);
     return view.depth <= 8 ? s[0] : uint32_t{s[0]} | uint32_t{s[1]} << 8;
 }
 

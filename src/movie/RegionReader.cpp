@@ -4,7 +4,7 @@
 
 #include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
-#include "movie/MovieLoader.h"
+#include "movie/QmvMovie.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr uint64_t kOneReadBytes = 256 * 1024;
 
 AreaFault ReadRawArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
                       std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest) {
-    const uint32_t sample = shape.depth <= 8 ? 1 : 2;
+    const uint32_t sample = BytesPerSample(shape.depth);
     const uint64_t rowBytes = uint64_t{shape.width} * sample;
     // A payload shorter than a frame cannot hold it (as for a whole frame).
     if (payload.size < rowBytes * shape.height) return AreaFault::Short;

@@ -9,6 +9,7 @@
 #include "AnalysisSupport.h"
 #include "TestSupport.h"
 #include "analysis/Trace.h"
+#include "movie/QmvMovie.h"
 #include "shell/Startup.h"
 
 namespace {
@@ -144,6 +145,27 @@ TEST_F(TraceTest, UnreadableFramesAreLeftOutAndReportedWithTheirReason) {
             }
         }
     }
+}
+
+TEST_F(TraceTest, AMovieValueTracesAsTheViewersLoadedMovie) {
+    const RandomMovie movie(16, 8, 12, "JP2", 12);
+    const MovieFrames loaded = Open(movie.bytes, 2, 9);
+    QmvMovie value;
+    std::string message;
+    ASSERT_TRUE(OpenQmvMovie(Path("movie.qmv").c_str(), value, message));
+    MovieFrames frames;
+    ASSERT_TRUE(CopyMovieFrames(value, 2, 9, frames));
+    EXPECT_EQ(frames.first, 2u);
+    EXPECT_EQ(frames.Count(), 8u);
+    TraceRequest request;
+    request.region = {3, 1, 9, 6};
+    const Collected a = Trace(loaded, request), b = Trace(frames, request);
+    EXPECT_EQ(b.outcome.read, 8u);
+    EXPECT_EQ(TraceCsv(a.points), TraceCsv(b.points));
+    for (const TracePoint& p : b.points)
+        testsupport::ExpectStats(p.stats, testsupport::TwoPass(movie.samples[p.frame], 16, {3, 1, 9, 6}));
+    EXPECT_FALSE(CopyMovieFrames(value, 12, 20, frames));
+    EXPECT_FALSE(CopyMovieFrames(QmvMovie{}, 0, 0, frames));
 }
 
 TEST_F(TraceTest, RefusesWhatCannotBeTraced) {
