@@ -14,6 +14,7 @@ struct PixelLine {
     int32_t y0 = 0;
     int32_t x1 = 0;
     int32_t y1 = 0;
+    bool operator==(const PixelLine&) const = default;
 };
 
 struct ProfileSample {

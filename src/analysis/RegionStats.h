@@ -18,6 +18,7 @@ struct PixelRect {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // The part of `region` inside a frame of `frameWidth` x `frameHeight`

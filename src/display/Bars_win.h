@@ -48,6 +48,11 @@ void UpdateStatusZoom(const char* text);
 void UpdateStatusFault(const std::string& text);
 // A message such as the file an export wrote; empty takes it away.
 void ShowStatusMessage(const std::string& text);
+// After the scale in part 1: the statistics of the region drawn on the
+// image, for the frame on screen; empty while there are none. The text last
+// set is kept for tests.
+void UpdateStatusRegion(const char* text);
+const std::string& StatusRegionText();
 
 HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);

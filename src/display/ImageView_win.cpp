@@ -26,6 +26,7 @@ static_assert(kScrollToStart == SB_LEFT && kScrollToEnd == SB_RIGHT);
 
 HWND ImageView = nullptr;
 CursorReadouts ViewReadouts = {UpdateStatusCursor, UpdateStatusValue, UpdateStatusZoom};
+ViewOverlay ViewOverlayHooks = {};
 
 namespace {
 
@@ -42,6 +43,7 @@ struct ViewParts {
     POINT mouse = {};
     // A drag with the left button: where it began and what showed first then.
     bool dragging = false;
+    bool overlayDragging = false;  // the overlay's drag (a region or a line), not a pan
     POINT dragFrom = {};
     int32_t dragScrollX = 0, dragScrollY = 0;
     // Wheel turns not yet a whole notch (high-resolution wheels send less).
@@ -237,6 +239,12 @@ void Drag(MovieViewer& viewer, LPARAM at) {
     if (viewer.VScrolling) ScrollTo(viewer, ScrollAxis::Vertical, to.Y);
 }
 
+void EndOverlayDrag() {
+    if (!g_parts->overlayDragging) return;
+    g_parts->overlayDragging = false;
+    if (ViewOverlayHooks.EndDrag) ViewOverlayHooks.EndDrag();
+}
+
 // The main window shows its context menu for a right click in the view as
 // for one on its own frame.
 void HandOverRightClick(HWND window, LPARAM at) {
@@ -289,6 +297,7 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_PAINT: {
             PaintScope paint(window);
             PaintView(viewer, g_parts->host, paint.get());
+            if (ViewOverlayHooks.Paint && paint.get()) ViewOverlayHooks.Paint(viewer, paint.get());
             return 0;
         }
         case WM_HSCROLL:
@@ -298,18 +307,30 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             Scroll(viewer, ScrollAxis::Vertical, LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_MOUSEMOVE:
-            if (g_parts->dragging) Drag(viewer, lParam);
+            if (g_parts->overlayDragging && ViewOverlayHooks.Drag)
+                ViewOverlayHooks.Drag(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            else if (g_parts->dragging)
+                Drag(viewer, lParam);
             TrackCursor(viewer, LOWORD(lParam), HIWORD(lParam));
             return 0;
         case WM_LBUTTONDOWN:
-            StartDrag(window, viewer, lParam);
+            if (ViewOverlayHooks.Press && ViewOverlayHooks.Press(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam)) {
+                g_parts->overlayDragging = true;
+                SetCapture(window);
+            } else {
+                StartDrag(window, viewer, lParam);
+            }
             return 0;
         case WM_LBUTTONUP:
-            if (g_parts->dragging) ReleaseCapture();
+            if (g_parts->overlayDragging && ViewOverlayHooks.Drag)
+                ViewOverlayHooks.Drag(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (g_parts->dragging || g_parts->overlayDragging) ReleaseCapture();
             g_parts->dragging = false;
+            EndOverlayDrag();
             return 0;
         case WM_CAPTURECHANGED:
             g_parts->dragging = false;
+            EndOverlayDrag();
             return 0;
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
@@ -407,6 +428,10 @@ void ZoomTo(ViewZoom zoom) {
 }
 
 }  // namespace
+
+ViewZoom CurrentViewZoom() {
+    return CurrentZoom();
+}
 
 void ZoomIn() {
     ViewZoom zoom = CurrentZoom();

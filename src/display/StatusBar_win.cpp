@@ -34,6 +34,7 @@ std::atomic<int32_t> g_lastRow{-1};
 std::atomic<int32_t> g_lastValue{-1};
 // Part 1 and what it may show; the user-interface thread's alone.
 std::string g_lastZoom;     // the view's scale
+std::string g_lastRegion;   // the region's statistics, shown after it
 std::string g_fault;        // why the frame on screen cannot be shown
 std::string g_message;      // the last message
 std::string g_part1;        // what part 1 shows now
@@ -45,7 +46,8 @@ void SetPartText(int part, const std::string& text) {
 
 // Part 1 holds texts of any script (a path): sent as UTF-16.
 void WritePart1() {
-    const std::string& text = !g_fault.empty() ? g_fault : !g_message.empty() ? g_message : g_lastZoom;
+    std::string text = !g_fault.empty() ? g_fault : !g_message.empty() ? g_message : g_lastZoom;
+    if (g_fault.empty() && !g_lastRegion.empty()) text += "    " + g_lastRegion;
     if (text == g_part1) return;
     g_part1 = text;
     const std::wstring wide = WideFromUtf8(text);
@@ -85,6 +87,7 @@ HWND CreateStatusBar(HWND mainWindow) {
     g_fault.clear();
     g_message.clear();
     g_part1.clear();
+    g_lastRegion.clear();
     return StatusBar;
 }
 
@@ -161,4 +164,14 @@ void UpdateStatusFault(const std::string& text) {
 void ShowStatusMessage(const std::string& text) {
     g_message = text;
     WritePart1();
+}
+
+void UpdateStatusRegion(const char* text) {
+    if (g_lastRegion == text) return;
+    g_lastRegion = text;
+    WritePart1();
+}
+
+const std::string& StatusRegionText() {
+    return g_lastRegion;
 }

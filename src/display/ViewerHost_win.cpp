@@ -30,6 +30,8 @@ void WinViewerHost::UpdateTimeReadout(int frame) {
 
 void WinViewerHost::UpdateStatusFrame(int frame) {
     ::UpdateStatusFrame(frame);
+    // No frame any more (a movie set up or cleared, on the view's thread).
+    if (frame < 0 && viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, -1);
 }
 
 void WinViewerHost::ShowPixelValue() {
@@ -46,6 +48,7 @@ void WinViewerHost::ShowFrameReadouts(int frame, const std::string& fault) {
         return;
     }
     ViewerHost::ShowFrameReadouts(frame, fault);
+    if (viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, frame);
 }
 
 void WinViewerHost::ShowFrameFault(const std::string& text) {

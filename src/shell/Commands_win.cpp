@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/AnalysisCommands_win.h"
 #include "base/Settings.h"
 #include "dialogs/BrightnessWindow_win.h"
 #include "dialogs/ConfigDialog.h"
@@ -163,6 +164,13 @@ const Handler kHandlers[] = {
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
     {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
     {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},
+    {cmd::ToolPointer, [](int) { SelectToolCommand(0); }},
+    {cmd::ToolRectangle, [](int) { SelectToolCommand(1); }},
+    {cmd::ToolLine, [](int) { SelectToolCommand(2); }},
+    {cmd::CopyRegionStats, [](int) { CopyRegionStatistics(); }},
+    {cmd::ClearShapes, [](int) { ClearDrawnShapes(); }},
+    {cmd::TimeTrace, [](int) { ShowTraceWindow(); }},
+    {cmd::LineProfile, [](int) { ShowProfileWindow(); }},
     {cmd::ScrollRight, [](int) { ScrollRight(); }},
     {cmd::ScrollDown, [](int) { ScrollDown(); }},
     {cmd::ScrollLeft, [](int) { ScrollLeft(); }},
