@@ -8,11 +8,11 @@
 
 #include "output/OutputFile.h"
 
+namespace {
 // Export paths are composed with the Windows separator; the native build
 // reads every backslash as '/', so that a path means the same file here.
-// A doubled separator is accepted on both systems.
-namespace {
-// The path with '/' separators; false when it is longer than 255 characters.
+// A doubled separator is accepted on both systems. False when the path is
+// longer than 255 characters.
 bool NativePath(const char* path, char (&native)[kTextBytes]) {
     const size_t length = std::strlen(path);
     if (length >= kTextBytes) return false;
