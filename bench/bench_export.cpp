@@ -6,9 +6,6 @@
 // printed.
 //
 //   bench_export [ROUNDS [FORMAT]]     (default: 3 rounds, format bin)
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,11 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "CommandTiming.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchtiming::Median;
+using benchtiming::Time;
+using benchtiming::Timing;
 
 constexpr uint16_t kSide = 1024;
 constexpr uint16_t kDepth = 12;
@@ -40,36 +41,6 @@ std::vector<uint16_t> FrameSamples(int frame) {
             samples[size_t{y} * kSide + x] = static_cast<uint16_t>(v);
         }
     return samples;
-}
-
-struct Timing {
-    double wall = 0;  // seconds
-    double cpu = 0;   // user and system seconds of the child processes
-    bool ok = false;
-};
-
-double ChildCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-Timing Time(const std::string& command) {
-    const double cpu = ChildCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    Timing t;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    t.cpu = ChildCpuSeconds() - cpu;
-    t.ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return t;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace

@@ -9,9 +9,6 @@
 // medians, their ratios to bin and the sizes of the files are printed.
 //
 //   bench_tiff [ROUNDS [FRAMES]]     (default: 3 rounds, 1000 frames)
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,11 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "CommandTiming.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using benchtiming::Median;
+using benchtiming::Time;
+using benchtiming::Timing;
 
 constexpr uint16_t kSide = 1024;
 constexpr uint16_t kDepth = 12;
@@ -78,35 +79,6 @@ bool WriteMovie(const std::string& path, int frames) {
         out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
     }
     return static_cast<bool>(out);
-}
-
-double ChildCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-struct Timing {
-    double wall = 0, cpu = 0;
-    bool ok = false;
-};
-
-Timing Time(const std::string& command) {
-    const double cpu = ChildCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    Timing t;
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    t.cpu = ChildCpuSeconds() - cpu;
-    t.ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return t;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 uintmax_t FolderBytes(const fs::path& dir) {

@@ -62,7 +62,7 @@ constexpr const char* kExportUsage =
     "export with status 1. A TIFF stack is written whole or not at all: a\n"
     "frame that cannot be read or a page that cannot be written stops it with\n"
     "status 1, and no file is left (it is written under FILE.part and renamed\n"
-    "at the end). With several frames, the frames done are counted on stderr\n"
+    "at the end). With --all or --frames, the frames done are counted on stderr\n"
     "when it is a terminal.\n";
 
 constexpr long long kMostJobs = 256;
@@ -325,7 +325,9 @@ int ExportCommand(int argc, char** argv) {
         return 1;
     }
     const uint32_t total = FramesInRun(first, last, step);
-    const bool progress = total > 1 && isatty(STDERR_FILENO);
+    // A run rather than the one frame of --frame: counted on a terminal.
+    const bool run = whole || o.framesGiven;
+    const bool progress = run && isatty(STDERR_FILENO);
     if (!o.tiff) CopyText(ViewerSettings.OutputDir, o.out.c_str());
 
     HeadlessHost host;
@@ -369,6 +371,6 @@ int ExportCommand(int argc, char** argv) {
     }
     report.End();
     if (stopped) return 1;
-    if (total > 1) std::printf("%u files written\n", report.Written());
+    if (run) std::printf("%u files written\n", report.Written());
     return report.Unreadable() > 0 ? 1 : 0;
 }
