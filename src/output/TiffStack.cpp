@@ -10,6 +10,7 @@
 #include <new>
 
 #include "display/BitmapInfo.h"
+#include "display/FrameMapping.h"
 
 namespace {
 
@@ -267,8 +268,8 @@ bool TiffPageEncoder::Encode(const TiffPageFormat& format, const ShownFrame& fra
         } else {
             // The display image: rows bottom first, blue, green, red, or
             // palette indices into the colour map.
-            const bool colour = frame.Rgb != nullptr;
-            if (colour ? false : !frame.Mapped || !frame.MappedInfo) return false;
+            const bool colour = ShowsColourImage(frame.Colour);
+            if (colour ? !frame.Rgb : !frame.Mapped || !frame.MappedInfo) return false;
             scratch_->pixels.resize(static_cast<size_t>(bytes));
             uint8_t* out = scratch_->pixels.data();
             for (uint32_t y = 0; y < height; ++y) {
