@@ -432,11 +432,16 @@ TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
         {"export " + damaged + " --all --format bin --jobs 4", 1,
          "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged + "'\n\r2 of 3 frames\r3 of 3 frames\n"},
         {"export " + movie + " --frame 1 --format bin --jobs 4", 0, ""},
+        // A stack counts its pages the same way.
+        {"export " + movie + " --format tiff --jobs 4 --out " + Path("stack.tif"), 0,
+         "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         int status;
-        EXPECT_EQ(StderrOnTerminal(c.args + " --out " + dir_.string(), Path("out.txt"), status), c.text);
+        const bool hasOut = c.args.find("--out") != std::string::npos;
+        EXPECT_EQ(StderrOnTerminal(hasOut ? c.args : c.args + " --out " + dir_.string(), Path("out.txt"), status),
+                  c.text);
         EXPECT_EQ(status, c.status);
     }
 }
