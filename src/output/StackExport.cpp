@@ -1,5 +1,6 @@
 #include "output/StackExport.h"
 
+#include "display/FrameMapping.h"
 #include "movie/MovieLoader.h"
 
 namespace {
@@ -10,7 +11,7 @@ public:
     StackSink(TiffStackFile& file, const TiffPageFormat& format, const std::atomic<bool>* cancel)
         : file_(file), format_(format), cancel_(cancel) {}
 
-    bool NeedsDisplayImages() const override { return format_.Samples == 3; }
+    bool NeedsDisplayImages() const override { return format_.Pages == TiffPages::Display; }
 
     bool Encode(const ShownFrame& frame, MemoryOutput& page) const override {
         // Each worker thread keeps an encoder with its buffers for the run.
@@ -41,9 +42,11 @@ double MeanFrameInterval(uint32_t first, uint32_t last, uint32_t step) {
 StackResult ExportStack(const StackExport& request) {
     StackResult result;
     const uint32_t pages = FramesInRun(request.First, request.Last, request.Step);
-    if (pages == 0 || request.Last >= MovieHeader.NumFrames || request.Jobs == 0) return result;
+    if (pages == 0 || request.Last >= MovieHeader.NumFrames || request.Jobs == 0 ||
+        (request.Pages == TiffPages::RawColour && !ShowsColourImage(MovieHeader.Colour)))
+        return result;
 
-    const TiffPageFormat format = PageFormatFor(MovieHeader, request.DisplayImage, request.Compression);
+    const TiffPageFormat format = PageFormatFor(MovieHeader, request.Pages, request.Compression);
     const double interval = MeanFrameInterval(request.First, request.Last, request.Step);
     TiffStackFile file;
     const bool created = file.Create(

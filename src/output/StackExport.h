@@ -22,7 +22,7 @@ struct StackExport {
     uint32_t Last = 0;
     uint32_t Step = 1;
     unsigned Jobs = 1;
-    bool DisplayImage = false;  // 8-bit RGB of the display image instead of the raw samples
+    TiffPages Pages = TiffPages::Raw;
     TiffCompression Compression = TiffCompression::None;
     int32_t ImageMin = 0;  // the intensity window of the display images
     int32_t ImageMax = 0;
@@ -36,7 +36,7 @@ struct StackExport {
 
 enum class StackOutcome {
     Written,     // the whole stack is on disk under its name
-    BadRange,    // no frames in the range, or beyond the movie
+    BadRange,    // no frames in the range, or beyond the movie; colour pages of a grey movie
     NotCreated,  // the file could not be created
     Unreadable,  // a frame could not be read (StackResult::Frame)
     NotWritten,  // a page could not be written (StackResult::Frame)

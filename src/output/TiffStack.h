@@ -33,12 +33,21 @@
 
 enum class TiffCompression { None, Deflate, Lzw };
 
+// What a page shows of its frame.
+enum class TiffPages {
+    Raw,        // the raw samples as grey (the mosaic as recorded for colour movies)
+    RawColour,  // the raw samples of a colour movie demosaicked into RGB, unscaled
+    Display,    // the display image as 8-bit RGB: intensity window and colour map applied
+};
+
 // The classic TIFF file's offsets are 32 bits: above this size it must be
 // BigTIFF.
 inline constexpr uint64_t kClassicTiffLimit = 0xFFFFFFFFu;
 
 // How the pages of a stack look.
 struct TiffPageFormat {
+    TiffPages Pages = TiffPages::Raw;
+    uint16_t Colour = 0;  // the movie's colour mosaic, for RawColour pages
     uint32_t Width = 0;
     uint32_t Height = 0;
     uint16_t Bits = 8;     // per sample: 8 or 16
@@ -48,10 +57,9 @@ struct TiffPageFormat {
     uint64_t PageBytes() const { return uint64_t{Width} * Height * Samples * (Bits / 8u); }
 };
 
-// The pages of a movie with this header: the raw samples (8 bits up to
-// Depth 8, else 16; the mosaic as recorded for colour movies), or with
-// `displayImage` the display image as 8-bit RGB.
-TiffPageFormat PageFormatFor(const QmvHeader& header, bool displayImage, TiffCompression compression);
+// The pages of a movie with this header: samples of 8 bits up to Depth 8,
+// else 16, for Raw and RawColour pages; 8 bits for Display pages.
+TiffPageFormat PageFormatFor(const QmvHeader& header, TiffPages pages, TiffCompression compression);
 
 // The ImageDescription of the page showing `frame`. The first page
 // (`page` 0) also describes the stack: `pages` pages, `meanInterval` the
@@ -70,9 +78,11 @@ public:
     TiffPageEncoder& operator=(const TiffPageEncoder&) = delete;
 
     // The page of `frame` in `format` into `page` (replacing what it held).
-    // The raw frame is used for grey pages, the display image (Mapped with
-    // its colour map, or Rgb for colour movies) for RGB pages. False when
-    // the frame does not fit the format or memory runs out.
+    // Raw and RawColour pages are made of the raw frame (demosaicked as the
+    // display image is, but from the raw samples), Display pages of the
+    // display image (Mapped with its colour map, or Rgb for colour movies).
+    // False when the frame does not fit the format (RawColour pages of a
+    // movie without a colour mosaic) or memory runs out.
     bool Encode(const TiffPageFormat& format, const ShownFrame& frame, std::vector<uint8_t>& page);
 
 private:

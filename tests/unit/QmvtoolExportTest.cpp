@@ -757,6 +757,54 @@ TEST_F(TiffStackExport, DisplayImagePagesAreTheBmpExportsInRgb) {
     }
 }
 
+TEST_F(TiffStackExport, DemosaickedRawSamples) {
+    // 8-bit mosaics with the window 0..255 show their raw values: the
+    // demosaicked raw pages equal the display pages.
+    for (const char* name : {"fourcolumn", "bayer"}) {
+        SCOPED_TRACE(name);
+        const std::string movie = Movie(Named(name), 3);
+        const std::string options = " --min 0 --max 255 --compression deflate";
+        ASSERT_EQ(Tool("export " + movie + " --format tiff --demosaic --out " + Path("raw.tif") + options).status, 0);
+        ASSERT_EQ(Tool("export " + movie + " --format tiff --display --out " + Path("shown.tif") + options).status, 0);
+        bool bigTiff = false;
+        const auto raw = ReadWithLibtiff(Path("raw.tif"), bigTiff), shown = ReadWithLibtiff(Path("shown.tif"), bigTiff);
+        ASSERT_EQ(raw.size(), 3u);
+        ASSERT_EQ(shown.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(raw[i].samples, 3);
+            EXPECT_EQ(raw[i].bits, 8);
+            EXPECT_TRUE(raw[i].pixels == shown[i].pixels) << "frame " << i;
+        }
+    }
+    // 12-bit samples: 16-bit RGB, top row first, red first, from the raw
+    // samples at full depth.
+    const Fixture f{"bayer12", "", 10, 6, 12, 2, 8};
+    const std::string movie = Movie(f, 2);
+    const std::string stack = Path("bayer12.tif");
+    ASSERT_EQ(Tool("export " + movie + " --format tiff --demosaic --out " + stack).status, 0);
+    const TifffileView t = Tifffile(stack);
+    EXPECT_EQ(t.Value("series"), "2x6x10x3");
+    EXPECT_EQ(t.Value("samples"), "uint16");
+    Bytes expected;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint16_t> mosaic(60), colour(180);
+        for (uint32_t y = 0; y < 6; ++y)  // bottom row first, as the display image
+            for (uint32_t x = 0; x < 10; ++x) mosaic[(5 - y) * 10 + x] = samples_[i][y * 10 + x];
+        DemosaicBayer16(mosaic.data(), 10, colour.data(), 30, 10, 6);
+        for (uint32_t y = 0; y < 6; ++y)
+            for (uint32_t x = 0; x < 10; ++x)
+                for (int c : {2, 1, 0})
+                    for (int b : {0, 8})
+                        expected.push_back(static_cast<uint8_t>(colour[(5 - y) * 30 + 3 * x + c] >> b));
+    }
+    EXPECT_EQ(t.samples, expected);
+    // A monochrome movie has no colours to demosaic.
+    const Run grey = Tool("export " + Movie(Named("raw12")) + " --format tiff --demosaic --out " + Path("grey.tif"));
+    EXPECT_EQ(grey.status, 1);
+    EXPECT_NE(grey.err.find("--demosaic needs a movie of colour-mosaic frames"), std::string::npos) << grey.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("grey.tif")));
+}
+
 TEST_F(TiffStackExport, BigTiffWhenTheFileCouldPassTheLimit) {
     const Fixture& f = Named("raw16");
     const std::string movie = Movie(f, 5);
@@ -831,8 +879,10 @@ TEST_F(TiffStackExport, Refusals) {
         const char* err;
     } cases[] = {
         {"--format tiff", "--format tiff needs --out FILE.tif"},
-        {"--format bin --compression lzw", "--compression and --display go with --format tiff"},
-        {"--format png --display", "--compression and --display go with --format tiff"},
+        {"--format bin --compression lzw", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format png --display", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format bmp --demosaic", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format tiff --out x.tif --display --demosaic", "--display and --demosaic exclude each other"},
         {"--format tiff --out x.tif --compression zip", "--compression takes none, deflate or lzw"},
         {"--format tiff --out x.tif --frames 2:1", "--frames takes A:B or A:B:S"},
         {"--format tiff --out x.tif --frames 0:2:0", "--frames takes A:B or A:B:S"},

@@ -51,7 +51,7 @@ TEST(TiffStackDescription, HeaderFieldsAndTimesReadBackExactly) {
     h.Exposure = 4000000000u;
     qmvwriter::SetField(h.View, "tangential \\ view\nline two \xB5s");
     std::memset(h.Camera, 'C', sizeof h.Camera);  // the whole width, no terminating zero
-    TiffPageFormat format = PageFormatFor(h, false, TiffCompression::None);
+    TiffPageFormat format = PageFormatFor(h, TiffPages::Raw, TiffCompression::None);
     EXPECT_EQ(format.Bits, 16);
     EXPECT_EQ(format.Samples, 1);
     const double time = 0.1 + 0.2;  // a value with all 17 digits
@@ -66,11 +66,13 @@ TEST(TiffStackDescription, HeaderFieldsAndTimesReadBackExactly) {
     EXPECT_EQ(std::strtod(first["Time"].c_str(), nullptr), time);
     EXPECT_EQ(first["Shot"], "-4711");
     EXPECT_EQ(first["Exposure"], "4000000000");
-    EXPECT_EQ(std::strtof(first["Trigger"].c_str(), nullptr), h.Trigger);
-    EXPECT_EQ(std::strtof(first["CcdTemp"].c_str(), nullptr), h.CcdTemp);
+    // Copies: the packed header's members are not aligned for a reference.
+    const float trigger = h.Trigger, ccdTemp = h.CcdTemp, gain0 = h.TapGain[0], gain1 = h.TapGain[1];
+    EXPECT_EQ(std::strtof(first["Trigger"].c_str(), nullptr), trigger);
+    EXPECT_EQ(std::strtof(first["CcdTemp"].c_str(), nullptr), ccdTemp);
     const std::string gains = first["TapGain"];
-    EXPECT_EQ(std::strtof(gains.c_str(), nullptr), h.TapGain[0]);
-    EXPECT_EQ(std::strtof(gains.substr(gains.find(',') + 1).c_str(), nullptr), h.TapGain[1]);
+    EXPECT_EQ(std::strtof(gains.c_str(), nullptr), gain0);
+    EXPECT_EQ(std::strtof(gains.substr(gains.find(',') + 1).c_str(), nullptr), gain1);
     EXPECT_EQ(first["Codec"], "JP2");
     EXPECT_EQ(Unescape(first["View"]), "tangential \\ view\nline two \xB5s");
     EXPECT_EQ(first["Camera"], std::string(sizeof h.Camera, 'C'));
@@ -85,18 +87,19 @@ TEST(TiffStackDescription, HeaderFieldsAndTimesReadBackExactly) {
 TEST(TiffStackDescription, WhatTheFormatChanges) {
     const QmvHeader h = qmvwriter::MakeHeader(8, 8, 8, "");
     struct Case {
-        bool display;
+        TiffPages pages;
         TiffCompression compression;
         uint16_t bits, samples;
         bool images, grey;
     } cases[] = {
-        {false, TiffCompression::None, 8, 1, true, true},
-        {false, TiffCompression::Deflate, 8, 1, false, true},
-        {true, TiffCompression::None, 8, 3, true, false},
-        {true, TiffCompression::Lzw, 8, 3, false, false},
+        {TiffPages::Raw, TiffCompression::None, 8, 1, true, true},
+        {TiffPages::Raw, TiffCompression::Deflate, 8, 1, false, true},
+        {TiffPages::Display, TiffCompression::None, 8, 3, true, false},
+        {TiffPages::Display, TiffCompression::Lzw, 8, 3, false, false},
+        {TiffPages::RawColour, TiffCompression::None, 8, 3, true, false},
     };
     for (const Case& c : cases) {
-        const TiffPageFormat format = PageFormatFor(h, c.display, c.compression);
+        const TiffPageFormat format = PageFormatFor(h, c.pages, c.compression);
         EXPECT_EQ(format.Bits, c.bits);
         EXPECT_EQ(format.Samples, c.samples);
         EXPECT_EQ(format.PageBytes(), 64u * c.samples);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "display/FrameMapping.h"
 #include "movie/MovieLoader.h"
 #include "output/BatchExport.h"
 #include "output/FrameExport.h"
@@ -25,7 +26,7 @@ constexpr const char* kExportUsage =
     "usage: qmvtool export MOVIE --format bmp|png|bin|tiff [--frame N | --all | --frames A:B[:S]]\n"
     "                      [--out DIR | --out FILE.tif] [--min V] [--max V]\n"
     "                      [--colmap grey|energy|duv] [--jobs N]\n"
-    "                      [--compression none|deflate|lzw] [--display]\n"
+    "                      [--compression none|deflate|lzw] [--display | --demosaic]\n"
     "\n"
     "Writes frames of MOVIE as the viewer's export commands do, named\n"
     "SHOT_FRAME.ext (zSHOT_FRAME.ext for a negative shot):\n"
@@ -35,11 +36,13 @@ constexpr const char* kExportUsage =
     "  bin  the raw frame bytes without a header\n"
     "or all of them as one multi-page TIFF file (a stack), --out FILE.tif:\n"
     "  tiff one page per frame: the raw samples as 8- or 16-bit grey, unscaled\n"
-    "       (the mosaic as recorded for colour movies), or with --display the\n"
-    "       display image as 8-bit RGB. The first page carries ImageJ's keys\n"
-    "       (frames, finterval: the mean frame interval) and the movie header;\n"
-    "       every page its frame number and recorded time (Frame=, Time=).\n"
-    "       Files that could pass 4 GB are written as BigTIFF.\n"
+    "       (the mosaic as recorded for colour movies; with --demosaic its\n"
+    "       colours, demosaicked from the raw samples, as 8- or 16-bit RGB), or\n"
+    "       with --display the display image as 8-bit RGB. The first page\n"
+    "       carries ImageJ's keys (frames, finterval: the mean frame interval)\n"
+    "       and the movie header; every page its frame number and recorded\n"
+    "       time (Frame=, Time=). Files that could pass 4 GB are written as\n"
+    "       BigTIFF.\n"
     "\n"
     "Options:\n"
     "  --frame N    the frame to write, counted from 0 (default 0; tiff: all)\n"
@@ -56,6 +59,8 @@ constexpr const char* kExportUsage =
     "               with the horizontal predictor\n"
     "  --display    tiff: pages of the display image (8-bit RGB) instead of\n"
     "               the raw samples\n"
+    "  --demosaic   tiff, colour movies: the raw samples demosaicked into RGB\n"
+    "               (unscaled, 8 or 16 bits) instead of the mosaic\n"
     "\n"
     "Frames that cannot be read are reported on stderr and the exit status is 1\n"
     "after the others were written. A file that cannot be written stops the\n"
@@ -104,6 +109,7 @@ struct Options {
     TiffCompression compression = TiffCompression::None;
     bool compressionGiven = false;
     bool display = false;
+    bool demosaic = false;
     std::string out;
     long long min = -1, max = -1;
     int colMap = 0;
@@ -156,6 +162,8 @@ int Parse(int argc, char** argv, Options& o) {
             o.compressionGiven = true;
         } else if (arg == "--display") {
             o.display = true;
+        } else if (arg == "--demosaic") {
+            o.demosaic = true;
         } else if (arg == "--out") {
             const char* v = value();
             if (!v) return problem("--out takes a folder");
@@ -191,8 +199,9 @@ int Parse(int argc, char** argv, Options& o) {
     if (!o.kindGiven) return problem("--format is required");
     if (int{o.all} + int{o.frameGiven} + int{o.framesGiven} > 1)
         return problem("--frame, --frames and --all exclude each other");
-    if (!o.tiff && (o.compressionGiven || o.display))
-        return problem("--compression and --display go with --format tiff");
+    if (!o.tiff && (o.compressionGiven || o.display || o.demosaic))
+        return problem("--compression, --display and --demosaic go with --format tiff");
+    if (o.display && o.demosaic) return problem("--display and --demosaic exclude each other");
     if (o.tiff && o.out.empty()) return problem("--format tiff needs --out FILE.tif");
     return -1;
 }
@@ -254,7 +263,7 @@ int ExportTiff(const Options& o, uint32_t first, uint32_t last, uint32_t step, R
     request.Last = last;
     request.Step = step;
     request.Jobs = o.jobs;
-    request.DisplayImage = o.display;
+    request.Pages = o.display ? TiffPages::Display : o.demosaic ? TiffPages::RawColour : TiffPages::Raw;
     request.Compression = o.compression;
     request.ImageMin = ViewerSettings.ImageMin;
     request.ImageMax = ViewerSettings.ImageMax;
@@ -322,6 +331,11 @@ int ExportCommand(int argc, char** argv) {
     if (o.out.size() >= kTextBytes) {
         std::fprintf(stderr, "qmvtool: the %s '%s' is longer than 255 characters\n", o.tiff ? "file" : "folder",
                      o.out.c_str());
+        return 1;
+    }
+    if (o.demosaic && !ShowsColourImage(MovieHeader.Colour)) {
+        std::fprintf(stderr, "qmvtool: --demosaic needs a movie of colour-mosaic frames; '%s' is monochrome\n",
+                     o.movie);
         return 1;
     }
     const uint32_t total = FramesInRun(first, last, step);
