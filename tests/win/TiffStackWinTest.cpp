@@ -14,22 +14,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using exportfixture::FrameImages;
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-Bytes ReadAll(const std::string& path) {
-    Bytes bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-    bytes.resize(got);
-    CloseHandle(h);
-    return bytes;
-}
+using wintest::Exists;
+using wintest::ReadAll;
 
 class TiffStackWin : public wintest::ScratchTest {
 protected:
