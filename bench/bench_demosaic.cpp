@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/Demosaic.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/Demosaic.h"
 
 namespace {
 

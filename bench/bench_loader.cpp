@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "base/UserMessage.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {

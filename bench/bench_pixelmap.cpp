@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/PixelMap.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/PixelMap.h"
 
 namespace {
 

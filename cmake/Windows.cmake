@@ -14,11 +14,12 @@ add_dependencies(qmv_generated_resources toolbar-bmp)
 
 # windres reports no dependencies of its own: list what the scripts include.
 file(GLOB QMV_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc ${CMAKE_SOURCE_DIR}/resources/*.manifest)
-list(APPEND QMV_RC_PARTS ${CMAKE_BINARY_DIR}/version/shell/Version.h)
+list(APPEND QMV_RC_PARTS ${CMAKE_BINARY_DIR}/version/base/Version.h ${CMAKE_SOURCE_DIR}/src/base/ResourceIds.h)
 set(QMV_RC_DEPENDS ${QMV_RC_PARTS} ${QMV_GENERATED}/qmvview.ico ${QMV_TOOLBAR_BMP})
 list(JOIN QMV_RC_DEPENDS ";" QMV_RC_DEPENDS_LIST)
 set_source_files_properties(resources/qmvview.rc resources/app.rc PROPERTIES OBJECT_DEPENDS "${QMV_RC_DEPENDS_LIST}")
-set(QMV_RC_INCLUDES ${QMV_GENERATED} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/version ${CMAKE_SOURCE_DIR}/resources)
+set(QMV_RC_INCLUDES ${QMV_GENERATED} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/version ${CMAKE_SOURCE_DIR}/resources
+                     ${CMAKE_SOURCE_DIR}/src)
 
 add_executable(qmvview WIN32 src/shell/WinMain_win.cpp resources/qmvview.rc)
 target_link_libraries(qmvview PRIVATE qmvcore)

@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "movie/UserMessage.h"
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
+#include "base/UserMessage.h"
 #include "playback/MovieViewer.h"
 #include "qmvwriter/QmvWriter.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Paths.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
 
 namespace {
 
@@ -176,9 +176,9 @@ int main(int argc, char** argv) {
     std::printf("Sleep(10) takes %.2f ms here: the schedule's ceiling is %.1f frames per second\n", sleepMs, ceiling);
     std::printf("window %d x %d, zoom 0, Rate 0; times in ms per frame shown (paint: per frame painted)\n", width,
                 height);
-    std::printf("%-8s %6s %7s %6s %6s | %5s %6s %6s %5s %5s %6s %6s %6s %5s | %5s %5s\n", "movie", "shown/s",
-                "painted", "ratio", "period", "read", "setup", "decode", "wait", "map", "bitmap", "msgs", "sleep",
-                "other", "paint", "msgUI");
+    std::printf("%-8s %6s %7s %6s %6s | %5s %6s %6s %5s %5s %6s %6s %6s %5s | %5s %5s\n", "movie", "shown/s", "painted",
+                "ratio", "period", "read", "setup", "decode", "wait", "map", "bitmap", "msgs", "sleep", "other",
+                "paint", "msgUI");
 
     frameprofile::Enabled = true;
     int status = 0;
@@ -214,12 +214,11 @@ int main(int argc, char** argv) {
         const double shownPerSecond = static_cast<double>(n) / elapsed;
         std::printf(
             "%-8s %7.1f %7.1f %6.2f %6.2f | %5.2f %6.2f %6.2f %5.2f %5.2f %6.2f %6.2f %6.2f %5.2f | %5.2f %5.2f\n",
-                    kind.name, shownPerSecond, static_cast<double>(t.framesPainted) / elapsed, shownPerSecond / ceiling,
-                    period, phase(FramePhase::FileRead), phase(FramePhase::DecoderSetup), phase(FramePhase::Decode),
-                    phase(FramePhase::FrameWait), phase(FramePhase::Map), phase(FramePhase::BitmapUpdate), phase(FramePhase::Readouts),
-                    phase(FramePhase::Sleep), period - threadSum,
-                    Ms(t.nanoseconds[static_cast<int>(FramePhase::Paint)], t.framesPainted),
-                    phase(FramePhase::ReadoutsUi));
+            kind.name, shownPerSecond, static_cast<double>(t.framesPainted) / elapsed, shownPerSecond / ceiling, period,
+            phase(FramePhase::FileRead), phase(FramePhase::DecoderSetup), phase(FramePhase::Decode),
+            phase(FramePhase::FrameWait), phase(FramePhase::Map), phase(FramePhase::BitmapUpdate),
+            phase(FramePhase::Readouts), phase(FramePhase::Sleep), period - threadSum,
+            Ms(t.nanoseconds[static_cast<int>(FramePhase::Paint)], t.framesPainted), phase(FramePhase::ReadoutsUi));
         std::fflush(stdout);
         DeleteFileA(path.c_str());
     }

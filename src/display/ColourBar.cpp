@@ -1,6 +1,6 @@
 #include "display/ColourBar.h"
 
-#include "display/IntensityWindow.h"
+#include "imaging/IntensityWindow.h"
 
 #include <algorithm>
 #include <climits>

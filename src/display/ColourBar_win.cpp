@@ -4,10 +4,13 @@
 
 #include <utility>
 
-#include "display/BitmapInfo.h"
+#include "base/Handles_win.h"
+#include "base/Settings.h"
+#include "display/AppWindows_win.h"
 #include "display/ColourBar.h"
-#include "display/Gdi_win.h"
-#include "shell/Settings.h"
+#include "imaging/BitmapInfo.h"
+#include "playback/FrameMapping.h"
+#include "playback/MovieViewer.h"
 
 namespace {
 
@@ -224,4 +227,14 @@ LRESULT CALLBACK ColourBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
+}
+
+void IntensityLimitsChanged() {
+    if (TheViewer) RefreshDisplay(*TheViewer);
+    PostMessageA(ColourBar, WM_USER, 0, 0);
+}
+
+void ColourMapChanged() {
+    if (TheViewer) ReloadColourMap(*TheViewer);
+    PostMessageA(ColourBar, WM_USER, 0, 0);
 }

@@ -8,5 +8,17 @@
 
 #include <windows.h>
 
+inline constexpr const char* kColourBarClass = "QMVbcview";
+
 // Window procedure of the QMVbcview class. There is one bar per process.
 LRESULT CALLBACK ColourBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The step after the intensity limits changed: the shown frame is mapped
+// again with them (when a viewer exists and may map it now) and the colour
+// bar is told to redraw.
+void IntensityLimitsChanged();
+
+// The step after the palette choice changed: the palette the settings
+// choose is loaded, the shown frame mapped again with it and the colour bar
+// told to redraw.
+void ColourMapChanged();

@@ -7,15 +7,15 @@
 #include <memory>
 #include <new>
 
-#include "display/Gdi_win.h"
-#include "display/ViewGeometry.h"
+#include "base/FrameProfile.h"
+#include "base/Handles_win.h"
+#include "base/Session.h"
+#include "base/Settings.h"
+#include "display/Bars_win.h"
 #include "display/ViewerHost_win.h"
+#include "display/ViewGeometry.h"
 #include "movie/MovieLoader.h"
-#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
 
 static_assert(kScrollLineBack == SB_LINELEFT && kScrollLineBack == SB_LINEUP);
 static_assert(kScrollLineOn == SB_LINERIGHT && kScrollLineOn == SB_LINEDOWN);
@@ -172,7 +172,7 @@ void ZoomAbout(MovieViewer& viewer, ViewZoom zoom, int mx, int my) {
     g_parts->anchored = true;
     SetZoom(zoom);
     ViewerSettings.FitWindow = 0;
-    LayoutView(viewer, viewer.ClientWidth, viewer.ClientHeight);
+    RelayoutImageView(viewer, viewer.ClientWidth, viewer.ClientHeight);
     g_parts->anchored = false;
 }
 
@@ -270,7 +270,7 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             OnDestroy();
             return 0;
         case WM_SIZE:
-            LayoutView(viewer, LOWORD(lParam), HIWORD(lParam));
+            RelayoutImageView(viewer, LOWORD(lParam), HIWORD(lParam));
             return 0;
         case WM_PAINT: {
             PaintScope paint(window);
@@ -347,13 +347,13 @@ bool RegisterImageViewClass(HINSTANCE instance) {
     return true;
 }
 
-void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight) {
+void RelayoutImageView(MovieViewer& viewer, int clientWidth, int clientHeight) {
     // Fitting, the scale follows the client area: every layout picks it.
     ViewZoom zoom = CurrentZoom();
     if (ViewerSettings.FitWindow && FileLoaded &&
         FitZoom(viewer.ImageWidth, viewer.ImageHeight, clientWidth, clientHeight, zoom))
         SetZoom(zoom);
-    LayOutView(viewer, clientWidth, clientHeight, zoom);
+    ComputeViewGeometry(viewer, clientWidth, clientHeight, zoom);
     if (g_parts && g_parts->anchored)
         KeepPixelAt(viewer, g_parts->anchorPixel, g_parts->anchorAt.x, g_parts->anchorAt.y, zoom);
     // Showing or hiding a bar resizes the client area, and the WM_SIZE that
@@ -386,7 +386,7 @@ namespace {
 void ZoomTo(ViewZoom zoom) {
     SetZoom(zoom);
     ViewerSettings.FitWindow = 0;
-    LayoutView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+    RelayoutImageView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
 }
 
 }  // namespace
@@ -404,7 +404,7 @@ void ZoomOut() {
 void FitToWindow() {
     if (!TheViewer || !FileLoaded) return;
     ViewerSettings.FitWindow = 1;
-    LayoutView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+    RelayoutImageView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
 }
 
 void ActualSize() {

@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
+#include "base/ResourceIds.h"
+
 class MovieViewer;
 
 inline constexpr const char* kImageViewClass = "DAZUzerview";
-inline constexpr int kImageViewId = 1001;
+inline constexpr int kImageViewId = IDW_IMAGE_VIEW;
 
 extern HWND ImageView;  // null until created
 
@@ -28,7 +30,7 @@ bool RegisterImageViewClass(HINSTANCE instance);
 // Lays the view out for a client area of the given size at the current
 // Zoom, sets both scroll bars, repaints the view with erasing and refreshes
 // the cursor read-outs.
-void LayoutView(MovieViewer& viewer, int clientWidth, int clientHeight);
+void RelayoutImageView(MovieViewer& viewer, int clientWidth, int clientHeight);
 
 // Works out the image pixel under the mouse's last point in the view for
 // the current layout and movie (none while the mouse is outside the view)

@@ -29,20 +29,6 @@ int64_t ClientToImage(int64_t c, ViewZoom zoom) {
     return c / z;
 }
 
-bool ZoomInStep(int32_t& zoom) {
-    const int32_t step = ZoomStep(zoom);
-    if (step >= kMaxZoom) return false;
-    zoom = step + 1;
-    return true;
-}
-
-bool ZoomOutStep(int32_t& zoom) {
-    const int32_t step = ZoomStep(zoom);
-    if (step <= 0) return false;
-    zoom = step - 1;
-    return true;
-}
-
 int32_t ZoomLevel(ViewZoom zoom) {
     if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) return 1 - d;
     return ZoomStep(zoom.Zoom);
@@ -114,7 +100,7 @@ AxisLayout LayOutAxis(int32_t image, int32_t client, ViewZoom zoom) {
     return axis;
 }
 
-void LayOutView(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom) {
+void ComputeViewGeometry(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom) {
     viewer.ClientWidth = clientWidth;
     viewer.ClientHeight = clientHeight;
     const AxisLayout h = LayOutAxis(viewer.ImageWidth, clientWidth, zoom);
@@ -259,7 +245,7 @@ bool MoveCursor(MovieViewer& viewer, ImagePoint point) {
 
 int32_t RawSample(const uint8_t* raw, uint32_t width, uint16_t depth, uint32_t x, uint32_t y) {
     const uint64_t index = uint64_t{y} * width + x;
-    if (depth <= 8) return raw[index];
+    if (BytesPerSample(depth) == 1) return raw[index];
     const uint8_t* sample = raw + 2 * index;
     return sample[0] | sample[1] << 8;
 }

@@ -23,10 +23,9 @@
 #include <cstdint>
 #include <string>
 
-class MovieViewer;
+#include "base/Settings.h"
 
-inline constexpr int32_t kMaxZoom = 15;
-inline constexpr int32_t kMaxShrink = 64;  // the smallest step, 1:64
+class MovieViewer;
 
 // The view's scale: zoom step Zoom (0..15), or 1:Shrink when Shrink is 2 or
 // more (Zoom then plays no part). Made from a bare step for the sixteen
@@ -52,11 +51,6 @@ int32_t ZoomStep(int32_t zoom);
 // well, so ImageToClient(-d) == -ImageToClient(d).
 int64_t ImageToClient(int64_t n, ViewZoom zoom);
 int64_t ClientToImage(int64_t c, ViewZoom zoom);
-
-// The zoom commands: one step in or out from ZoomStep(zoom), within
-// 0..15. True when `zoom` changed.
-bool ZoomInStep(int32_t& zoom);
-bool ZoomOutStep(int32_t& zoom);
 
 // All scales in one row, from the smallest up: level -(kMaxShrink - 1) is
 // 1:kMaxShrink, -1 is 1:2, 0 is 1:1 and 1..15 are the zoom steps.
@@ -103,7 +97,7 @@ AxisLayout LayOutAxis(int32_t image, int32_t client, ViewZoom zoom);
 // ScrollX, ScrollY, VisibleWidth and VisibleHeight. The image is centred
 // horizontally when it is narrower than the client area and always starts
 // at the top. A scrolled image is centred again, whatever was scrolled to.
-void LayOutView(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom);
+void ComputeViewGeometry(MovieViewer& viewer, int32_t clientWidth, int32_t clientHeight, ViewZoom zoom);
 
 // What a scroll bar shows: range 0..Max, page, position. A bar with Max 0
 // and page 0 is hidden.

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "display/BitmapInfo.h"
+#include "display/Bars_win.h"
 #include "display/ImageView_win.h"
+#include "imaging/BitmapInfo.h"
 #include "playback/PlaybackThread_win.h"
-#include "shell/Bars_win.h"
 
 // The descriptions are handed to GDI as they are.
 static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
@@ -17,7 +17,7 @@ void WinViewerHost::InvalidateView(bool erase) {
 }
 
 void WinViewerHost::LayoutView() {
-    if (viewer_) ::LayoutView(*viewer_, viewer_->ClientWidth, viewer_->ClientHeight);
+    if (viewer_) ::RelayoutImageView(*viewer_, viewer_->ClientWidth, viewer_->ClientHeight);
 }
 
 void WinViewerHost::UpdatePlayButtons(int play) {

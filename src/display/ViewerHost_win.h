@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 #include "playback/MovieViewer.h"
 
 // Sent to the image view by the playback thread: show the read-outs of

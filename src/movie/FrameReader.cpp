@@ -1,51 +1,107 @@
 #include "movie/FrameReader.h"
 
-#include "display/FrameMapping.h"
-#include "movie/GrowBuffer.h"
+#include <string>
+#include <utility>
+
+#include "base/FrameProfile.h"
+#include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
-#include "playback/FrameProfile.h"
-#include "playback/MovieViewer.h"
-#include "shell/Settings.h"
 
-bool ReservePayload(MovieViewer& viewer, uint32_t size) {
-    return GrowBuffer(viewer.Payload, viewer.PayloadSize, size);
+namespace {
+
+// Fills `fault`, when given, and fails.
+bool Fail(FrameFault* fault, bool wholeMovie, std::string reason) {
+    if (fault) {
+        fault->WholeMovie = wholeMovie;
+        fault->Reason = std::move(reason);
+    }
+    return false;
 }
 
-bool ReadRawFrame(uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize,
-                  uint8_t* raw) {
+bool FileLost(FrameFault* fault, const char* reason) {
+    return Fail(fault, true, reason);
+}
+
+// Where a frame lies and how it is stored: what reading it needs.
+struct FrameSource {
+    const char* path;
+    uint64_t offset;
+    uint32_t size;  // payload bytes
+    FrameShape shape;
+    uint32_t frameBytes;  // bytes of the raw frame
+    CodecKind kind;
+    int decoderFormat;
+    int threads;
+};
+
+// The one reader of frames: reads the payload at `source` into `raw`,
+// decoding a compressed one through `payload`.
+bool ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize, uint8_t* raw,
+                 FrameFault* fault) {
     PhaseTimer reading(FramePhase::FileRead);
-    if (index >= MovieHeader.NumFrames || !FileIsReadable(ViewerSettings.ImageFile)) return false;
+    if (!FileIsReadable(source.path)) return FileLost(fault, "the movie's file cannot be read any more");
     MovieFile file;
-    if (!file.Open(ViewerSettings.ImageFile, true)) return false;
-    const uint64_t offset = FrameIndex.Offsets[index];
-    const uint32_t size = FrameIndex.Sizes[index];
+    if (!file.Open(source.path, true)) return FileLost(fault, "the movie's file cannot be opened any more");
     // The whole payload must be there, as when the movie was loaded: a file
     // cut short since then has lost the frame, even where a frame's worth of
     // bytes is still left.
-    if (!LiesWithinFile(offset, size, file.Size())) return false;
+    if (!LiesWithinFile(source.offset, source.size, file.Size()))
+        return FileLost(fault, "the movie's file has been cut short since it was opened");
 
-    if (codec.Kind == CodecKind::Raw) {
+    if (source.kind == CodecKind::Raw) {
         // A payload shorter than a frame cannot fill it; the bytes after a
         // frame's worth in a longer one are not pixels of this frame.
-        if (size < FrameBytes) return false;
-        return file.ReadAt(offset, raw, FrameBytes) == FrameBytes;
+        if (source.size < source.frameBytes)
+            return Fail(fault, false,
+                        "its record holds " + std::to_string(source.size) + " bytes, a frame needs " +
+                            std::to_string(source.frameBytes));
+        if (file.ReadAt(source.offset, raw, source.frameBytes) != source.frameBytes)
+            return FileLost(fault, "the movie's file cannot be read any more");
+        return true;
     }
 
     // A compressed payload may be larger than a raw frame (small frames,
     // noise); the buffer grows for it.
-    if (!GrowBuffer(payload, payloadSize, size)) return false;
-    if (file.ReadAt(offset, payload.get(), size) != size) return false;
+    if (!GrowBuffer(payload, payloadSize, source.size))
+        return Fail(fault, false, "there is not enough memory for its " + std::to_string(source.size) + " bytes");
+    if (file.ReadAt(source.offset, payload.get(), source.size) != source.size)
+        return FileLost(fault, "the movie's file cannot be read any more");
     file.Close();
     reading.Stop();
-    const FrameShape shape{MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth};
-    return DecodeJpeg2000Frame(codec.DecoderFormat, payload.get(), size, shape, raw, codec.Threads);
+    if (DecodeJpeg2000Frame(source.decoderFormat, payload.get(), source.size, source.shape, raw, source.threads))
+        return true;
+    return Fail(fault, false, "the JPEG-2000 data cannot be decoded");
 }
 
-bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot) {
-    if (slot < 0 || slot > 1 || !viewer.Raw[slot] || index >= MovieHeader.NumFrames) return false;
-    const FrameCodec codec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads};
-    if (!ReadRawFrame(index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot])) return false;
-    return MapFrame(viewer, slot);
+}  // namespace
+
+bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
+                  uint32_t& payloadSize, FrameFault* fault, int threads) {
+    if (index >= movie.FrameCount() || index >= movie.Offsets.size())
+        return Fail(fault, true, "the movie has no such frame");
+    const FrameSource source{movie.Path.c_str(),
+                             movie.Offsets[index],
+                             movie.Sizes[index],
+                             movie.Shape(),
+                             movie.FrameBytes,
+                             movie.Codec,
+                             movie.Codec == CodecKind::Raw ? 0 : DecoderFormatFor(movie.Codec),
+                             threads};
+    return ReadFrameAt(source, payload, payloadSize, raw, fault);
+}
+
+bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
+                  uint32_t& payloadSize, uint8_t* raw, FrameFault* fault) {
+    if (index >= MovieHeader.NumFrames) return Fail(fault, true, "the movie has no such frame");
+    const FrameSource source{path,
+                             FrameIndex.Offsets[index],
+                             FrameIndex.Sizes[index],
+                             {MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth},
+                             FrameBytes,
+                             codec.Kind,
+                             codec.DecoderFormat,
+                             codec.Threads};
+    return ReadFrameAt(source, payload, payloadSize, raw, fault);
 }

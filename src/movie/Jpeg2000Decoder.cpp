@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
 
 namespace {
 

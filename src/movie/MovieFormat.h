@@ -80,6 +80,19 @@ inline bool CodecIsRaw(const char (&codec)[8]) {
     return static_cast<int8_t>(codec[0]) <= 32;
 }
 
+// Bytes of one sample of a frame `depth` (1 to 16) bits deep: one up to 8
+// bits, else two, least significant byte first.
+inline constexpr uint32_t BytesPerSample(unsigned depth) {
+    return depth <= 8 ? 1u : 2u;
+}
+
+// True when the frames of a movie of colour kind `colour` (the header's
+// Colour) are colour mosaics, shown as 24-bit images: 1 (four columns) or
+// 2 (Bayer). Other kinds are shown as grey or false-colour images.
+inline constexpr bool ShowsColourImage(unsigned colour) {
+    return colour == 1 || colour == 2;
+}
+
 // Length of a fixed-width text field up to its first zero byte.
 template <size_t N>
 inline int FieldLength(const char (&field)[N]) {

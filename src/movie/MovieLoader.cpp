@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "base/Settings.h"
+#include "base/UserMessage.h"
 #include "movie/MovieFile.h"
-#include "movie/UserMessage.h"
-#include "shell/Settings.h"
 
 QmvHeader MovieHeader;
 FrameIndexArrays FrameIndex;
@@ -18,22 +19,40 @@ int32_t ShotNumber = 0;
 
 namespace {
 
+// A message formatted as the message sink gets it (printf rules, at most
+// 1023 bytes).
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+void ReleaseFrameIndex() {
+    FrameIndex.Offsets.reset();
+    FrameIndex.Sizes.reset();
+    FrameIndex.Times.reset();
+    FrameIndex.Capacity = 0;
+}
+
 // Makes room for `count` entries in each array. Keeps the arrays when they
 // are large enough; otherwise replaces all three, and leaves Capacity 0 when
 // any allocation fails.
 bool ReserveFrameIndex(uint32_t count) {
     if (count <= FrameIndex.Capacity) return true;
-    FrameIndex.Offsets.reset();
-    FrameIndex.Sizes.reset();
-    FrameIndex.Times.reset();
-    FrameIndex.Capacity = 0;
+    ReleaseFrameIndex();
     FrameIndex.Offsets.reset(new (std::nothrow) uint64_t[count]);
     FrameIndex.Sizes.reset(new (std::nothrow) uint32_t[count]);
     FrameIndex.Times.reset(new (std::nothrow) double[count]);
     if (!FrameIndex.Offsets || !FrameIndex.Sizes || !FrameIndex.Times) {
-        FrameIndex.Offsets.reset();
-        FrameIndex.Sizes.reset();
-        FrameIndex.Times.reset();
+        ReleaseFrameIndex();
         return false;
     }
     FrameIndex.Capacity = count;
@@ -45,7 +64,7 @@ bool DepthIsValid(uint16_t depth) {
 }
 
 // Record `i` runs past the end of the file: the movie ends before it.
-void ReportCutOffRecord(uint32_t i, const char* path) {
+std::string CutOffRecordText(uint32_t i, const char* path) {
     char count[32];
     if (i == 0)
         std::snprintf(count, sizeof count, "no frame");
@@ -53,67 +72,86 @@ void ReportCutOffRecord(uint32_t i, const char* path) {
         std::snprintf(count, sizeof count, "1 frame");
     else
         std::snprintf(count, sizeof count, "%u frames", i);
-    ReportMessage("Can't read record %d of (%s): it is cut off by the end of the file; %s can be shown",
+    return Format("Can't read record %d of (%s): it is cut off by the end of the file; %s can be shown",
                   static_cast<int>(i), path, count);
 }
 
-// The end of every load that reached the record walk.
-void FinishLoad() {
-    ShotNumber = MovieHeader.Shot;
-    if (DepthIsValid(MovieHeader.Depth)) RescaleIntensityLimits(MovieHeader.Depth, ViewerSettings);
+// Makes room for `count` index entries of `movie`; false when there is none.
+bool ReserveIndex(QmvMovie& movie, uint32_t count) {
+    try {
+        movie.Offsets.reserve(count);
+        movie.Sizes.reserve(count);
+        movie.Times.reserve(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        movie.Offsets = {};
+        movie.Sizes = {};
+        movie.Times = {};
+        return false;
+    }
 }
 
 }  // namespace
 
-uint32_t LoadMovie(const char* path) {
+bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message) {
+    QmvOpenStage stage;
+    return OpenQmvMovie(path, movie, message, stage);
+}
+
+bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOpenStage& stage) {
+    movie = QmvMovie{};
+    movie.Path = path;
+    message.clear();
+    stage = QmvOpenStage::NotOpened;
     MovieFile file;
     if (!file.Open(path)) {
-        ReportMessage("Can't open file (%s)", path);
-        return 0;
+        message = Format("Can't open file (%s)", path);
+        return false;
     }
+    stage = QmvOpenStage::HeaderRead;
 
-    std::memset(&MovieHeader, 0, sizeof MovieHeader);
-    auto* header = reinterpret_cast<unsigned char*>(&MovieHeader);
+    QmvHeader& h = movie.Header;
+    std::memset(&h, 0, sizeof h);
+    auto* header = reinterpret_cast<unsigned char*>(&h);
     if (file.ReadAt(0, header, kQmvIdBytes) != kQmvIdBytes) {
-        ReportMessage("Can't read file id of '%s'", path);
-        return 0;
+        message = Format("Can't read file id of '%s'", path);
+        return false;
     }
-    if (std::memcmp(MovieHeader.FileId, "QMV", 3) != 0) {
-        ReportMessage("'%s' is not an QMV file", path);
-        return 0;
+    if (std::memcmp(h.FileId, "QMV", 3) != 0) {
+        message = Format("'%s' is not an QMV file", path);
+        return false;
     }
 
     // The header record keeps the first 286 bytes; a longer header's tail is
     // skipped, but the file must still hold all of it.
-    const uint32_t headerSize = MovieHeader.HeaderSize;
+    const uint32_t headerSize = h.HeaderSize;
     const uint32_t rest = std::min(headerSize, kQmvHeaderBytes) - std::min(headerSize, kQmvIdBytes);
     const int64_t fileSize = file.Size();
     if (headerSize < kQmvIdBytes || file.ReadAt(kQmvIdBytes, header + kQmvIdBytes, rest) != rest ||
         (fileSize >= 0 && static_cast<uint64_t>(fileSize) < headerSize)) {
-        ReportMessage("Can't read file header of '%s'", path);
-        return 0;
+        message = Format("Can't read file header of '%s'", path);
+        return false;
     }
 
-    CodecKind kind;
-    if (!ClassifyCodec(MovieHeader.Codec, kind)) {
-        ReportMessage("Can't read QMV file with (%.8s) codec", MovieHeader.Codec);
-        return 0;
+    if (!ClassifyCodec(h.Codec, movie.Codec)) {
+        message = Format("Can't read QMV file with (%.8s) codec", h.Codec);
+        return false;
     }
 
-    const uint32_t declared = MovieHeader.NumFrames;
+    const uint32_t declared = h.NumFrames;
     if (declared == 0) {
-        FinishLoad();
-        return 0;
+        stage = QmvOpenStage::NoFrames;
+        return false;
     }
-    if (!DepthIsValid(MovieHeader.Depth)) {
-        ReportMessage("Can't read '%s': pixel depth %u is not 1 to 16", path, unsigned{MovieHeader.Depth});
-        return 0;
+    if (!DepthIsValid(h.Depth)) {
+        message = Format("Can't read '%s': pixel depth %u is not 1 to 16", path, unsigned{h.Depth});
+        return false;
     }
-    const uint64_t frameBytes = RawFrameBytes(MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth);
-    if (!FrameGeometryFits(MovieHeader.Width, MovieHeader.Height)) {
-        ReportMessage("Can't read '%s': frames of %u x %u pixels cannot be shown", path, unsigned{MovieHeader.Width},
-                      unsigned{MovieHeader.Height});
-        return 0;
+    const uint64_t frameBytes = RawFrameBytes(h.Width, h.Height, h.Depth);
+    if (!FrameGeometryFits(h.Width, h.Height)) {
+        message = Format("Can't read '%s': frames of %u x %u pixels cannot be shown", path, unsigned{h.Width},
+                         unsigned{h.Height});
+        return false;
     }
 
     // Every record takes at least its 12-byte header, so the file cannot
@@ -121,13 +159,14 @@ uint32_t LoadMovie(const char* path) {
     uint64_t fits = declared;
     if (fileSize >= 0) fits = (static_cast<uint64_t>(fileSize) - headerSize) / kQmvRecordHeaderBytes;
     const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(declared, fits));
-    if (capacity > 0 && !ReserveFrameIndex(capacity)) {
-        ReportMessage("Can't allocate the index of %u frames of '%s'", capacity, path);
-        return 0;
+    if (capacity > 0 && !ReserveIndex(movie, capacity)) {
+        stage = QmvOpenStage::IndexNotAllocated;
+        message = Format("Can't allocate the index of %u frames of '%s'", capacity, path);
+        return false;
     }
 
-    MinInterval = kNoInterval;
-    FrameBytes = static_cast<uint32_t>(frameBytes);
+    movie.MinInterval = kNoInterval;
+    movie.FrameBytes = static_cast<uint32_t>(frameBytes);
 
     uint64_t position = headerSize;
     uint32_t i = 0;
@@ -137,32 +176,60 @@ uint32_t LoadMovie(const char* path) {
         if (i < capacity) {
             got = file.ReadAt(position, &record, sizeof record);
             if (got < 0) {
-                ReportMessage("Can't move file (%s) pointer to %u", path, static_cast<uint32_t>(position));
+                message = Format("Can't move file (%s) pointer to %u", path, static_cast<uint32_t>(position));
                 break;
             }
         }
         // A record shorter than its own header is as broken as a missing one.
         if (got != sizeof record || record.RecordSize < kQmvRecordHeaderBytes) {
-            ReportMessage("Can't read record %d header of (%s)", static_cast<int>(i), path);
+            message = Format("Can't read record %d header of (%s)", static_cast<int>(i), path);
             break;
         }
         // A payload that the end of the file cuts off can never be read.
         if (fileSize >= 0 &&
             !LiesWithinFile(position + kQmvRecordHeaderBytes, record.RecordSize - kQmvRecordHeaderBytes, fileSize)) {
-            ReportCutOffRecord(i, path);
+            message = CutOffRecordText(i, path);
             break;
         }
-        FrameIndex.Times[i] = record.Time;
+        movie.Times.push_back(record.Time);
         if (i > 0) {
-            const double d = FrameIndex.Times[i] - FrameIndex.Times[i - 1];
-            if (d < MinInterval || std::isnan(d)) MinInterval = d;
+            const double d = movie.Times[i] - movie.Times[i - 1];
+            if (d < movie.MinInterval || std::isnan(d)) movie.MinInterval = d;
         }
-        FrameIndex.Offsets[i] = position + kQmvRecordHeaderBytes;
-        FrameIndex.Sizes[i] = record.RecordSize - kQmvRecordHeaderBytes;
+        movie.Offsets.push_back(position + kQmvRecordHeaderBytes);
+        movie.Sizes.push_back(record.RecordSize - kQmvRecordHeaderBytes);
         position += record.RecordSize;
     }
-    MovieHeader.NumFrames = i;
-    file.Close();
-    FinishLoad();
-    return i;
+    h.NumFrames = i;
+    stage = QmvOpenStage::Indexed;
+    return i > 0;
+}
+
+uint32_t LoadMovie(const char* path) {
+    QmvMovie movie;
+    std::string message;
+    QmvOpenStage stage;
+    OpenQmvMovie(path, movie, message, stage);
+    // The records keep what was read of a movie that was refused.
+    if (stage != QmvOpenStage::NotOpened) std::memcpy(&MovieHeader, &movie.Header, sizeof MovieHeader);
+    if (stage == QmvOpenStage::IndexNotAllocated) ReleaseFrameIndex();
+    uint32_t frames = 0;
+    if (stage == QmvOpenStage::Indexed) {
+        frames = movie.FrameCount();
+        if (!ReserveFrameIndex(frames)) {
+            ReportMessage("Can't allocate the index of %u frames of '%s'", frames, path);
+            return 0;
+        }
+        std::copy(movie.Offsets.begin(), movie.Offsets.end(), FrameIndex.Offsets.get());
+        std::copy(movie.Sizes.begin(), movie.Sizes.end(), FrameIndex.Sizes.get());
+        std::copy(movie.Times.begin(), movie.Times.end(), FrameIndex.Times.get());
+        MinInterval = movie.MinInterval;
+        FrameBytes = movie.FrameBytes;
+    }
+    if (stage == QmvOpenStage::Indexed || stage == QmvOpenStage::NoFrames) {
+        ShotNumber = MovieHeader.Shot;
+        if (DepthIsValid(MovieHeader.Depth)) RescaleIntensityLimits(MovieHeader.Depth, ViewerSettings);
+    }
+    if (!message.empty()) ReportMessage("%s", message.c_str());
+    return frames;
 }

@@ -9,11 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/FrameMapping.h"
-#include "display/PixelMap.h"
+#include "base/GrowBuffer.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/FrameImage.h"
+#include "imaging/PixelMap.h"
 #include "movie/FrameReader.h"
-#include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
@@ -56,7 +57,7 @@ public:
         slot.File.bytes.clear();  // keeps its room for the next file
         // Only the BMP file (and a stack of display images) shows the
         // display image; the others are made of the raw frame alone.
-        if (!ReadRawFrame(index, codec_, payload_, payloadSize_, raw_.get()) ||
+        if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec_, payload_, payloadSize_, raw_.get()) ||
             (NeedsDisplayImages(batch) &&
              !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get()))) {
             slot.Outcome = FrameOutcome::Unreadable;

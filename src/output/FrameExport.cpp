@@ -1,9 +1,9 @@
 #include "output/FrameExport.h"
 
-#include "display/BitmapInfo.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "shell/Settings.h"
 
 ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb, int32_t index) {
     ShownFrame frame;

@@ -11,7 +11,7 @@ constexpr size_t kBmpFileHeaderBytes = 14;
 
 // The 24-bit form is written for the colour movies, which have an Rgb image.
 bool IsColourForm(const ShownFrame& frame) {
-    return frame.Colour == 1 || frame.Colour == 2;
+    return ShowsColourImage(frame.Colour);
 }
 
 // The image and description the BMP writer takes, and whether they agree

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/BitmapInfo.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
 #include "output/Output.h"
 #include "output/OutputFile.h"
-#include "shell/Settings.h"
 
 enum class ExportKind { Bmp, Png, Bin };
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "base/Settings.h"
 #include "output/Output.h"
-#include "shell/Settings.h"
 
 class OutputFile : public Output {
 public:

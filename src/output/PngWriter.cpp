@@ -5,7 +5,8 @@
 #include <csetjmp>
 #include <memory>
 
-#include "movie/GrowBuffer.h"
+#include "base/GrowBuffer.h"
+#include "movie/MovieFormat.h"
 #include "output/FrameWriter.h"
 
 namespace {
@@ -41,7 +42,7 @@ void PngFlush(png_structp) {}
 bool WritePngImage(png_structp png, png_infop info, const ShownFrame& frame, Output& out, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &out, PngWriteData, PngFlush);
-    png_set_IHDR(png, info, frame.Width, frame.Height, frame.Depth <= 8 ? 8 : 16, PNG_COLOR_TYPE_GRAY,
+    png_set_IHDR(png, info, frame.Width, frame.Height, 8 * BytesPerSample(frame.Depth), PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_8 significant = {};  // red, green, blue and alpha stay 0
     significant.gray = static_cast<png_byte>(frame.Depth & 0xFF);
@@ -59,7 +60,7 @@ bool WritePngImage(png_structp png, png_infop info, const ShownFrame& frame, Out
 bool WritePng(const ShownFrame& frame, Output& out) {
     if (!CanExport(ExportKind::Png, frame) || !ReserveRows(frame.Height)) return false;
     // libpng takes non-const rows but only reads them.
-    const size_t rowBytes = size_t{frame.Depth <= 8 ? 1u : 2u} * frame.Width;
+    const size_t rowBytes = size_t{BytesPerSample(frame.Depth)} * frame.Width;
     for (uint32_t i = 0; i < frame.Height; ++i) g_rows[i] = const_cast<png_bytep>(frame.Raw + i * rowBytes);
 
     // No warning function: warnings take libpng's default way and do not

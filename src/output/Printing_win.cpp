@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "display/BitmapInfo.h"
-#include "display/Gdi_win.h"
+#include "base/Handles_win.h"
 #include "display/ViewerHost_win.h"
+#include "imaging/BitmapInfo.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
 #include "output/Printing.h"
@@ -19,40 +19,6 @@ namespace {
 // replaced by the printer set-up dialog. Null until the first print.
 HGLOBAL g_devMode = nullptr;
 HGLOBAL g_devNames = nullptr;
-
-// The device context the dialog returned, deleted with DeleteDC.
-class PrinterDC {
-public:
-    explicit PrinterDC(HDC dc) : dc_(dc) {}
-    ~PrinterDC() {
-        if (dc_) DeleteDC(dc_);
-    }
-    PrinterDC(const PrinterDC&) = delete;
-    PrinterDC& operator=(const PrinterDC&) = delete;
-
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
-// A movable block locked for a scope; null data when there is no block or
-// it cannot be locked.
-class LockedBlock {
-public:
-    explicit LockedBlock(HGLOBAL block) : block_(block), data_(block ? GlobalLock(block) : nullptr) {}
-    ~LockedBlock() {
-        if (data_) GlobalUnlock(block_);
-    }
-    LockedBlock(const LockedBlock&) = delete;
-    LockedBlock& operator=(const LockedBlock&) = delete;
-
-    void* data() const { return data_; }
-
-private:
-    HGLOBAL block_;
-    void* data_;
-};
 
 // The first print asks for landscape; nothing else of the block is set,
 // not even its size or field mask.
@@ -78,7 +44,7 @@ void DrawImage(HDC dc, const ShownFrame& frame, const PagePlacement& placed) {
     if (!bitmap) return;
     Selection selected(memory.get(), bitmap.get());
     if (!selected) return;
-    const bool colour = frame.Colour == 1 || frame.Colour == 2;
+    const bool colour = ShowsColourImage(frame.Colour);
     const BitmapInfo& info = colour ? *frame.RgbInfo : *frame.MappedInfo;
     // Whole enlargements copy pixels either way; a shrunk image keeps
     // colours instead of merging them into black.
@@ -151,7 +117,7 @@ void PrintCommand(HWND owner, MovieViewer& viewer) {
     // it returns is what exists now.
     g_devMode = request.hDevMode;
     g_devNames = request.hDevNames;
-    PrinterDC printer(request.hDC);
+    OwnedDC printer(request.hDC);  // the device context the dialog returned
     if (!chosen || !printer.get()) return;
 
     const char* outputName = nullptr;

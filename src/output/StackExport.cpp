@@ -1,6 +1,5 @@
 #include "output/StackExport.h"
 
-#include "display/FrameMapping.h"
 #include "movie/MovieLoader.h"
 
 namespace {

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "display/BitmapInfo.h"
-#include "display/Demosaic.h"
-#include "display/FrameMapping.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/Demosaic.h"
 
 namespace {
 

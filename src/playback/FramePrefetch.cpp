@@ -5,10 +5,13 @@
 #include <new>
 #include <system_error>
 
-#include "playback/FrameProfile.h"
+#include "base/FrameProfile.h"
+#include "base/Settings.h"
 #include "playback/MovieViewer.h"
 
-unsigned PrefetchWorkers(unsigned cores) { return std::clamp(cores, 1u, 4u); }
+unsigned PrefetchWorkers(unsigned cores) {
+    return std::clamp(cores, 1u, 4u);
+}
 
 FramePrefetch::FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers)
     : codec_(codec), frameBytes_(frameBytes) {
@@ -68,12 +71,11 @@ void FramePrefetch::Plan(int next, int direction, int count) {
     int added = 0;
     for (size_t rank = 0; rank < wanted.size(); ++rank) {
         const int frame = wanted[rank];
-        const bool held = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return e.state != State::Empty && e.frame == frame;
-        });
+        const bool held = std::any_of(entries_.begin(), entries_.end(),
+                                      [&](const Entry& e) { return e.state != State::Empty && e.frame == frame; });
         if (held) continue;
-        const auto free = std::find_if(entries_.begin(), entries_.end(),
-                                       [](const Entry& e) { return e.state == State::Empty; });
+        const auto free =
+            std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.state == State::Empty; });
         if (free == entries_.end()) break;
         free->frame = frame;
         free->rank = static_cast<int>(rank);
@@ -92,9 +94,8 @@ FramePrefetch::Taken FramePrefetch::Take(int index, uint8_t* raw) {
     if (!Active()) return Taken::NotHeld;
     PhaseTimer waiting(FramePhase::FrameWait);
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return e.state != State::Empty && e.frame == index;
-    });
+    const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.state != State::Empty && e.frame == index; });
     if (entry == entries_.end()) return Taken::NotHeld;
     taking_ = true;
     done_.wait(lock, [&] { return entry->state == State::Ready || entry->state == State::Failed; });
@@ -132,7 +133,8 @@ void FramePrefetch::Work() {
         const int frame = job->frame;
         uint8_t* raw = job->raw;
         lock.unlock();
-        const bool read = ReadRawFrame(static_cast<uint32_t>(frame), codec_, payload, payloadSize, raw);
+        const bool read =
+            ReadRawFrame(ViewerSettings.ImageFile, static_cast<uint32_t>(frame), codec_, payload, payloadSize, raw);
         lock.lock();
         job->state = read ? State::Ready : State::Failed;
         if (taking_) done_.notify_one();

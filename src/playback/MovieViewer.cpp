@@ -3,19 +3,20 @@
 #include <cstring>
 #include <new>
 
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
-#include "display/FrameMapping.h"
+#include "base/FrameProfile.h"
+#include "base/GrowBuffer.h"
+#include "base/Session.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
 #include "movie/BlockCache.h"
 #include "movie/FrameReader.h"
-#include "movie/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
+#include "playback/FrameMapping.h"
 #include "playback/FramePrefetch.h"
-#include "playback/FrameProfile.h"
-#include "shell/Settings.h"
-#include "shell/Startup.h"
+#include "playback/SlotReader.h"
 
 MovieViewer* TheViewer = nullptr;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/PixelMap.h"
+#include "imaging/PixelMap.h"
 #include "movie/MovieFormat.h"
 
 class FramePrefetch;
@@ -99,19 +99,46 @@ public:
     // window changes; used by whichever thread maps a frame.
     IntensityTable Intensity;
 
+    // The window-system side this viewer was made with.
     ViewerHost& Host() { return host_; }
 
+    // Takes up the movie just loaded (MovieHeader, FrameIndex, FrameBytes):
+    // stops playback and waits for its thread, drops the bitmaps and the
+    // decoder's blocks, shows no frame, picks the codec, lays the view out
+    // again for a new frame size, lays the buffer block out afresh (all
+    // slots null when it cannot be allocated; nothing is shown then) and
+    // loads the palette. Then shows frame 0 of a movie of one frame, or
+    // starts playing forward from frame 0 of a longer one.
     void SetupMovie();
+    // No movie any more: stops playback and waits for its thread, drops the
+    // bitmaps and the decoder's blocks, shows no frame (CurFrame -1) and
+    // forgets the cursor's point. The buffers are kept for the next movie.
     void ClearMovie();
+    // Sets Play to 0 (the playback thread ends at its next step) and sets
+    // the play buttons when it was playing. Returns the frame on screen,
+    // CurFrame; does not wait for the thread.
     int StopPlay();
+    // Stops playback when it runs, else starts playing forward from the
+    // frame on screen; the play buttons show the state Play ends in.
     void TogglePlay();
+    // Turns forward playback backward, or starts playing backward when
+    // stopped; the play buttons show the state Play ends in.
     void PlayBackward();
+    // While stopped: show the next frame, ten frames on, the previous frame
+    // or ten frames back (wrapping round, StepTarget); while playing they do
+    // nothing. A frame that cannot be read leaves the frame on screen.
     void StepForward();
     void JumpForward();
     void StepBackward();
     void JumpBackward();
+    // Stops playback and shows frame 0.
     void Rewind();
+    // Shows frame `index` as ShowFrame does: waits for the playback
+    // thread's end first (callers stop playback before), and changes
+    // nothing when the frame cannot be read.
     void GoToFrame(int index);
+    // The frame on screen changed (CurFrame and Shown are set): repaints the
+    // view and updates the frame read-outs. Either thread may call it.
     void ShowFrameChange();
 
     // Stops playback and returns once the playback thread has ended.

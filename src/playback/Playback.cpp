@@ -7,11 +7,11 @@
 #include <memory>
 #include <thread>
 
+#include "base/FrameProfile.h"
+#include "base/Settings.h"
 #include "movie/MovieLoader.h"
 #include "playback/FramePrefetch.h"
-#include "playback/FrameProfile.h"
 #include "playback/MovieViewer.h"
-#include "shell/Settings.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "base/Handles_win.h"
 #include "playback/Playback.h"
 
 namespace {
@@ -26,24 +27,7 @@ public:
 // The handle of the playback thread that runs or has run since the last
 // wait; owned here and closed once its end has been seen. Only the
 // user-interface thread starts and waits for playback, so this needs no lock.
-class PlaybackThreadHandle {
-public:
-    PlaybackThreadHandle() = default;
-    ~PlaybackThreadHandle() { Reset(); }
-    PlaybackThreadHandle(const PlaybackThreadHandle&) = delete;
-    PlaybackThreadHandle& operator=(const PlaybackThreadHandle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    void Reset(HANDLE handle = nullptr) {
-        if (handle_) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
-PlaybackThreadHandle RunningThread;
+KernelHandle RunningThread;
 
 DWORD WINAPI PlaybackThread(void* parameter) {
     PerformanceClock clock;
@@ -54,22 +38,22 @@ DWORD WINAPI PlaybackThread(void* parameter) {
 }  // namespace
 
 bool StartPlaybackThread(MovieViewer& viewer) {
-    if (RunningThread.Get()) {
+    if (RunningThread.get()) {
         // A thread that has ended is forgotten. One that still runs would
         // take up the new direction and play on beside a second one: refuse.
-        if (WaitForSingleObject(RunningThread.Get(), 0) != WAIT_OBJECT_0) return false;
-        RunningThread.Reset();
+        if (WaitForSingleObject(RunningThread.get(), 0) != WAIT_OBJECT_0) return false;
+        RunningThread.reset();
     }
     HANDLE handle = CreateThread(nullptr, 0, PlaybackThread, &viewer, 0, nullptr);
     if (!handle) return false;
-    RunningThread.Reset(handle);
+    RunningThread.reset(handle);
     return true;
 }
 
 void WaitForPlaybackThread() {
     // The handle is taken afresh every round: a message handled here may
     // itself have waited for the thread and closed it.
-    while (HANDLE handle = RunningThread.Get()) {
+    while (HANDLE handle = RunningThread.get()) {
         const DWORD woken = MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 + 1) {
             // Handles the messages sent to this thread's windows (the
@@ -81,6 +65,6 @@ void WaitForPlaybackThread() {
         }
         // Ended; or the handle cannot be waited on, and then nothing can be
         // learnt from it any more.
-        RunningThread.Reset();
+        RunningThread.reset();
     }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The movie path given on the command line.
 #pragma once
 
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 // Takes the movie path from the command-line text: double quotes are
 // dropped and protect the white space between them; scanning ends at the

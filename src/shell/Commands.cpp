@@ -91,6 +91,12 @@ bool CommandGuard(int command, Guard& guard) {
     return false;
 }
 
+std::vector<int> GuardedCommands() {
+    std::vector<int> commands;
+    for (const GuardEntry& e : kGuards) commands.push_back(e.command);
+    return commands;
+}
+
 uint32_t BarBit(int command) {
     switch (command) {
         case cmd::MenuBar:

@@ -1,61 +1,63 @@
-// The viewer's command numbers and the guard each command needs before it
+// The viewer's commands (numbered in base/ResourceIds.h) and the guard each command needs before it
 // does anything. A command whose guard fails is ignored without a word.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "base/ResourceIds.h"
+#include "base/Settings.h"
 #include "shell/RecentMovies.h"
-#include "shell/Settings.h"
 
 namespace cmd {
-inline constexpr int Open = 102;
-inline constexpr int WriteBmp = 103;
-inline constexpr int Print = 104;
-inline constexpr int FileInfo = 105;
-inline constexpr int Configure = 106;
-inline constexpr int ZoomIn = 107;
-inline constexpr int ZoomOut = 108;
-inline constexpr int IncBrightness = 109;
-inline constexpr int DecBrightness = 110;
-inline constexpr int IncContrast = 111;
-inline constexpr int DecContrast = 112;
-inline constexpr int PlayBackward = 113;
-inline constexpr int StopPlay = 114;  // a tool-tip only
-inline constexpr int PlayStop = 115;
-inline constexpr int NextFrame = 116;
-inline constexpr int PrevFrame = 117;
-inline constexpr int Rewind = 118;
-inline constexpr int GoToFrame = 119;
-inline constexpr int Forward10 = 126;
-inline constexpr int Back10 = 127;
-inline constexpr int WritePng = 128;
-inline constexpr int WriteBin = 129;
-inline constexpr int OutputFolder = 190;
-inline constexpr int Exit = 200;
-inline constexpr int MenuBar = 300;
-inline constexpr int ToolBar = 301;
-inline constexpr int StatusBar = 302;
-inline constexpr int Timeline = 303;  // shows or hides the timeline band
-inline constexpr int ColourMap = 360;
+inline constexpr int Open = IDM_OPEN;
+inline constexpr int WriteBmp = IDM_WRITE_BMP;
+inline constexpr int Print = IDM_PRINT;
+inline constexpr int FileInfo = IDM_FILE_INFO;
+inline constexpr int Configure = IDM_CONFIGURE;
+inline constexpr int ZoomIn = IDM_ZOOM_IN;
+inline constexpr int ZoomOut = IDM_ZOOM_OUT;
+inline constexpr int IncBrightness = IDM_INC_BRIGHTNESS;
+inline constexpr int DecBrightness = IDM_DEC_BRIGHTNESS;
+inline constexpr int IncContrast = IDM_INC_CONTRAST;
+inline constexpr int DecContrast = IDM_DEC_CONTRAST;
+inline constexpr int PlayBackward = IDM_PLAY_BACKWARD;
+inline constexpr int StopPlay = IDM_STOP_PLAY;  // a tool-tip only
+inline constexpr int PlayStop = IDM_PLAY_STOP;
+inline constexpr int NextFrame = IDM_NEXT_FRAME;
+inline constexpr int PrevFrame = IDM_PREV_FRAME;
+inline constexpr int Rewind = IDM_REWIND;
+inline constexpr int GoToFrame = IDM_GO_TO_FRAME;
+inline constexpr int Forward10 = IDM_FORWARD_10;
+inline constexpr int Back10 = IDM_BACK_10;
+inline constexpr int WritePng = IDM_WRITE_PNG;
+inline constexpr int WriteBin = IDM_WRITE_BIN;
+inline constexpr int OutputFolder = IDM_OUTPUT_FOLDER;
+inline constexpr int Exit = IDM_EXIT;
+inline constexpr int MenuBar = IDM_MENU_BAR;
+inline constexpr int ToolBar = IDM_TOOL_BAR;
+inline constexpr int StatusBar = IDM_STATUS_BAR;
+inline constexpr int Timeline = IDM_TIMELINE;  // shows or hides the timeline band
+inline constexpr int ColourMap = IDM_COLOUR_MAP;
 // The brightness and contrast window, and its automatic window without it.
-inline constexpr int BrightnessContrast = 361;
-inline constexpr int AutoIntensity = 362;
-inline constexpr int ScrollRight = 400;
-inline constexpr int ScrollDown = 401;
-inline constexpr int ScrollLeft = 402;
-inline constexpr int ScrollUp = 403;
+inline constexpr int BrightnessContrast = IDM_BRIGHTNESS_CONTRAST;
+inline constexpr int AutoIntensity = IDM_AUTO_INTENSITY;
+inline constexpr int ScrollRight = IDM_SCROLL_RIGHT;
+inline constexpr int ScrollDown = IDM_SCROLL_DOWN;
+inline constexpr int ScrollLeft = IDM_SCROLL_LEFT;
+inline constexpr int ScrollUp = IDM_SCROLL_UP;
 // Fitting the frame to the view, back to 1:1, and the scrolls by a tenth of
-// the visible part (Shift+arrows) in the order of 400..403.
-inline constexpr int FitWindow = 130;
-inline constexpr int ActualSize = 131;
-inline constexpr int PageRight = 404;
-inline constexpr int PageDown = 405;
-inline constexpr int PageLeft = 406;
-inline constexpr int PageUp = 407;
-inline constexpr int Help = 800;
-inline constexpr int About = 900;
+// the visible part (Shift+arrows) in the order of the four scrolls above.
+inline constexpr int FitWindow = IDM_FIT_WINDOW;
+inline constexpr int ActualSize = IDM_ACTUAL_SIZE;
+inline constexpr int PageRight = IDM_PAGE_RIGHT;
+inline constexpr int PageDown = IDM_PAGE_DOWN;
+inline constexpr int PageLeft = IDM_PAGE_LEFT;
+inline constexpr int PageUp = IDM_PAGE_UP;
+inline constexpr int Help = IDM_HELP;
+inline constexpr int About = IDM_ABOUT;
 // The recent movies at the end of the File menu, the newest first.
-inline constexpr int Recent1 = 601;
+inline constexpr int Recent1 = IDM_RECENT_1;
 inline constexpr int RecentLast = Recent1 + kRecentMax - 1;
 }  // namespace cmd
 
@@ -83,5 +85,9 @@ bool GuardAllows(Guard guard, const GuardState& state);
 // The guard of a command; false for numbers that are no command.
 bool CommandGuard(int command, Guard& guard);
 
-// ViewMode bit of a bar command (300, 301, 302), 0 for other commands.
+// Every command of the guard table, in its order (the recent movies, which
+// share one guard, are not listed).
+std::vector<int> GuardedCommands();
+
+// ViewMode bit of a bar command (MenuBar, ToolBar, StatusBar), 0 for other commands.
 uint32_t BarBit(int command);

@@ -1,33 +1,37 @@
-// What each command does. The guards are checked first, from the portable
-// table; a command without an entry here does nothing yet.
+// What each command does: the handler table, which DispatchCommand runs
+// once the command's guard (the portable table of Commands.cpp) allows it.
+#include "shell/Commands_win.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstring>
 #include <string>
 
-#include "display/BrightnessWindow_win.h"
-#include "display/FrameMapping.h"
+#include "base/Settings.h"
+#include "dialogs/BrightnessWindow_win.h"
+#include "dialogs/ConfigDialog.h"
+#include "dialogs/ConfigDialog_win.h"
+#include "dialogs/FileInfoDialog_win.h"
+#include "dialogs/GoToDialog.h"
+#include "dialogs/GoToDialog_win.h"
+#include "dialogs/SmallDialogs_win.h"
+#include "display/Bars_win.h"
+#include "display/ColourBar_win.h"
 #include "display/ImageView_win.h"
-#include "display/IntensityWindow.h"
-#include "movie/FileInfoDialog_win.h"
+#include "display/Timeline.h"
+#include "display/Timeline_win.h"
+#include "imaging/IntensityWindow.h"
 #include "movie/MovieLoader.h"
-#include "output/ConfigDialog.h"
-#include "output/ConfigDialog_win.h"
 #include "output/FrameExport.h"
-#include "output/GoToDialog.h"
-#include "output/GoToDialog_win.h"
 #include "output/Printing_win.h"
+#include "playback/FrameMapping.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RecentMenu_win.h"
 #include "shell/RecentMovies.h"
-#include "shell/Settings.h"
-#include "shell/SmallDialogs_win.h"
 #include "shell/Startup.h"
-#include "shell/Timeline_win.h"
 
 namespace {
 
@@ -51,9 +55,7 @@ void OpenRecentMovie(int command) {
 // After the intensity window moved: show the shown frame with it and let
 // the colour bar redraw.
 void LimitsChanged(bool changed) {
-    if (!changed) return;
-    RefreshDisplay(*TheViewer);
-    PostMessageA(ColourBar, WM_USER, 0, 0);
+    if (changed) IntensityLimitsChanged();
 }
 
 void ToggleBar(int command) {
@@ -68,14 +70,23 @@ void ToggleBar(int command) {
     LayoutChildren(MainWindow);
 }
 
+// The timeline command: flips ViewMode's timeline bit and the menu item's
+// check mark, shows or hides the band and lays the main window out again.
+void ToggleTimeline() {
+    ViewMode ^= kViewTimeline;
+    const bool shown = TimelineShown(ViewMode);
+    CheckMenuItem(MainMenu, cmd::Timeline, MF_BYCOMMAND | (shown ? MF_CHECKED : MF_UNCHECKED));
+    ShowTimelineBand(shown);
+    LayoutChildren(MainWindow);
+}
+
 void ToggleColourMap() {
     ViewerSettings.ColMap ^= 1;
     CheckMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
-    ReloadColourMap(*TheViewer);
-    PostMessageA(ColourBar, WM_USER, 0, 0);
+    ColourMapChanged();
 }
 
-// Rate, map choice and background from dialog 3000; on OK what changed
+// Rate, map choice and background from the configuration dialog; on OK what changed
 // is applied.
 void Configure() {
     const int32_t background = ViewerSettings.Background;
@@ -86,13 +97,10 @@ void Configure() {
         FollowUpAfterOk(background, colMap, ViewerSettings.Rate, ViewerSettings.Background, ViewerSettings.ColMap);
     ViewerSettings.Rate = follow.rate;
     if (follow.background) ApplyBackground();
-    if (follow.colourMap) {
-        ReloadColourMap(*TheViewer);
-        PostMessageA(ColourBar, WM_USER, 0, 0);
-    }
+    if (follow.colourMap) ColourMapChanged();
 }
 
-// Dialog 4000 with playback stopped; on OK the chosen frame is shown. The
+// The go-to-frame dialog with playback stopped; on OK the chosen frame is shown. The
 // playback thread is waited for before the frame on screen is taken: one
 // told to stop may still put up the frame it was reading.
 void GoToChosenFrame() {
@@ -174,6 +182,12 @@ bool OpenMoviePath(const char* path) {
     SetCursor(previous);
     if (opened) NoteOpenedMovie(path);
     return opened;
+}
+
+std::vector<int> HandledCommands() {
+    std::vector<int> commands;
+    for (const Handler& h : kHandlers) commands.push_back(h.command);
+    return commands;
 }
 
 void DispatchCommand(int command) {

@@ -5,27 +5,22 @@
 #include <cstring>
 #include <string>
 
+#include "base/Paths.h"
+#include "base/Settings.h"
+#include "dialogs/ConfigDialog_win.h"
+#include "display/Bars_win.h"
 #include "display/ColourBar_win.h"
-#include "display/FrameMapping.h"
 #include "display/ImageView_win.h"
+#include "display/Timeline.h"
+#include "display/Timeline_win.h"
 #include "movie/MovieLoader.h"
-#include "output/ConfigDialog_win.h"
+#include "playback/FrameMapping.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
-#include "shell/Paths.h"
+#include "shell/Commands.h"
 #include "shell/RecentMenu_win.h"
 #include "shell/RecentMovies.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
-#include "shell/Timeline.h"
-#include "shell/Timeline_win.h"
-
-HINSTANCE AppInstance = nullptr;
-HWND MainWindow = nullptr;
-HMENU MainMenu = nullptr;
-HWND ColourBar = nullptr;
-char ProgramDir[256] = {};
 
 namespace {
 
@@ -164,7 +159,7 @@ void ShowErrorBox(const char* text) {
 void ShowOpenedMovie() {
     SetTitle(MainWindow);
     if (FileLoaded) {
-        EnableMenuItem(MainMenu, 360, MF_BYCOMMAND | (MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
+        EnableMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | (MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
         TheViewer->SetupMovie();
     } else {
         TheViewer->ClearMovie();
@@ -201,11 +196,11 @@ HWND CreateMainWindow() {
     RecentList.Load(store);
     MainMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(kMainMenuId));
     ShowRecentMovies(MainMenu);
-    CheckMenuItem(MainMenu, 300, MF_BYCOMMAND | ((ViewMode & kViewMenu) ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(MainMenu, 301, MF_BYCOMMAND | ((ViewMode & kViewToolbar) ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(MainMenu, 302, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(MainMenu, 303, MF_BYCOMMAND | (TimelineShown(ViewMode) ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(MainMenu, 360, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, cmd::MenuBar, MF_BYCOMMAND | ((ViewMode & kViewMenu) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, cmd::ToolBar, MF_BYCOMMAND | ((ViewMode & kViewToolbar) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, cmd::StatusBar, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, cmd::Timeline, MF_BYCOMMAND | (TimelineShown(ViewMode) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
     const bool stored = rect.Width > 0 && rect.Height > 0;
     // WS_CLIPCHILDREN: erasing the main window's background (its client area
     // grows when the menu bar goes) must not paint over the bars, which are

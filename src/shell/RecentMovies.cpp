@@ -1,6 +1,6 @@
 #include "shell/RecentMovies.h"
 
-#include "shell/Utf8Text.h"
+#include "base/Utf8Text.h"
 
 #include <algorithm>
 #include <cstdint>

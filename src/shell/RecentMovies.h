@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 inline constexpr int kRecentMax = 8;          // entries kept
 inline constexpr int kRecentLabelChars = 60;  // characters of a path shown in the menu

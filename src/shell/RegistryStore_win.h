@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 inline constexpr const char* kSettingsKey = "Software\\Tarvex\\DAZuzer\\1.0";
 

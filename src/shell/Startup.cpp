@@ -2,12 +2,9 @@
 
 #include <cstring>
 
+#include "base/UserMessage.h"
+#include "base/Utf8Text.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
-#include "shell/Utf8Text.h"
-
-int FileLoaded = 0;
-char CommandLineFile[kTextBytes] = {};
 
 std::string MainWindowTitle(const char* path) {
     if (!path) return kTitleNoMovie;

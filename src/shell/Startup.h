@@ -1,15 +1,10 @@
-// Start-up state of the application shell and the start-up load.
+// The start-up load and the main window's title.
 #pragma once
 
 #include <string>
 
-#include "shell/Settings.h"
-
-// 1 while a movie is loaded.
-extern int FileLoaded;
-
-// Movie path from the command line; empty when none.
-extern char CommandLineFile[kTextBytes];
+#include "base/Session.h"
+#include "base/Settings.h"
 
 inline constexpr const char* kTitleNoMovie = "QMV file viewer";
 

@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "display/BrightnessWindow_win.h"
-#include "movie/UserMessage.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
+#include "base/UserMessage.h"
+#include "dialogs/BrightnessWindow_win.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Paths.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/Settings.h"
+#include "base/UserMessage.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
 #include "output/FrameExport.h"
 #include "playback/MovieViewer.h"
 #include "qmvtool/HeadlessHost.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ViewerTestSupport.h"
-#include "display/BrightnessWindow.h"
-#include "display/Histogram.h"
-#include "display/PixelMap.h"
+#include "dialogs/BrightnessWindow.h"
+#include "imaging/Histogram.h"
+#include "imaging/PixelMap.h"
 
 namespace {
 

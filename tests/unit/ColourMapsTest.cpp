@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
 
 namespace {
 
@@ -205,19 +205,35 @@ std::string CommittedScript() {
 // The committed resource script is what the tables generate.
 TEST(ColourMaps, ResourceScriptIsUpToDate) {
     EXPECT_TRUE(CommittedScript() == ColourMapResourceScript())
-        << "resources/colmap.rc differs from the palette tables in src/display/ColourMaps.cpp.\n"
+        << "resources/colmap.rc differs from the palette tables in src/imaging/ColourMaps.cpp.\n"
            "Regenerate it with: cmake --build build/native --target colmap-rc";
 }
 
-// Reads the script as the resource compiler does: each "ID COLMAP" block
-// lists 32-bit numbers that are stored least significant byte first.
+// The numbers the resource-id header defines, read as the resource
+// compiler reads them.
+std::map<std::string, int> ResourceIdDefines() {
+    std::ifstream in(std::string(QMV_SOURCE_DIR) + "/src/base/ResourceIds.h");
+    std::map<std::string, int> ids;
+    const std::regex define(R"(#define (\w+) (\d+))");
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, m, define)) ids[m[1]] = std::stoi(m[2]);
+    return ids;
+}
+
+// Reads the script as the resource compiler does: each "ID COLMAP" block,
+// ID named in the resource-id header, lists 32-bit numbers that are stored
+// least significant byte first.
 TEST(ColourMaps, ResourceScriptCarriesThePaletteBytes) {
     const std::string script = ColourMapResourceScript();
+    const std::map<std::string, int> ids = ResourceIdDefines();
     std::map<int, std::vector<uint8_t>> blocks;
-    const std::regex block(R"((\d+) COLMAP\s+BEGIN([\s\S]*?)END)");
+    const std::regex block(R"((\w+) COLMAP\s+BEGIN([\s\S]*?)END)");
     const std::regex number(R"(0x([0-9A-Fa-f]{8})L)");
     for (auto b = std::sregex_iterator(script.begin(), script.end(), block); b != std::sregex_iterator(); ++b) {
-        std::vector<uint8_t>& bytes = blocks[std::stoi((*b)[1])];
+        const auto id = ids.find((*b)[1]);
+        ASSERT_NE(id, ids.end()) << (*b)[1] << " is not defined in the resource-id header";
+        std::vector<uint8_t>& bytes = blocks[id->second];
         const std::string body = (*b)[2];
         for (auto n = std::sregex_iterator(body.begin(), body.end(), number); n != std::sregex_iterator(); ++n) {
             const uint32_t v = static_cast<uint32_t>(std::stoul((*n)[1], nullptr, 16));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/Paths.h"
 #include "shell/Commands.h"
-#include "shell/Paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/Demosaic.h"
+#include "imaging/Demosaic.h"
 
 namespace {
 

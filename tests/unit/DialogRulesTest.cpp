@@ -1,8 +1,8 @@
 // The rules of the configuration and go-to-frame dialogs.
 #include <gtest/gtest.h>
 
-#include "output/ConfigDialog.h"
-#include "output/GoToDialog.h"
+#include "dialogs/ConfigDialog.h"
+#include "dialogs/GoToDialog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 #include "movie/MovieLoader.h"
 #include "output/FrameWriter.h"
 #include "output/Output.h"

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "ViewerTestSupport.h"
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
-#include "display/FrameMapping.h"
-#include "display/PixelMap.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
+#include "imaging/FrameImage.h"
+#include "playback/FrameMapping.h"
+#include "imaging/PixelMap.h"
 
 namespace {
 

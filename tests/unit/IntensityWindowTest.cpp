@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "display/IntensityWindow.h"
+#include "imaging/IntensityWindow.h"
 
 namespace {
 

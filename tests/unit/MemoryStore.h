@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 namespace testsupport {
 

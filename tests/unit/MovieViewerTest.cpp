@@ -8,7 +8,7 @@
 #include <sys/time.h>
 
 #include "ViewerTestSupport.h"
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "display/BitmapInfo.h"
-#include "display/PixelMap.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/PixelMap.h"
 
 namespace {
 

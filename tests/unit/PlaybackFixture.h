@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "base/Settings.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "qmvwriter/QmvWriter.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace playbackfixture {

@@ -17,9 +17,9 @@
 
 #include "PngDecode.h"
 #include "TestSupport.h"
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
-#include "display/Demosaic.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
+#include "imaging/Demosaic.h"
 #include "output/TiffStack.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 
 #include "TestSupport.h"
-#include "shell/Version.h"
+#include "base/Version.h"
 
 namespace {
 

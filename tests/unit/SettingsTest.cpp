@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MemoryStore.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <cstring>
 
-#include "display/BitmapInfo.h"
+#include "base/Settings.h"
+#include "imaging/BitmapInfo.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "shell/RecentMovies.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "TestSupport.h"
-#include "shell/StatusText.h"
+#include "display/StatusText.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "StandAlone.h"
-#include "movie/UserMessage.h"
+#include "base/UserMessage.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace testsupport {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/Timeline.h"
+#include "display/Timeline.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/Settings.h"
+#include "base/Utf8Text.h"
 #include "shell/CommandLine.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
-#include "shell/Utf8Text.h"
 
 namespace {
 

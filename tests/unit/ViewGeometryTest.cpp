@@ -46,27 +46,30 @@ TEST(ViewGeometry, ZoomTable) {
     }
 }
 
+// The zoom commands from 1:1 and the sixteen steps: out from 1:1 does
+// nothing, in stops at step 15, and a stored step out of the table counts
+// as its nearest end.
 TEST(ViewGeometry, ZoomStepsStayWithinTheTable) {
-    int32_t zoom = 0;
-    EXPECT_FALSE(ZoomOutStep(zoom));
-    EXPECT_EQ(zoom, 0);
+    ViewZoom zoom{0};
+    EXPECT_FALSE(ZoomOutLevel(zoom));
+    EXPECT_EQ(zoom.Zoom, 0);
     for (int32_t expected = 1; expected <= 15; ++expected) {
-        EXPECT_TRUE(ZoomInStep(zoom));
-        EXPECT_EQ(zoom, expected);
+        EXPECT_TRUE(ZoomInLevel(zoom));
+        EXPECT_EQ(zoom, ViewZoom(expected));
     }
-    EXPECT_FALSE(ZoomInStep(zoom));
-    EXPECT_EQ(zoom, 15);
-    EXPECT_TRUE(ZoomOutStep(zoom));
-    EXPECT_EQ(zoom, 14);
+    EXPECT_FALSE(ZoomInLevel(zoom));
+    EXPECT_EQ(zoom.Zoom, 15);
+    EXPECT_TRUE(ZoomOutLevel(zoom));
+    EXPECT_EQ(zoom, ViewZoom(14));
 
-    zoom = -3;  // shows as step 0
-    EXPECT_FALSE(ZoomOutStep(zoom));
-    EXPECT_TRUE(ZoomInStep(zoom));
-    EXPECT_EQ(zoom, 1);
-    zoom = 40;  // shows as step 15
-    EXPECT_FALSE(ZoomInStep(zoom));
-    EXPECT_TRUE(ZoomOutStep(zoom));
-    EXPECT_EQ(zoom, 14);
+    zoom = ViewZoom{-3};  // shows as step 0
+    EXPECT_FALSE(ZoomOutLevel(zoom));
+    EXPECT_TRUE(ZoomInLevel(zoom));
+    EXPECT_EQ(zoom, ViewZoom(1));
+    zoom = ViewZoom{40};  // shows as step 15
+    EXPECT_FALSE(ZoomInLevel(zoom));
+    EXPECT_TRUE(ZoomOutLevel(zoom));
+    EXPECT_EQ(zoom, ViewZoom(14));
 }
 
 // One layout: the image and client sizes, the scale (a zoom step, or 1:n
@@ -107,7 +110,7 @@ protected:
                       ViewZoom zoom) {
         viewer_.ImageWidth = imageWidth;
         viewer_.ImageHeight = imageHeight;
-        LayOutView(viewer_, clientWidth, clientHeight, zoom);
+        ComputeViewGeometry(viewer_, clientWidth, clientHeight, zoom);
         return viewer_;
     }
 
@@ -274,7 +277,7 @@ TEST_F(GeometryTest, ScrollingMovesThePaintedImage) {
     // A new layout shows the middle again, wherever it was scrolled to.
     Laid(100, 80, 120, 100, 1);
     ScrollView(v, ScrollAxis::Horizontal, kScrollToEnd, 0, 1);
-    LayOutView(v, 121, 100, 1);
+    ComputeViewGeometry(v, 121, 100, 1);
     EXPECT_EQ(v.ScrollX, 10);
 }
 
@@ -651,7 +654,7 @@ TEST_F(GeometryTest, ZoomKeepsThePixelUnderTheCursor) {
             ScrollView(v, ScrollAxis::Horizontal, kScrollThumbTrack, v.ScrollX + 37, before);
             const ImagePoint pixel = PixelAt(v, mx, my, before);
             ASSERT_GE(pixel.X, 0);
-            LayOutView(v, 640, 480, after);
+            ComputeViewGeometry(v, 640, 480, after);
             const int32_t centredLeft = v.ImageLeft;
             KeepPixelAt(v, pixel, mx, my, after);
             const ImagePoint now = PixelAt(v, mx, my, after);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "display/BitmapInfo.h"
+#include "imaging/BitmapInfo.h"
 #include "playback/MovieViewer.h"
 #include "shell/Startup.h"
 

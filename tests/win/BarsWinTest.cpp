@@ -13,9 +13,9 @@
 
 #include "WinTestSupport.h"
 #include "movie/MovieLoader.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/MainWindow_win.h"
-#include "shell/StatusText.h"
+#include "display/StatusText.h"
 
 namespace {
 
@@ -73,12 +73,9 @@ bool RegisterClasses() {
     return Register(parent) && Register(shot) && Register(time);
 }
 
+// What is queued now, keys with their characters.
 void PumpMessages() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    wintest::DrainMessages(true);
 }
 
 std::string PartText(int part) {

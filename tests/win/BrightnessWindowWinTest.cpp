@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "display/BrightnessWindow.h"
-#include "display/BrightnessWindow_win.h"
-#include "display/Histogram.h"
+#include "dialogs/BrightnessWindow.h"
+#include "dialogs/BrightnessWindow_win.h"
+#include "imaging/Histogram.h"
 #include "display/ImageView_win.h"
-#include "display/PixelMap.h"
+#include "imaging/PixelMap.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

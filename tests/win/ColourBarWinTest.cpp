@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "display/ColourMaps.h"
+#include "imaging/ColourMaps.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

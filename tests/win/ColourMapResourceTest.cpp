@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "display/ColourMaps.h"
+#include "imaging/ColourMaps.h"
 
 #include "WinTestSupport.h"
 

@@ -11,34 +11,28 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "display/BitmapInfo.h"
-#include "display/ColourMaps.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
-#include "output/ConfigDialog.h"
-#include "output/ConfigDialog_win.h"
-#include "output/GoToDialog.h"
-#include "output/GoToDialog_win.h"
-#include "output/HelpTip_win.h"
+#include "dialogs/ConfigDialog.h"
+#include "dialogs/ConfigDialog_win.h"
+#include "dialogs/GoToDialog.h"
+#include "dialogs/GoToDialog_win.h"
+#include "dialogs/HelpTip_win.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {
 
+// The shared pump; these tests type into dialogs, so keys make their
+// characters.
 void Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
+    wintest::Pump(milliseconds, true);
 }
 
 BOOL CALLBACK FindDialogWindow(HWND window, LPARAM found) {
@@ -189,9 +183,7 @@ protected:
         ScratchTest::TearDown();
     }
 
-    void Start(const std::string& movie = "") {
-        wintest::StartMainWindow(movie, 800, 600);
-    }
+    void Start(const std::string& movie = "") { wintest::StartMainWindow(movie, 800, 600); }
 
     // Runs `command`, whose dialog `steps` drive; every step must have run
     // by the time the dialog has ended.

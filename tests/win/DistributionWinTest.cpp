@@ -15,7 +15,7 @@
 
 #include "WinTestSupport.h"
 #include "ZipReader.h"
-#include "shell/Version.h"
+#include "base/Version.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "display/ColourMaps.h"
-#include "display/FrameMapping.h"
+#include "imaging/ColourMaps.h"
+#include "playback/FrameMapping.h"
 #include "display/ImageView_win.h"
 #include "display/ViewerHost_win.h"
-#include "display/PixelMap.h"
+#include "imaging/PixelMap.h"
 #include "display/ViewGeometry.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {
@@ -741,7 +741,7 @@ TEST_F(ImageViewTest, ShrunkScrollingLeavesWhatAFreshPaintingShows) {
     CreateView(300, 200);
     Open(Movie(1300, 900, 12, Pattern), 0, 1250);
     ViewerSettings.Shrink = 3;
-    LayoutView(*TheViewer, Client().right, Client().bottom);
+    RelayoutImageView(*TheViewer, Client().right, Client().bottom);
     UpdateWindow(view_);
     ASSERT_EQ(TheViewer->HScrolling + TheViewer->VScrolling, 2);
     void (*const steps[])() = {ScrollRight, ScrollDown, ScrollPageRight, ScrollLeft, ScrollPageUp};

@@ -5,7 +5,7 @@
 
 #include "WinTestSupport.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
+#include "base/UserMessage.h"
 
 namespace {
 

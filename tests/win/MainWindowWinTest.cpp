@@ -15,16 +15,16 @@
 #include "display/ImageView_win.h"
 #include "display/ViewGeometry.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
+#include "base/UserMessage.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RecentMovies.h"
-#include "shell/Settings.h"
-#include "shell/SmallDialogs_win.h"
+#include "base/Settings.h"
+#include "dialogs/SmallDialogs_win.h"
 #include "shell/Startup.h"
-#include "shell/Version.h"
+#include "base/Version.h"
 
 namespace {
 

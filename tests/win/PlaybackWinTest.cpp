@@ -12,7 +12,7 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "playback/PlaybackThread_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {
@@ -118,14 +118,7 @@ private:
 // returns whether it holds.
 template <class Done>
 bool Await(Done done) {
-    const int64_t start = Counter();
-    while (!done()) {
-        if (SecondsSince(start) > 10) return false;
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-        Sleep(2);
-    }
-    return true;
+    return wintest::PumpUntil(done, 10000);
 }
 
 // True when each frame follows the one before by `direction`, wrapping in a

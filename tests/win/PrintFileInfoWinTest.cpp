@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "display/BitmapInfo.h"
-#include "movie/FileInfoDialog_win.h"
+#include "imaging/BitmapInfo.h"
+#include "dialogs/FileInfoDialog_win.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "output/Printing.h"
@@ -17,22 +17,15 @@
 #include "playback/MovieViewer.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 #include "shell/Startup.h"
 
 namespace {
 
-// Handles what is queued for this thread for a while.
+// The shared pump; these tests type into dialogs, so keys make their
+// characters.
 void Pump(DWORD milliseconds = 50) {
-    const DWORD end = GetTickCount() + milliseconds;
-    do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
+    wintest::Pump(milliseconds, true);
 }
 
 class PrintFileInfoTest : public wintest::ScratchTest {

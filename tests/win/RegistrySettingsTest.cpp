@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "WinTestSupport.h"
-#include "shell/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 

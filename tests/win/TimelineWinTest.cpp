@@ -13,13 +13,13 @@
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
-#include "shell/Bars_win.h"
+#include "display/Bars_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
-#include "shell/Settings.h"
-#include "shell/StatusText.h"
-#include "shell/Timeline.h"
-#include "shell/Timeline_win.h"
+#include "base/Settings.h"
+#include "display/StatusText.h"
+#include "display/Timeline.h"
+#include "display/Timeline_win.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "WinTestSupport.h"
-#include "shell/Settings.h"
-#include "shell/Version.h"
+#include "base/Settings.h"
+#include "base/Version.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "../unit/StandAlone.h"
-#include "qmvwriter/QmvWriter.h"
+#include "base/Settings.h"
+#include "display/Bars_win.h"
 #include "display/ImageView_win.h"
-#include "shell/Bars_win.h"
+#include "qmvwriter/QmvWriter.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RegistryStore_win.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace wintest {
@@ -62,22 +62,42 @@ inline ClientPicture CaptureClient(HWND window) {
     return picture;
 }
 
+// Handles everything queued for this thread now; true when WM_QUIT was
+// among it. With `translateKeys` key presses also make their character
+// messages.
+inline bool DrainMessages(bool translateKeys) {
+    bool quit = false;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) quit = true;
+        if (translateKeys) TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return quit;
+}
+
 // Handles what is queued for this thread for `milliseconds`; stops at
 // WM_QUIT (the main window's exit posts it) and returns whether one came.
-// With `translateKeys` key presses also make their character messages.
 inline bool Pump(DWORD milliseconds = 50, bool translateKeys = false) {
     const DWORD end = GetTickCount() + milliseconds;
     bool quit = false;
     do {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) quit = true;
-            if (translateKeys) TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
+        quit = DrainMessages(translateKeys);
         if (!quit) Sleep(5);
     } while (!quit && GetTickCount() < end);
     return quit;
+}
+
+// Handles this thread's messages until `done()` holds or `milliseconds`
+// have passed (or WM_QUIT came); returns whether it holds.
+template <class Done>
+bool PumpUntil(Done done, DWORD milliseconds = 10000) {
+    const DWORD end = GetTickCount() + milliseconds;
+    while (!done()) {
+        if (GetTickCount() > end || DrainMessages(false)) return done();
+        Sleep(2);
+    }
+    return true;
 }
 
 // The viewer's window classes, registered as the program does at start-up

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "display/FrameMapping.h"
+#include "base/Settings.h"
 #include "movie/MovieLoader.h"
 #include "output/BatchExport.h"
 #include "output/FrameExport.h"
@@ -17,7 +17,6 @@
 #include "playback/MovieViewer.h"
 #include "qmvtool/Cli.h"
 #include "qmvtool/HeadlessHost.h"
-#include "shell/Settings.h"
 #include "shell/Startup.h"
 
 namespace {

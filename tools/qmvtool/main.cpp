@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "qmvtool/Cli.h"
+#include "base/Settings.h"
+#include "base/Version.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
+#include "qmvtool/Cli.h"
 #include "qmvwriter/QmvWriter.h"
-#include "shell/Settings.h"
-#include "shell/Version.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the tool-bar bitmap (resource 700) from its drawing.
+"""Writes the tool-bar bitmap (IDB_TOOL_BAR) from its drawing.
 
     make_toolbar_bmp.py toolbar_icons.txt toolbar.bmp
 

@@ -1,0 +1,4 @@
+#include "base/Session.h"
+
+int FileLoaded = 0;
+char CommandLineFile[kTextBytes] = {};

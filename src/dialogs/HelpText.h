@@ -1,0 +1,19 @@
+// The help tips of the dialogs: which string resource explains which
+// control. The caption's "?" button and F1 on a control show it.
+#pragma once
+
+#include <cstddef>
+
+// A control of a dialog and the string resource that explains it.
+struct HelpText {
+    int control;
+    int string;
+};
+
+// The string of `control` in `table`; 0 when the control has no help tip.
+int HelpStringFor(const HelpText* table, size_t count, int control);
+
+template <size_t N>
+int HelpStringFor(const HelpText (&table)[N], int control) {
+    return HelpStringFor(table, N, control);
+}

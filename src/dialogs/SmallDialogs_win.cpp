@@ -1,0 +1,106 @@
+#include "dialogs/SmallDialogs_win.h"
+
+#include <commdlg.h>
+#include <openjpeg.h>
+#include <png.h>
+#include <shlobj.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Paths.h"
+#include "base/Settings.h"
+#include "base/Version.h"
+
+namespace {
+
+// The movie chooser's buffers, kept for the run and cleared at every use.
+char g_chosenPath[kTextBytes];
+char g_fileTitle[kTextBytes];
+char g_initialDir[kTextBytes];
+
+const char kMovieFilter[] = "QMV files\0*.qmv\0All files\0*.*\0";
+
+}  // namespace
+
+int ChooseMovieFile(HWND owner, char* path) {
+    std::memset(g_chosenPath, 0, sizeof g_chosenPath);
+    std::memset(g_fileTitle, 0, sizeof g_fileTitle);
+    std::memset(g_initialDir, 0, sizeof g_initialDir);
+    const int n = DirectoryPrefixLength(path);
+    if (n > 0) std::memcpy(g_initialDir, path, static_cast<size_t>(n - 1));
+
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.hInstance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(owner, GWLP_HINSTANCE));
+    ofn.lpstrFilter = kMovieFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = g_chosenPath;
+    ofn.nMaxFile = sizeof g_chosenPath;
+    ofn.lpstrFileTitle = g_fileTitle;
+    ofn.nMaxFileTitle = sizeof g_fileTitle;
+    ofn.lpstrInitialDir = g_initialDir[0] ? g_initialDir : nullptr;
+    ofn.lpstrTitle = "Load image file";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NONETWORKBUTTON;
+    ofn.lpstrDefExt = "qmv";
+    if (!GetOpenFileNameA(&ofn)) return 0;
+    std::memcpy(path, g_chosenPath, sizeof g_chosenPath);
+    path[kTextBytes - 1] = '\0';
+    return 1;
+}
+
+int ChooseOutputFolder(HWND owner, char* path) {
+    IMalloc* shellMalloc = nullptr;
+    if (FAILED(SHGetMalloc(&shellMalloc))) return 0;
+    LPITEMIDLIST root = nullptr;
+    SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, &root);
+    char displayName[MAX_PATH];
+    BROWSEINFOA info = {};
+    info.hwndOwner = owner;
+    info.pidlRoot = root;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = "Choose an output folder";
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    int result = 0;
+    if (LPITEMIDLIST chosen = SHBrowseForFolderA(&info)) {
+        // The browser may return up to MAX_PATH characters; a path that does
+        // not fit the export folder's 255 is refused rather than cut.
+        char full[MAX_PATH + 1] = {};
+        if (SHGetPathFromIDListA(chosen, full) && std::strlen(full) < kTextBytes) {
+            std::memcpy(path, full, std::strlen(full) + 1);
+            result = 1;
+        }
+        shellMalloc->Free(chosen);
+    }
+    if (root) shellMalloc->Free(root);
+    shellMalloc->Release();
+    return result;
+}
+
+void LibraryVersionLine(char* text, size_t size) {
+    std::snprintf(text, size, "Uses OpenJPEG %s, libpng %s and zlib %s libraries", opj_version(),
+                  png_get_libpng_ver(nullptr), zlibVersion());
+}
+
+const char* AboutVersionLine() {
+    return "Version " QMV_VERSION;
+}
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            char line[128];
+            LibraryVersionLine(line, sizeof line);
+            SetDlgItemTextA(dialog, IDC_ABOUT_LIBRARIES, line);
+            SetDlgItemTextA(dialog, kAboutVersionLine, AboutVersionLine());
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}

@@ -1,0 +1,26 @@
+// The movie and folder choosers and the About box.
+#pragma once
+
+#include <windows.h>
+
+#include "base/ResourceIds.h"
+
+inline constexpr int kAboutDialogId = IDD_ABOUT;
+inline constexpr int kAboutVersionLine = IDC_ABOUT_VERSION;  // the About box's control showing the program's version
+
+// Lets the user choose a movie; `path` (256 bytes) decides the first folder
+// shown and receives the chosen path. 1 when a file was chosen, else 0.
+int ChooseMovieFile(HWND owner, char* path);
+
+// Lets the user choose an export folder; `path` (256 bytes) receives it.
+// Non-zero when a folder was chosen whose path fits; `path` is unchanged
+// otherwise.
+int ChooseOutputFolder(HWND owner, char* path);
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The version line of the About box: "Version " and the program's version.
+const char* AboutVersionLine();
+
+// The library line of the About box: the versions of the libraries linked.
+void LibraryVersionLine(char* text, size_t size);

@@ -1,0 +1,48 @@
+// The status bar, the rebar with the tool bar and the shot and time
+// read-outs, and their update operations. Every update compares with the
+// value it last showed and does nothing when it is unchanged; the frame,
+// time and play-button updates are also called from the playback thread.
+#pragma once
+
+#include <windows.h>
+
+#include "base/ResourceIds.h"
+
+inline constexpr int kStatusBarId = IDW_STATUS_BAR;
+inline constexpr int kToolBarId = IDW_TOOL_BAR;
+inline constexpr const char* kShotReadoutClass = "QMVshowshot";
+inline constexpr const char* kTimeReadoutClass = "QMVshowtime";
+
+extern HWND StatusBar;  // owned by the main window; null until created
+extern HWND Rebar;
+extern HWND ToolBar;
+extern HWND ShotReadout;
+extern HWND TimeReadout;
+
+// Window procedures of the two read-out classes, registered by the shell.
+LRESULT CALLBACK ShotReadoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TimeReadoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HWND CreateStatusBar(HWND mainWindow);
+// Sets the part edges for a client area of `width` x `height`. The first
+// time (the bar has had one part until then) parts 2 to 5 are written again
+// with what they were last asked to show.
+void SetStatusParts(int width, int height);
+void UpdateStatusShot();
+void UpdateStatusFrame(int frame);
+// Some status bars repaint a pane at once when its text is set. Held, the
+// bar takes new texts without drawing; released, it is painted once, with
+// the thread's other painting. Only the bar's own thread holds it.
+void HoldStatusBarDrawing(bool hold);
+void UpdateStatusCursor(int column, int row);
+void UpdateStatusValue(int value);
+// The status bar's part 1, which takes the slack, shows the view's scale.
+void UpdateStatusZoom(const char* text);
+
+HWND CreateRebar(HWND mainWindow);
+void UpdatePlayButtons(int play);
+void UpdateShotReadout();
+void UpdateTimeReadout(int frame);
+
+// WM_NOTIFY of the main window: tool-tip texts of the tool-bar buttons.
+void SupplyToolTipText(NMHDR* notification);

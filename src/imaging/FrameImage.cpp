@@ -1,0 +1,18 @@
+#include "imaging/FrameImage.h"
+
+#include "imaging/BitmapInfo.h"
+#include "imaging/Demosaic.h"
+#include "imaging/PixelMap.h"
+#include "movie/MovieLoader.h"
+
+bool MapRawFrame(const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table, uint8_t* mapped, uint8_t* rgb) {
+    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    const uint32_t mappedStride = MappedStrideFor(width);
+    if (!MapIntensity(raw, width, height, MovieHeader.Depth, lo, hi, mapped, mappedStride, table)) return false;
+    const unsigned colour = MovieHeader.Colour;
+    if (colour == 1)
+        DemosaicFourColumn(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
+    else if (colour == 2)
+        DemosaicBayer(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
+    return true;
+}

@@ -1,0 +1,96 @@
+// One opened movie as a value: its path, header and frame index, loaded
+// without showing anything and without settings, and the reading of its
+// frames into buffers of the caller's. Several movies may be open at once,
+// and several threads may read frames of one movie side by side, each with
+// its own payload buffer. The viewer's process-wide records (MovieLoader.h)
+// are filled from such a value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "movie/CodestreamCheck.h"
+#include "movie/MovieFormat.h"
+
+inline constexpr double kNoInterval = 1e10;
+
+struct QmvMovie {
+    std::string Path;
+    QmvHeader Header{};  // as read; Header.NumFrames is the number of frames that can be read
+    CodecKind Codec = CodecKind::Raw;
+    std::vector<uint64_t> Offsets;  // file offset of each frame's payload
+    std::vector<uint32_t> Sizes;    // payload length in bytes
+    std::vector<double> Times;      // frame time in seconds
+    uint32_t FrameBytes = 0;        // bytes of one raw frame in memory
+    double MinInterval = kNoInterval;  // smallest step between frame times
+
+    uint32_t FrameCount() const { return Header.NumFrames; }
+    FrameShape Shape() const { return {Header.Width, Header.Height, Header.Depth}; }
+};
+
+// How far opening a movie got: nothing of the file (it could not be
+// opened), its header (refused after reading it), the index could not be
+// allocated, a header that declares no frames, or its frames indexed (all
+// of them, or those before a record that could not be read).
+enum class QmvOpenStage { NotOpened, HeaderRead, IndexNotAllocated, NoFrames, Indexed };
+
+// Opens the movie at `path`: reads and checks its header and indexes its
+// frames. True when at least one frame can be read; `message` is then
+// empty, or says why the movie ends before the frames its header declares.
+// False otherwise, with the viewer's text for the failure in `message`
+// (empty for a header that declares no frames). `movie` holds what was
+// read, `stage` how far it got. Shows nothing and reads no settings.
+bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOpenStage& stage);
+bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message);
+
+// Why a frame could not be read.
+struct FrameFault {
+    // Not the frame's own fault: the movie's file can no longer be read (gone,
+    // unreadable, or cut short since it was opened), or there is nowhere to
+    // read into, so no frame can be read now. Else the frame's own data is
+    // at fault and the other frames may well read.
+    bool WholeMovie = false;
+    // In words that follow "frame N cannot be shown: ", such as
+    // "the JPEG-2000 data is damaged".
+    std::string Reason;
+};
+
+// Reads frame `index` of `movie` into `raw`, which holds movie.FrameBytes
+// bytes: the payload as it is, or decoded. A compressed payload is read
+// into `payload` (`payloadSize` bytes, grown as needed, never shrunk), the
+// caller's own: one per thread. `threads` is how many threads the decoder
+// may use (0: every core). The file is opened for this frame alone. False
+// when the frame cannot be read, saying why in `fault` when given.
+bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
+                  uint32_t& payloadSize, FrameFault* fault = nullptr, int threads = 0);
+
+// True when the `size` bytes from `offset` lie wholly inside a file of
+// `fileSize` bytes (false when the size is not known, -1). A frame whose
+// payload does not can never be read: the loader leaves it out of the movie
+// and the frame reader refuses it.
+inline bool LiesWithinFile(uint64_t offset, uint64_t size, int64_t fileSize) {
+    return fileSize >= 0 && offset <= static_cast<uint64_t>(fileSize) &&
+           size <= static_cast<uint64_t>(fileSize) - offset;
+}
+
+// Bytes of one raw frame of the given geometry (depth 1 to 16), computed
+// wide.
+inline uint64_t RawFrameBytes(uint16_t width, uint16_t height, uint16_t depth) {
+    return uint64_t{BytesPerSample(depth)} * height * width;
+}
+
+// The most pixels a frame may have: 8192 x 8192. The viewer keeps two raw
+// frames, two display images of each kind and two screen bitmaps of this
+// size (about 1.4 GB for 16-bit frames), and decoding a compressed frame
+// costs time and memory in proportion to its pixels whatever the payload's
+// size; movies of larger frames are refused when they are opened.
+inline constexpr uint64_t kMaxFramePixels = uint64_t{8192} * 8192;
+
+// True when frames of this geometry can be held and shown: at least one
+// pixel and at most kMaxFramePixels.
+inline bool FrameGeometryFits(uint16_t width, uint16_t height) {
+    const uint64_t pixels = uint64_t{width} * height;
+    return pixels != 0 && pixels <= kMaxFramePixels;
+}

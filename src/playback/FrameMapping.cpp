@@ -1,0 +1,34 @@
+#include "playback/FrameMapping.h"
+
+#include "base/FrameProfile.h"
+#include "base/Session.h"
+#include "base/Settings.h"
+#include "imaging/ColourMaps.h"
+#include "imaging/FrameImage.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+
+bool MapFrame(MovieViewer& viewer, int slot) {
+    // The limits may change on the other thread meanwhile: one pair serves
+    // the whole frame.
+    const int32_t lo = ViewerSettings.ImageMin;
+    const int32_t hi = ViewerSettings.ImageMax;
+    {
+        PhaseTimer mapping(FramePhase::Map);
+        if (!MapRawFrame(viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot]))
+            return false;
+    }
+    PhaseTimer handing(FramePhase::BitmapUpdate);
+    return viewer.Host().UpdateBitmap(slot, ShowsColourImage(MovieHeader.Colour));
+}
+
+void RefreshDisplay(MovieViewer& viewer) {
+    if (viewer.Play != 0 || !FileLoaded || !viewer.HasFrame()) return;
+    viewer.Host().WaitForPlaybackEnd();
+    if (MapFrame(viewer, viewer.Shown)) viewer.ShowFrameChange();
+}
+
+void ReloadColourMap(MovieViewer& viewer) {
+    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+    RefreshDisplay(viewer);
+}

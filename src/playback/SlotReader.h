@@ -1,0 +1,16 @@
+// Reading a frame of the loaded movie into a slot of the viewer, mapped for
+// display.
+#pragma once
+
+#include <cstdint>
+
+class MovieViewer;
+
+// Reads frame `index` of the movie named by ImageFile into Raw[slot],
+// decoding JPEG-2000 payloads, and maps it for display. Returns false,
+// reporting nothing, when the frame cannot be read, decoded or mapped.
+bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot);
+
+// Makes the viewer's buffer for compressed payloads hold `size` bytes. It
+// only grows; false when it cannot.
+bool ReservePayload(MovieViewer& viewer, uint32_t size);
