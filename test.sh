@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the native and the Windows build and runs every test: the native
 # unit tests (plain and with AddressSanitizer and UBSan; each test in a
-# process of its own, then all in one process in random order) and the
+# process of its own, then all in one process in random order), the Python
+# module's tests (pytest) and the
 # Windows tests under Wine in random order, in a private Xvfb and a
 # throwaway Wine prefix inside the build tree. Ends with the line "N passed, N failed"; exits non-zero on any
 # failure.
@@ -76,6 +77,31 @@ run_ctest() { # DIR
 }
 
 run_ctest build/native
+
+# The Python module's tests, against the module in the native build tree
+# (nothing installed). pytest's summary: "12 passed, 1 failed, 2 errors in
+# 9.81s"; its status 5 (no tests collected) counts as a failure.
+echo "== Python tests"
+PYTHON=/usr/bin/python3
+[[ -x $PYTHON ]] || PYTHON=python3
+PYLOG=build/native.pytest.log
+PYTHONPATH="$ROOT/build/native/python" QMV_BUILD_DIR="$ROOT/build/native" \
+  "$PYTHON" -m pytest -p no:cacheprovider -q python/tests >"$PYLOG" 2>&1
+rc=$?
+summary=$(grep -E '^=*[ ]*[0-9]+ (passed|failed|error)|no tests ran' "$PYLOG" | tail -1)
+ppassed=$(grep -oE '[0-9]+ passed' <<<"$summary" | cut -d' ' -f1)
+pfailed=$(grep -oE '[0-9]+ failed' <<<"$summary" | cut -d' ' -f1)
+perrors=$(grep -oE '[0-9]+ errors?' <<<"$summary" | cut -d' ' -f1)
+ppassed=${ppassed:-0}
+pfailed=$((${pfailed:-0} + ${perrors:-0}))
+if [[ $rc -ne 0 || $pfailed -ne 0 || $ppassed -eq 0 ]]; then
+  tail -80 "$PYLOG"
+  [[ $pfailed -eq 0 ]] && pfailed=1
+  STATUS=1
+fi
+echo "   $ppassed passed, $pfailed failed in pytest"
+PASSED=$((PASSED + ppassed))
+FAILED=$((FAILED + pfailed))
 UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 run_ctest build/native-asan
 
 # The Windows tests: a private X server and a fresh prefix; the user's own

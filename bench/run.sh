@@ -9,7 +9,13 @@
 #   export       bench_export     qmvtool export --jobs 2 wall time / --jobs 1
 #   tiff         bench_tiff       TIFF stack of 1,000 raw 12-bit 1024^2 frames / --format bin
 #                                 of the same frames (uncompressed, deflate, lzw; all cores)
+#   trace        bench_trace      qmvtool trace of a region / export --all --format bin of the
+#                                 same frames, all cores (raw 16^2 x 1000 frames; 32^2 x 200
+#                                 JPEG-2000 frames, tiled 256^2 and untiled); a background
+#                                 trace's first point / the 0.2 s a window may take
 #   playback     qmvplaybench     frames shown per second under Wine / the 10 ms sleep's ceiling
+#   python       bench_python.py  movie[a:b] / numpy.fromfile; JPEG-2000 to_dask on 2 workers / a loop
+#                                 of movie[k]; campaign.traces of 40 movies on 2 workers / 1
 # Ratios below 1 mean faster than the baseline for times, slower than the
 # ceiling for playback. Nothing passes or fails here: these are figures.
 # Needs build/native (benchmarks built, QMV_BENCH on) and, for playback,
@@ -31,7 +37,7 @@ need() {
     exit 1
   fi
 }
-for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export bench_tiff; do need "$b"; done
+for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export bench_tiff bench_trace; do need "$b"; done
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >"$OUT/load"
 min_time=0.5
@@ -47,12 +53,22 @@ echo "running bench_export ..." >&2
 echo "running bench_tiff ..." >&2
 "$NATIVE/bench/bench_tiff" $([[ $QUICK == 1 ]] && echo "1 200" || echo "3 1000") >"$OUT/tiff.txt" 2>&1 ||
   echo "run.sh: bench_tiff failed" >&2
+echo "running bench_trace ..." >&2
+"$NATIVE/bench/bench_trace" $([[ $QUICK == 1 ]] && echo "1 200" || echo 3) >"$OUT/trace.txt" 2>&1 ||
+  echo "run.sh: bench_trace failed" >&2
 if [[ -f ${QMV_WINDOWS_BUILD:-$ROOT/build/windows}/qmvplaybench.exe ]]; then
   echo "running the playback benchmark under Wine ..." >&2
   bench/run_playback.sh --seconds $([[ $QUICK == 1 ]] && echo 2 || echo 4) >"$OUT/playback.txt" 2>&1 ||
     echo "run.sh: the playback benchmark failed" >&2
 else
   echo "run.sh: no build/windows/qmvplaybench.exe: playback is left out" >&2
+fi
+if [[ -f $NATIVE/python/qmv/__init__.py ]]; then
+  echo "running bench_python.py ..." >&2
+  QMV_BUILD_DIR=$NATIVE /usr/bin/python3 bench/bench_python.py $([[ $QUICK == 1 ]] && echo --quick) \
+    --json "$OUT/python.json" >"$OUT/python.txt" 2>&1 || { cat "$OUT/python.txt" >&2; echo "run.sh: bench_python.py failed" >&2; }
+else
+  echo "run.sh: no Python module in $NATIVE (QMV_PYTHON off): python is left out" >&2
 fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$OUT/load"
 
@@ -116,6 +132,21 @@ for kind, what in (("tiff", "stack, uncompressed / bin files"), ("deflate", "sta
     add("tiff", what, t.get(kind), t.get("bin"), "s")
 
 try:
+    text = open(os.path.join(out, "trace.txt")).read()
+except OSError:
+    text = ""
+frames = re.search(r"(\d+) raw frames and (\d+) JPEG-2000 frames", text)
+for name, what in (("raw", "raw 16^2 / export --all bin"), ("j2k tiles 256", "j2k 32^2 tiled / export"),
+                   ("j2k untiled", "j2k 32^2 untiled / export")):
+    m = re.search(r"^" + re.escape(name) + r": trace ([\d.]+) s, export ([\d.]+) s", text, re.M)
+    if frames:
+        what = what.replace("^2", "^2 x " + frames.group(1 if name == "raw" else 2), 1)
+    add("trace", what, float(m.group(1)) if m else None, float(m.group(2)) if m else None, "s")
+m = re.search(r"first point of a background trace over (\d+) raw frames: ([\d.]+) s", text)
+add("trace", f"first point of {m.group(1) if m else '?'} raw frames / 0.2 s", float(m.group(2)) * 1e3 if m else None,
+    200.0)
+
+try:
     text = open(os.path.join(out, "playback.txt")).read()
 except OSError:
     text = None
@@ -131,6 +162,17 @@ if text is not None:
                          f"{ceiling:.1f} fps", f"{float(p.group(2)) / ceiling:.2f}"))
     if not found:
         add("playback", "frames shown per second", None, None)
+
+try:
+    with open(os.path.join(out, "python.json")) as f:
+        py = json.load(f)
+except (OSError, ValueError):
+    py = None
+if py is not None:
+    for key, what in (("slice", "movie[a:b] raw / numpy.fromfile"), ("to_dask", "JP2 to_dask 2 workers / loop"),
+                      ("campaign", "traces 40 movies, 2 workers / 1")):
+        v = py.get(key, {})
+        add("python", what, v.get("measured_s"), v.get("baseline_s"), "s")
 
 widths = [max(len(str(r[i])) for r in rows + [("area", "what", "measured", "baseline", "ratio")]) for i in range(5)]
 def show(r):

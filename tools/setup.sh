@@ -10,6 +10,10 @@ PACKAGES=(
   g++ cmake ninja-build make pkg-config
   # drawing the icon and the tool-bar bitmap at build time
   python3
+  # the Python module qmv (python/): building, installing with pip into a
+  # venv, its Dask campaign analysis and its tests
+  python3-dev python3-pybind11 pybind11-dev python3-numpy python3-venv python3-pip
+  python3-setuptools python3-wheel python3-dask python3-distributed python3-pandas python3-pytest
   # native test/benchmark/image libraries
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libopenjp2-7-dev libopenjp2-tools libtiff-dev

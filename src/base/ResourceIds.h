@@ -41,6 +41,13 @@
 #define IDM_COLOUR_MAP 360
 #define IDM_BRIGHTNESS_CONTRAST 361
 #define IDM_AUTO_INTENSITY 362
+#define IDM_TOOL_POINTER 370 /* the analysis tools: the left button's drag in the image */
+#define IDM_TOOL_RECTANGLE 371
+#define IDM_TOOL_LINE 372
+#define IDM_COPY_REGION_STATS 373
+#define IDM_CLEAR_SHAPES 374
+#define IDM_TIME_TRACE 375
+#define IDM_LINE_PROFILE 376
 #define IDM_SCROLL_RIGHT 400
 #define IDM_SCROLL_DOWN 401
 #define IDM_SCROLL_LEFT 402

@@ -127,7 +127,7 @@ PlotLine LineNear(int32_t x, int32_t lowerColumn, int32_t upperColumn) {
 ShownFrameKey CurrentFrameKey(const MovieViewer& viewer) {
     ShownFrameKey key;
     const int32_t frame = viewer.CurFrame;
-    if (!FileLoaded || !viewer.Block || frame < 0) return key;
+    if (!FileLoaded || !viewer.Block || frame < 0 || viewer.FrameUnreadable) return key;
     key.Loaded = true;
     key.File = ViewerSettings.ImageFile;
     key.Width = MovieHeader.Width;

@@ -3,15 +3,18 @@
 #include <commdlg.h>
 #include <openjpeg.h>
 #include <png.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/Paths.h"
 #include "base/Settings.h"
 #include "base/Version.h"
+#include "base/WideText_win.h"
 
 namespace {
 
@@ -21,6 +24,21 @@ char g_fileTitle[kTextBytes];
 char g_initialDir[kTextBytes];
 
 const char kMovieFilter[] = "QMV files\0*.qmv\0All files\0*.*\0";
+
+void ShellOpen(const char* path) {
+    const std::wstring file = WideFromUtf8(path);
+    std::wstring folder = file;
+    folder.erase(folder.find_last_of(L"\\/") == std::wstring::npos ? 0 : folder.find_last_of(L"\\/"));
+    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOW);
+}
+
+DocumentOpener g_opener = ShellOpen;
+
+// Selects the folder the browser was asked to start at once it is up.
+int CALLBACK StartAtFolder(HWND browser, UINT message, LPARAM, LPARAM folder) {
+    if (message == BFFM_INITIALIZED) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, folder);
+    return 0;
+}
 
 }  // namespace
 
@@ -63,6 +81,15 @@ int ChooseOutputFolder(HWND owner, char* path) {
     info.pszDisplayName = displayName;
     info.lpszTitle = "Choose an output folder";
     info.ulFlags = BIF_RETURNONLYFSDIRS;
+    // It opens where the exports go now: an empty folder means the current
+    // one.
+    char start[MAX_PATH + 1] = {};
+    if (path[0])
+        std::snprintf(start, sizeof start, "%s", path);
+    else
+        GetCurrentDirectoryA(sizeof start, start);
+    info.lpfn = StartAtFolder;
+    info.lParam = reinterpret_cast<LPARAM>(start);
     int result = 0;
     if (LPITEMIDLIST chosen = SHBrowseForFolderA(&info)) {
         // The browser may return up to MAX_PATH characters; a path that does
@@ -77,6 +104,16 @@ int ChooseOutputFolder(HWND owner, char* path) {
     if (root) shellMalloc->Free(root);
     shellMalloc->Release();
     return result;
+}
+
+void OpenDocument(const char* path) {
+    g_opener(path);
+}
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener) {
+    const DocumentOpener previous = g_opener;
+    g_opener = opener ? opener : ShellOpen;
+    return previous;
 }
 
 void LibraryVersionLine(char* text, size_t size) {

@@ -12,10 +12,21 @@ inline constexpr int kAboutVersionLine = IDC_ABOUT_VERSION;  // the About box's 
 // shown and receives the chosen path. 1 when a file was chosen, else 0.
 int ChooseMovieFile(HWND owner, char* path);
 
-// Lets the user choose an export folder; `path` (256 bytes) receives it.
+// Lets the user choose an export folder, starting at `path` (the current
+// folder while it is empty); `path` (256 bytes) receives the choice.
 // Non-zero when a folder was chosen whose path fits; `path` is unchanged
 // otherwise.
 int ChooseOutputFolder(HWND owner, char* path);
+
+// Opens the document at the whole path `path` (UTF-8) with the shell's
+// "open" verb, in whatever the system associates with it. A bare file name
+// would not do: a browser helper may take it for a web address.
+void OpenDocument(const char* path);
+
+// What OpenDocument hands the path to; tests put a recorder in place. Returns
+// the one it replaces.
+using DocumentOpener = void (*)(const char* path);
+DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

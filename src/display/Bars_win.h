@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "base/ResourceIds.h"
 
 inline constexpr int kStatusBarId = IDW_STATUS_BAR;
@@ -36,8 +38,21 @@ void UpdateStatusFrame(int frame);
 void HoldStatusBarDrawing(bool hold);
 void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
-// The status bar's part 1, which takes the slack, shows the view's scale.
+// The status bar's part 1, which takes the slack, shows the view's scale,
+// or a note over it: why the frame on screen cannot be shown (while it is
+// on screen), else the last message (until the scale changes, another
+// message comes, or a frame that cannot be shown comes or goes). Texts are
+// UTF-8.
 void UpdateStatusZoom(const char* text);
+// Why the frame on screen cannot be shown; empty when it is shown.
+void UpdateStatusFault(const std::string& text);
+// A message such as the file an export wrote; empty takes it away.
+void ShowStatusMessage(const std::string& text);
+// After the scale in part 1: the statistics of the region drawn on the
+// image, for the frame on screen; empty while there are none. The text last
+// set is kept for tests.
+void UpdateStatusRegion(const char* text);
+const std::string& StatusRegionText();
 
 HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);

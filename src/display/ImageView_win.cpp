@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/FrameProfile.h"
 #include "base/Handles_win.h"
@@ -25,6 +26,7 @@ static_assert(kScrollToStart == SB_LEFT && kScrollToEnd == SB_RIGHT);
 
 HWND ImageView = nullptr;
 CursorReadouts ViewReadouts = {UpdateStatusCursor, UpdateStatusValue, UpdateStatusZoom};
+ViewOverlay ViewOverlayHooks = {};
 
 namespace {
 
@@ -35,9 +37,13 @@ struct ViewParts {
     explicit ViewParts(HWND view) : host(view), viewer(host) { host.Attach(viewer); }
     WinViewerHost host;
     MovieViewer viewer;
-    POINT mouse = {};  // client point of the last mouse move; valid while MouseTracked
+    // Screen point of the last mouse move; valid while MouseTracked. Kept on
+    // the screen: when a bar is shown or hidden the view moves under a mouse
+    // that stands still.
+    POINT mouse = {};
     // A drag with the left button: where it began and what showed first then.
     bool dragging = false;
+    bool overlayDragging = false;  // the overlay's drag (a region or a line), not a pan
     POINT dragFrom = {};
     int32_t dragScrollX = 0, dragScrollY = 0;
     // Wheel turns not yet a whole notch (high-resolution wheels send less).
@@ -89,7 +95,10 @@ void SetBar(int bar, const ScrollBarSetting& setting) {
 void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
     PhaseTimer painting(FramePhase::Paint);
     const int slot = viewer.Shown;
-    if (!host.HasImage(slot) || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0) return;
+    // A frame that cannot be shown leaves the background the view was
+    // erased with.
+    if (viewer.FrameUnreadable || !host.HasImage(slot) || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0)
+        return;
     frameprofile::NotePainted(viewer.CurFrame);
     const ViewZoom zoom = CurrentZoom();
     const RECT to = PaintedRect(viewer, zoom);
@@ -135,7 +144,9 @@ void TrackCursor(MovieViewer& viewer, int mx, int my) {
         TrackMouseEvent(&leave);
         viewer.MouseTracked = 1;
     }
-    g_parts->mouse = {mx, my};
+    POINT screen = {mx, my};
+    ClientToScreen(ImageView, &screen);
+    g_parts->mouse = screen;
     const ImagePoint point = CursorPixel(viewer, mx, my);
     if (!MoveCursor(viewer, point)) return;
     ViewReadouts.Position(point.X, point.Y);
@@ -228,6 +239,12 @@ void Drag(MovieViewer& viewer, LPARAM at) {
     if (viewer.VScrolling) ScrollTo(viewer, ScrollAxis::Vertical, to.Y);
 }
 
+void EndOverlayDrag() {
+    if (!g_parts->overlayDragging) return;
+    g_parts->overlayDragging = false;
+    if (ViewOverlayHooks.EndDrag) ViewOverlayHooks.EndDrag();
+}
+
 // The main window shows its context menu for a right click in the view as
 // for one on its own frame.
 void HandOverRightClick(HWND window, LPARAM at) {
@@ -272,9 +289,15 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         case WM_SIZE:
             RelayoutImageView(viewer, LOWORD(lParam), HIWORD(lParam));
             return 0;
+        case WM_MOVE:
+            // Moved without a new size: the mouse now stands over another
+            // point of the view.
+            RefreshCursorReadout(viewer);
+            return 0;
         case WM_PAINT: {
             PaintScope paint(window);
             PaintView(viewer, g_parts->host, paint.get());
+            if (ViewOverlayHooks.Paint && paint.get()) ViewOverlayHooks.Paint(viewer, paint.get());
             return 0;
         }
         case WM_HSCROLL:
@@ -284,18 +307,30 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             Scroll(viewer, ScrollAxis::Vertical, LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_MOUSEMOVE:
-            if (g_parts->dragging) Drag(viewer, lParam);
+            if (g_parts->overlayDragging && ViewOverlayHooks.Drag)
+                ViewOverlayHooks.Drag(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            else if (g_parts->dragging)
+                Drag(viewer, lParam);
             TrackCursor(viewer, LOWORD(lParam), HIWORD(lParam));
             return 0;
         case WM_LBUTTONDOWN:
-            StartDrag(window, viewer, lParam);
+            if (ViewOverlayHooks.Press && ViewOverlayHooks.Press(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam)) {
+                g_parts->overlayDragging = true;
+                SetCapture(window);
+            } else {
+                StartDrag(window, viewer, lParam);
+            }
             return 0;
         case WM_LBUTTONUP:
-            if (g_parts->dragging) ReleaseCapture();
+            if (g_parts->overlayDragging && ViewOverlayHooks.Drag)
+                ViewOverlayHooks.Drag(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            if (g_parts->dragging || g_parts->overlayDragging) ReleaseCapture();
             g_parts->dragging = false;
+            EndOverlayDrag();
             return 0;
         case WM_CAPTURECHANGED:
             g_parts->dragging = false;
+            EndOverlayDrag();
             return 0;
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
@@ -313,7 +348,9 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             // until they are painted.
             PhaseTimer handling(FramePhase::ReadoutsUi);
             HoldStatusBarDrawing(true);
-            g_parts->host.ShowFrameReadouts(static_cast<int>(wParam));
+            static const std::string kNoFault;
+            const auto* fault = reinterpret_cast<const std::string*>(lParam);
+            g_parts->host.ShowFrameReadouts(static_cast<int>(wParam), fault ? *fault : kNoFault);
             handling.Stop();
             ReplyMessage(0);
             HoldStatusBarDrawing(false);
@@ -367,8 +404,9 @@ void RelayoutImageView(MovieViewer& viewer, int clientWidth, int clientHeight) {
 }
 
 void RefreshCursorReadout(MovieViewer& viewer) {
-    const ImagePoint point =
-        g_parts && viewer.MouseTracked ? CursorPixel(viewer, g_parts->mouse.x, g_parts->mouse.y) : ImagePoint{};
+    POINT client = g_parts ? g_parts->mouse : POINT{};
+    ScreenToClient(ImageView, &client);
+    const ImagePoint point = g_parts && viewer.MouseTracked ? CursorPixel(viewer, client.x, client.y) : ImagePoint{};
     MoveCursor(viewer, point);
     // Written whether or not the cursor fields changed: they may have been
     // set without the read-outs (a clear sets them to none).
@@ -390,6 +428,10 @@ void ZoomTo(ViewZoom zoom) {
 }
 
 }  // namespace
+
+ViewZoom CurrentViewZoom() {
+    return CurrentZoom();
+}
 
 void ZoomIn() {
     ViewZoom zoom = CurrentZoom();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "base/ResourceIds.h"
+#include "display/ViewGeometry.h"
 
 class MovieViewer;
 
@@ -76,3 +77,25 @@ void ScrollPageUp();
 // Makes Background the view's class brush (releasing the old one) and
 // repaints the view.
 void ApplyBackground();
+
+// The scale the view shows at now.
+ViewZoom CurrentViewZoom();
+
+// What a layer above adds to the view (the analysis tools' region and line),
+// set once at start-up; members left null do nothing.
+struct ViewOverlay {
+    // The left button went down at client point (x, y) with the message's
+    // key state; true when the overlay takes the drag, which then does not
+    // pan.
+    bool (*Press)(MovieViewer& viewer, int x, int y, WPARAM keys);
+    // The mouse moved to (x, y) during the overlay's drag, and the drag's end.
+    void (*Drag)(MovieViewer& viewer, int x, int y);
+    void (*EndDrag)();
+    // Draws over the picture just painted.
+    void (*Paint)(const MovieViewer& viewer, HDC dc);
+    // A frame was shown (-1: none, as when a movie is set up or cleared), on
+    // the view's thread; during playback while the playback thread waits,
+    // so the shown slot stays as it is meanwhile.
+    void (*FrameShown)(MovieViewer& viewer, int frame);
+};
+extern ViewOverlay ViewOverlayHooks;

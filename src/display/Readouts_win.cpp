@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/Handles_win.h"
+#include "base/WideText_win.h"
 #include "display/AppWindows_win.h"
 #include "display/Bars_win.h"
 #include "display/StatusText.h"
@@ -118,7 +119,8 @@ void OnPaint(HWND window, ReadoutState& state, const ReadoutKind& kind) {
     if (!dc) return;
     HGDIOBJ previousFont = state.font.get() ? SelectObject(dc, state.font.get()) : nullptr;
     const COLORREF previousColour = kind.blue ? SetTextColor(dc, kTimeColour) : CLR_INVALID;
-    DrawTextA(dc, text.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    const std::wstring wide = WideFromUtf8(text);  // UTF-8 would be read in the font's code page
+    DrawTextW(dc, wide.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     if (previousColour != CLR_INVALID) SetTextColor(dc, previousColour);
     if (previousFont) SelectObject(dc, previousFont);
     EndPaint(window, &paint);

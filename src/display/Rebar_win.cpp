@@ -34,6 +34,11 @@ constexpr int kPreviousCommand = IDM_PREV_FRAME;
 constexpr TBBUTTON Button(int image, int command) {
     return {image, command, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0};
 }
+// One of a group of which one stays pressed: the analysis tools, of which
+// the first, the pointer, is the tool at start.
+constexpr TBBUTTON ToolButton(int image, int command, bool pressed = false) {
+    return {image, command, static_cast<BYTE>(TBSTATE_ENABLED | (pressed ? TBSTATE_CHECKED : 0)), BTNS_CHECKGROUP, {}, 0, 0};
+}
 constexpr TBBUTTON Separator() {
     return {kSeparatorWidth, 0, TBSTATE_ENABLED, BTNS_SEP, {}, 0, 0};
 }
@@ -64,8 +69,12 @@ constexpr TBBUTTON kButtons[] = {
     Button(18, IDM_REWIND),            // rewind: two bars, triangle pointing left
     Separator(),
     Button(19, IDM_GO_TO_FRAME),  // go to frame: arrow down onto a line
+    Separator(),
+    ToolButton(20, IDM_TOOL_POINTER, true),  // pointer tool: arrow
+    ToolButton(21, IDM_TOOL_RECTANGLE),      // rectangle tool: rectangle with handles
+    ToolButton(22, IDM_TOOL_LINE),           // line tool: line with its ends
 };
-static_assert(std::size(kButtons) == 24);
+static_assert(std::size(kButtons) == 28);
 
 // Play state the buttons show. Read and written whole by the main and the
 // playback thread.

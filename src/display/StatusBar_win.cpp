@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Handles_win.h"
+#include "base/WideText_win.h"
 #include "display/Bars_win.h"
 #include "display/StatusText.h"
 #include "movie/MovieLoader.h"
@@ -31,11 +32,26 @@ std::atomic<int32_t> g_lastFrame{-1};
 std::atomic<int32_t> g_lastColumn{-1};
 std::atomic<int32_t> g_lastRow{-1};
 std::atomic<int32_t> g_lastValue{-1};
-std::string g_lastZoom;      // the scale's text in part 1; the user-interface thread's alone
+// Part 1 and what it may show; the user-interface thread's alone.
+std::string g_lastZoom;     // the view's scale
+std::string g_lastRegion;   // the region's statistics, shown after it
+std::string g_fault;        // why the frame on screen cannot be shown
+std::string g_message;      // the last message
+std::string g_part1;        // what part 1 shows now
 bool g_drawingHeld = false;  // WM_SETREDRAW is off while a frame's panes are set
 
 void SetPartText(int part, const std::string& text) {
     SendMessageA(StatusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// Part 1 holds texts of any script (a path): sent as UTF-16.
+void WritePart1() {
+    std::string text = !g_fault.empty() ? g_fault : !g_message.empty() ? g_message : g_lastZoom;
+    if (g_fault.empty() && !g_lastRegion.empty()) text += "    " + g_lastRegion;
+    if (text == g_part1) return;
+    g_part1 = text;
+    const std::wstring wide = WideFromUtf8(text);
+    SendMessageW(StatusBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void WriteFrame(int frame) {
@@ -68,6 +84,10 @@ HWND CreateStatusBar(HWND mainWindow) {
     g_lastRow = -1;
     g_lastValue = -1;
     g_lastZoom.clear();
+    g_fault.clear();
+    g_message.clear();
+    g_part1.clear();
+    g_lastRegion.clear();
     return StatusBar;
 }
 
@@ -86,7 +106,8 @@ void SetStatusParts(int width, int height) {
     if (const int32_t frame = g_lastFrame; frame >= 0) WriteFrame(frame);
     if (const int32_t column = g_lastColumn; column >= 0) WriteCursor(column, g_lastRow);
     if (const int32_t value = g_lastValue; value >= 0) WriteValue(value);
-    if (!g_lastZoom.empty()) SetPartText(1, g_lastZoom);
+    g_part1.clear();
+    WritePart1();
 }
 
 void UpdateStatusShot() {
@@ -129,5 +150,28 @@ void UpdateStatusValue(int value) {
 void UpdateStatusZoom(const char* text) {
     if (g_lastZoom == text) return;
     g_lastZoom = text;
-    SetPartText(1, g_lastZoom);
+    g_message.clear();
+    WritePart1();
+}
+
+void UpdateStatusFault(const std::string& text) {
+    if (g_fault == text) return;
+    g_fault = text;
+    g_message.clear();  // older than the news of this frame
+    WritePart1();
+}
+
+void ShowStatusMessage(const std::string& text) {
+    g_message = text;
+    WritePart1();
+}
+
+void UpdateStatusRegion(const char* text) {
+    if (g_lastRegion == text) return;
+    g_lastRegion = text;
+    WritePart1();
+}
+
+const std::string& StatusRegionText() {
+    return g_lastRegion;
 }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <limits>
+
+#include "movie/TimeUnits.h"
 
 namespace {
 
@@ -12,23 +13,8 @@ namespace {
 // decimals has at most 309 integer digits.
 constexpr int kTimeTextBytes = 400;
 
-struct TimeUnit {
-    double seconds;  // one unit in seconds
-    const char* name;
-};
-
-// From the largest down; a time takes the largest unit it reaches.
-constexpr TimeUnit kUnits[] = {{1, "s"}, {1e-3, "ms"}, {1e-6, "\xC2\xB5s"}, {1e-9, "ns"}};
 constexpr int kMaxDecimals = 9;
 constexpr int kDecimalsWithoutResolution = 3;
-
-// The unit for a time of magnitude `size` seconds; zero in seconds.
-const TimeUnit& UnitFor(double size) {
-    if (size == 0) return kUnits[0];
-    for (const TimeUnit& u : kUnits)
-        if (size >= u.seconds) return u;
-    return kUnits[std::size(kUnits) - 1];
-}
 
 // Decimals of `unit` that resolve `resolution` seconds: the printed step
 // 10^-decimals units is no larger than it. A step a hair below a power of
@@ -55,7 +41,7 @@ double TimeResolution(const double* times, uint32_t count) {
 std::string PreciseTimeText(double seconds, double resolution) {
     if (!std::isfinite(seconds)) return "???";
     const double usable = resolution > 0 && std::isfinite(resolution) ? resolution : 0;
-    const TimeUnit& unit = UnitFor(std::max(std::fabs(seconds), usable));
+    const TimeUnit& unit = TimeUnitFor(std::max(std::fabs(seconds), usable));
     const int decimals = DecimalsFor(unit, usable);
     char digits[kTimeTextBytes];
     std::snprintf(digits, sizeof digits, "%.*f", decimals, std::fabs(seconds) / unit.seconds);

@@ -65,6 +65,14 @@ void ShowText(HWND window) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
+// Moves the thumb and has the whole slider painted afresh: the slider itself
+// repaints only where the thumb goes, and the old thumb would stay drawn
+// where it was.
+void SetSliderPosition(LPARAM position) {
+    SendMessageA(TimelineSlider, TBM_SETPOS, TRUE, position);
+    InvalidateRect(TimelineSlider, nullptr, TRUE);
+}
+
 // The slider spans the movie now loaded; it can be moved only when there is
 // more than one frame to go to.
 void SpanMovie() {
@@ -74,7 +82,7 @@ void SpanMovie() {
     SendMessageA(TimelineSlider, TBM_SETRANGEMAX, FALSE, TimelineLastPosition(g_frames));
     SendMessageA(TimelineSlider, TBM_SETPAGESIZE, 0, TimelinePageSize(g_frames));
     SendMessageA(TimelineSlider, TBM_SETLINESIZE, 0, 1);
-    SendMessageA(TimelineSlider, TBM_SETPOS, TRUE, 0);
+    SetSliderPosition(0);
     EnableWindow(TimelineSlider, g_frames > 1);
 }
 
@@ -87,7 +95,7 @@ void Follow(HWND window) {
     if (TimelineSlider && GetCapture() != TimelineSlider && !g_seek.Pending()) {
         const LPARAM position = PositionOfFrame(g_frame, g_frames);
         if (SendMessageA(TimelineSlider, TBM_GETPOS, 0, 0) != position)
-            SendMessageA(TimelineSlider, TBM_SETPOS, TRUE, position);
+            SetSliderPosition(position);
     }
     ShowText(window);
 }
@@ -99,7 +107,7 @@ void OnScroll(HWND window, int code) {
         // A frame that could not be read leaves the slider on the one shown.
         if (!g_seek.Pending()) {
             const int32_t frame = TheViewer->CurFrame;
-            SendMessageA(TimelineSlider, TBM_SETPOS, TRUE, PositionOfFrame(frame, g_frames));
+            SetSliderPosition(PositionOfFrame(frame, g_frames));
         }
         return;
     }
@@ -149,19 +157,31 @@ void OnCreate(HWND window) {
     g_textWidth = size.cx + 2 * kTextMargin;
 }
 
-void OnPaint(HWND window) {
-    char text[128] = {};
-    GetWindowTextA(window, text, sizeof text);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    if (!dc) return;
+// The text is drawn as UTF-16: a byte string would be read in the font's
+// code page, which is not UTF-8, and "µs" would come out as two other
+// characters.
+}  // namespace
+
+RECT TimelineTextRect(HWND window) {
     RECT client;
     GetClientRect(window, &client);
     client.left = kTextMargin;
     client.right = std::min<LONG>(client.right, g_textWidth - kTextMargin);
+    return client;
+}
+
+namespace {
+
+void OnPaint(HWND window) {
+    wchar_t text[128] = {};
+    GetWindowTextW(window, text, 128);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (!dc) return;
+    RECT client = TimelineTextRect(window);
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextW(dc, text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, previous);
     EndPaint(window, &paint);
 }
@@ -237,7 +257,7 @@ HWND CreateTimeline(HWND rebar) {
     g_window = Timeline;
     SpanMovie();
     g_frame = TheViewer && g_frames > 0 ? static_cast<int32_t>(TheViewer->CurFrame) : -1;
-    if (TimelineSlider) SendMessageA(TimelineSlider, TBM_SETPOS, TRUE, PositionOfFrame(g_frame, g_frames));
+    if (TimelineSlider) SetSliderPosition(PositionOfFrame(g_frame, g_frames));
     ShowText(Timeline);
     return Timeline;
 }

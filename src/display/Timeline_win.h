@@ -30,6 +30,10 @@ void NoteTimelineFrame(int frame);
 // main window out again.
 void ShowTimelineBand(bool shown);
 
+// Where the band's text is drawn, in its window's client area: left of the
+// slider, inside the margins.
+RECT TimelineTextRect(HWND window);
+
 // The smallest step between neighbouring frame times of the loaded movie (0
 // without a movie or step); worked out once per movie.
 double LoadedTimeResolution();

@@ -259,3 +259,62 @@ int32_t PixelValueUnderCursor(const MovieViewer& viewer, bool loaded, uint16_t d
     return RawSample(raw, static_cast<uint32_t>(viewer.ImageWidth), depth, static_cast<uint32_t>(x),
                      static_cast<uint32_t>(y));
 }
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return -FloorDiv(-a, b);
+}
+
+// The image position along one axis under client length `c` from the
+// image's painted start, where `scroll` is shown first and `visible` pixels
+// show: PixelAt's arithmetic, rounding down on both sides of the start.
+int64_t AxisPixel(int64_t c, int32_t scroll, int32_t visible, ViewZoom zoom) {
+    if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) {
+        const int64_t painted = ImageToClient(visible, zoom);
+        if (painted <= 0 || visible <= 0) return int64_t{scroll} + c * d;
+        return scroll + FloorDiv(c * visible, painted);
+    }
+    const int32_t z = ZoomStep(zoom.Zoom);
+    if (z == 0) return scroll + c;
+    if (z == 1) return scroll + FloorDiv(2 * c, 3);
+    return scroll + FloorDiv(c, z);
+}
+
+// The first client length from the painted start that AxisPixel takes to
+// image position `pixel` or beyond.
+int64_t AxisEdge(int64_t pixel, int32_t scroll, int32_t visible, ViewZoom zoom) {
+    const int64_t k = pixel - scroll;
+    if (const int32_t d = ShrinkStep(zoom.Shrink); d > 1) {
+        const int64_t painted = ImageToClient(visible, zoom);
+        if (painted <= 0 || visible <= 0) return CeilDiv(k, d);
+        return CeilDiv(k * painted, visible);
+    }
+    const int32_t z = ZoomStep(zoom.Zoom);
+    if (z == 0) return k;
+    if (z == 1) return CeilDiv(3 * k, 2);
+    return z * k;
+}
+
+}  // namespace
+
+ImagePoint NearestPixelAt(const MovieViewer& viewer, int32_t mx, int32_t my, ViewZoom zoom) {
+    if (viewer.ImageWidth <= 0 || viewer.ImageHeight <= 0) return {};
+    const int64_t x = AxisPixel(int64_t{mx} - viewer.ImageLeft, viewer.ScrollX, viewer.VisibleWidth, zoom);
+    const int64_t y = AxisPixel(my, viewer.ScrollY, viewer.VisibleHeight, zoom);
+    return {static_cast<int32_t>(std::clamp<int64_t>(x, 0, viewer.ImageWidth - 1)),
+            static_cast<int32_t>(std::clamp<int64_t>(y, 0, viewer.ImageHeight - 1))};
+}
+
+int64_t ClientXOfColumn(const MovieViewer& viewer, int64_t x, ViewZoom zoom) {
+    return viewer.ImageLeft + AxisEdge(x, viewer.ScrollX, viewer.VisibleWidth, zoom);
+}
+
+int64_t ClientYOfRow(const MovieViewer& viewer, int64_t y, ViewZoom zoom) {
+    return AxisEdge(y, viewer.ScrollY, viewer.VisibleHeight, zoom);
+}

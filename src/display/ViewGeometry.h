@@ -173,6 +173,19 @@ struct ImagePoint {
 // stretch takes it from.
 ImagePoint PixelAt(const MovieViewer& viewer, int32_t mx, int32_t my, ViewZoom zoom);
 
+// The image pixel nearest client point (mx, my) for the current layout:
+// PixelAt's rule carried on past the painted part and then clamped to the
+// frame, so that a drag that leaves the image still ends on its border.
+// (-1, -1) while the frame has no pixels.
+ImagePoint NearestPixelAt(const MovieViewer& viewer, int32_t mx, int32_t my, ViewZoom zoom);
+
+// Client x of the left edge of image column `x`, and client y of the top
+// edge of image row `y`, for the current layout: the first client pixel
+// that PixelAt gives that column (row) for; columns (rows) outside the
+// visible part continue the same arithmetic.
+int64_t ClientXOfColumn(const MovieViewer& viewer, int64_t x, ViewZoom zoom);
+int64_t ClientYOfRow(const MovieViewer& viewer, int64_t y, ViewZoom zoom);
+
 // Moves a scrolled axis so that image pixel `pixel` lies under client point
 // (mx, my) again after a layout at `zoom` (the mouse wheel zooms about the
 // cursor); an axis that does not scroll stays as laid out. The first pixel

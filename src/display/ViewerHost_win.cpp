@@ -30,21 +30,29 @@ void WinViewerHost::UpdateTimeReadout(int frame) {
 
 void WinViewerHost::UpdateStatusFrame(int frame) {
     ::UpdateStatusFrame(frame);
+    // No frame any more (a movie set up or cleared, on the view's thread).
+    if (frame < 0 && viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, -1);
 }
 
 void WinViewerHost::ShowPixelValue() {
     if (viewer_) ::ShowPixelValue(*viewer_);
 }
 
-void WinViewerHost::ShowFrameReadouts(int frame) {
+void WinViewerHost::ShowFrameReadouts(int frame, const std::string& fault) {
     // The status-bar panes are set by messages to the bar, which a thread
     // other than the bar's would each have to wait for: one round trip to
-    // the view's thread instead of one per pane.
+    // the view's thread instead of one per pane. The text stays in place
+    // while the message is handled.
     if (GetWindowThreadProcessId(view_, nullptr) != GetCurrentThreadId()) {
-        SendMessageA(view_, kFrameReadoutsMessage, static_cast<WPARAM>(frame), 0);
+        SendMessageA(view_, kFrameReadoutsMessage, static_cast<WPARAM>(frame), reinterpret_cast<LPARAM>(&fault));
         return;
     }
-    ViewerHost::ShowFrameReadouts(frame);
+    ViewerHost::ShowFrameReadouts(frame, fault);
+    if (viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, frame);
+}
+
+void WinViewerHost::ShowFrameFault(const std::string& text) {
+    ::UpdateStatusFault(text);
 }
 
 void WinViewerHost::RefreshCursorReadout() {

@@ -9,7 +9,8 @@
 #include "playback/MovieViewer.h"
 
 // Sent to the image view by the playback thread: show the read-outs of
-// frame wParam (on the user-interface thread).
+// frame wParam, with lParam the std::string that says why it cannot be
+// shown (empty when it is), on the user-interface thread.
 inline constexpr UINT kFrameReadoutsMessage = WM_APP + 0x51;
 
 class WinViewerHost final : public ViewerHost {
@@ -38,7 +39,8 @@ public:
     void ShowPixelValue() override;
     // On another thread than the view's, one message sent to the view, which
     // sets them all and is waited for.
-    void ShowFrameReadouts(int frame) override;
+    void ShowFrameReadouts(int frame, const std::string& fault) override;
+    void ShowFrameFault(const std::string& text) override;
     void RefreshCursorReadout() override;
     bool UpdateBitmap(int slot, bool colour) override;
     void DeleteBitmaps() override;

@@ -95,9 +95,29 @@ bool ReadCodestreamSize(const uint8_t* data, size_t size, bool jp2File, Codestre
     return FindCodestreamBox(data, size, start, length) && ReadSiz(data + start, length, out);
 }
 
-bool CodestreamFitsFrame(const uint8_t* data, size_t size, bool jp2File, const FrameShape& shape) {
+std::string CodestreamMismatch(const CodestreamSize& siz, const FrameShape& shape) {
+    using std::to_string;
+    if (siz.components != 1)
+        return "it has " + to_string(siz.components) + " colour components; only single-component frames are shown";
+    if (siz.subsampleX != 1 || siz.subsampleY != 1) return "its samples are subsampled; only whole frames are shown";
+    if (siz.width != shape.width || siz.height != shape.height)
+        return "it is " + to_string(siz.width) + " x " + to_string(siz.height) + ", the movie's frames are " +
+               to_string(shape.width) + " x " + to_string(shape.height);
+    if (siz.precision != shape.depth)
+        return "it has " + to_string(siz.precision) + "-bit samples, the movie's frames " + to_string(shape.depth) +
+               "-bit ones";
+    if (siz.tiles > kMaxCodestreamTiles)
+        return "it is cut into " + to_string(siz.tiles) + " tiles; at most " + to_string(kMaxCodestreamTiles) +
+               " are read";
+    return {};
+}
+
+std::string CodestreamRefusal(const uint8_t* data, size_t size, bool jp2File, const FrameShape& shape) {
     CodestreamSize siz;
-    if (!ReadCodestreamSize(data, size, jp2File, siz)) return false;
-    return siz.components == 1 && siz.subsampleX == 1 && siz.subsampleY == 1 && siz.width == shape.width &&
-           siz.height == shape.height && siz.precision == shape.depth && siz.tiles <= kMaxCodestreamTiles;
+    if (!ReadCodestreamSize(data, size, jp2File, siz)) return kDamagedJpeg2000;
+    return CodestreamMismatch(siz, shape);
+}
+
+bool CodestreamFitsFrame(const uint8_t* data, size_t size, bool jp2File, const FrameShape& shape) {
+    return CodestreamRefusal(data, size, jp2File, shape).empty();
 }

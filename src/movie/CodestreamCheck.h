@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // What the decoded image must look like: the movie's frame geometry.
 struct FrameShape {
@@ -37,7 +38,18 @@ inline constexpr uint64_t kMaxCodestreamTiles = 4096;
 // image, a length that disagrees with the component count).
 bool ReadCodestreamSize(const uint8_t* data, size_t size, bool jp2File, CodestreamSize& out);
 
-// True when the payload declares exactly one component of the frame's
-// width, height and precision, not subsampled, in at most
-// kMaxCodestreamTiles tiles.
+// The reason a payload that declares `siz` cannot fill a frame of `shape`,
+// in words that follow "frame N cannot be shown: "; empty when it can:
+// exactly one component of the frame's width, height and precision, not
+// subsampled, in at most kMaxCodestreamTiles tiles.
+std::string CodestreamMismatch(const CodestreamSize& siz, const FrameShape& shape);
+
+// What a frame's data is called when it cannot be read as JPEG-2000 at all.
+inline constexpr const char* kDamagedJpeg2000 = "the JPEG-2000 data is damaged";
+
+// The reason the payload cannot fill a frame of `shape` (kDamagedJpeg2000
+// when its size marker cannot be read); empty when it fits.
+std::string CodestreamRefusal(const uint8_t* data, size_t size, bool jp2File, const FrameShape& shape);
+
+// True when CodestreamRefusal finds nothing to refuse.
 bool CodestreamFitsFrame(const uint8_t* data, size_t size, bool jp2File, const FrameShape& shape);

@@ -70,9 +70,11 @@ bool ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload,
         return FileLost(fault, "the movie's file cannot be read any more");
     file.Close();
     reading.Stop();
-    if (DecodeJpeg2000Frame(source.decoderFormat, payload.get(), source.size, source.shape, raw, source.threads))
+    std::string reason;
+    if (DecodeJpeg2000Frame(source.decoderFormat, payload.get(), source.size, source.shape, raw, source.threads,
+                            &reason))
         return true;
-    return Fail(fault, false, "the JPEG-2000 data cannot be decoded");
+    return Fail(fault, false, std::move(reason));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "movie/MovieFormat.h"
 #include "movie/QmvMovie.h"

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "movie/CodestreamCheck.h"
+#include "movie/FrameRect.h"
 #include "movie/MovieFormat.h"
 
 // The OpenJPEG codec kind for a compressed movie: OPJ_CODEC_JP2 or
@@ -30,5 +32,16 @@ int ViewerDecoderThreads(uint32_t width, uint32_t height);
 // The payload is read in place. `threads` is how many threads the decoder
 // may use for this frame: 0 takes every core, 1 decodes on the calling
 // thread only (for callers that decode several frames side by side).
+// On a refusal `reason`, when given, says why in words that follow "frame N
+// cannot be shown: " (the code-stream check's finding, or kDamagedJpeg2000
+// with the decoder's own error after it).
 bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape, uint8_t* dest,
-                         int threads = 0);
+                         int threads = 0, std::string* reason = nullptr);
+
+// Decodes only `area` of the frame (which must lie inside `shape`) into
+// `dest`, `area.height` rows of `area.width` samples in the raw frame
+// layout. The payload passes the same checks as for DecodeJpeg2000Frame;
+// the decoder then works only on the tiles and code blocks that meet the
+// area. The samples equal those of the whole frame decoded and cropped.
+bool DecodeJpeg2000Area(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
+                        const FrameRect& area, uint8_t* dest, int threads = 0);

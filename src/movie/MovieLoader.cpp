@@ -63,8 +63,10 @@ bool DepthIsValid(uint16_t depth) {
     return depth >= 1 && depth <= 16;
 }
 
-// Record `i` runs past the end of the file: the movie ends before it.
-std::string CutOffRecordText(uint32_t i, const char* path) {
+// Record `i`, which claims `claimed` bytes where only `left` remain, runs
+// past the end of the file: the movie ends before it. Whether the file was
+// cut short or the record's size is damaged cannot be told apart.
+std::string CutOffRecordText(uint32_t i, const char* path, uint32_t claimed, uint64_t left) {
     char count[32];
     if (i == 0)
         std::snprintf(count, sizeof count, "no frame");
@@ -72,8 +74,10 @@ std::string CutOffRecordText(uint32_t i, const char* path) {
         std::snprintf(count, sizeof count, "1 frame");
     else
         std::snprintf(count, sizeof count, "%u frames", i);
-    return Format("Can't read record %d of (%s): it is cut off by the end of the file; %s can be shown",
-                  static_cast<int>(i), path, count);
+    return Format(
+        "Can't read record %d of (%s): it claims %u bytes and only %llu remain (the file is cut off or the record is "
+        "damaged); %s can be shown",
+        static_cast<int>(i), path, claimed, static_cast<unsigned long long>(left), count);
 }
 
 // Makes room for `count` index entries of `movie`; false when there is none.
@@ -188,10 +192,11 @@ bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOp
         // A payload that the end of the file cuts off can never be read.
         if (fileSize >= 0 &&
             !LiesWithinFile(position + kQmvRecordHeaderBytes, record.RecordSize - kQmvRecordHeaderBytes, fileSize)) {
-            message = CutOffRecordText(i, path);
+            message = CutOffRecordText(i, path, record.RecordSize, static_cast<uint64_t>(fileSize) - position);
             break;
         }
-        movie.Times.push_back(record.Time);
+        const double time = record.Time;  // the record is packed: copied out, not bound
+        movie.Times.push_back(time);
         if (i > 0) {
             const double d = movie.Times[i] - movie.Times[i - 1];
             if (d < movie.MinInterval || std::isnan(d)) movie.MinInterval = d;

@@ -19,6 +19,7 @@
 #include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
 #include "output/OutputFile.h"
+#include "playback/MovieViewer.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ namespace {
 struct Slot {
     MemoryOutput File;
     FrameOutcome Outcome = FrameOutcome::Written;
+    std::string Reason;  // why the frame could not be read
     bool Ready = false;  // guarded by the run's lock
 };
 
@@ -55,12 +57,19 @@ public:
     // Reads and maps frame `index` and writes its file into `slot`.
     void Make(uint32_t index, const BatchExport& batch, Slot& slot) {
         slot.File.bytes.clear();  // keeps its room for the next file
+        slot.Reason.clear();
+        FrameFault fault;
+        if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec_, payload_, payloadSize_, raw_.get(), &fault)) {
+            slot.Outcome = FrameOutcome::Unreadable;
+            slot.Reason = std::move(fault.Reason);
+            return;
+        }
         // Only the BMP file (and a stack of display images) shows the
         // display image; the others are made of the raw frame alone.
-        if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec_, payload_, payloadSize_, raw_.get()) ||
-            (NeedsDisplayImages(batch) &&
-             !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get()))) {
+        if (NeedsDisplayImages(batch) &&
+            !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
             slot.Outcome = FrameOutcome::Unreadable;
+            slot.Reason = "no display image could be made of it";
             return;
         }
         const ShownFrame frame = MovieFrame(raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
@@ -143,7 +152,7 @@ public:
                 outcome = FrameOutcome::NotWritten;
             if (outcome == FrameOutcome::Written) ++result.Written;
             if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
-            if (batch_.Done) batch_.Done(index, outcome);
+            if (batch_.Done) batch_.Done(index, outcome, slot.Reason);
             {
                 std::lock_guard lock(mutex_);
                 slot.Ready = false;
@@ -220,4 +229,23 @@ BatchResult ExportFrames(const BatchExport& batch) {
     run.Write(result);
     for (std::thread& t : threads) t.join();
     return result;
+}
+
+bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last, uint32_t step,
+                        const std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)>& done) {
+    for (uint64_t i = first; i <= last; i += step > 0 ? step : 1) {
+        const int frame = static_cast<int>(i);
+        FrameOutcome outcome = FrameOutcome::Written;
+        std::string reason;
+        const bool shown = viewer.HasFrame() && viewer.CurFrame == frame;
+        if (!shown && !viewer.ShowFrame(frame)) {
+            outcome = FrameOutcome::Unreadable;
+            reason = viewer.LastReadFault();
+        } else if (!ExportFrame(viewer, kind)) {
+            outcome = FrameOutcome::NotWritten;
+        }
+        if (done) done(static_cast<uint32_t>(i), outcome, reason);
+        if (outcome == FrameOutcome::NotWritten) return false;
+    }
+    return true;
 }

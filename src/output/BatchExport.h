@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "output/FrameWriter.h"
 #include "output/Output.h"
@@ -59,8 +60,9 @@ struct BatchExport {
     int32_t ImageMin = 0;  // the intensity window of the display images
     int32_t ImageMax = 0;
     // Told of each frame in frame order, on the calling thread, once its
-    // file is written or the frame has failed.
-    std::function<void(uint32_t frame, FrameOutcome outcome)> Done;
+    // file is written or the frame has failed; `reason` says why an
+    // unreadable frame could not be read (empty otherwise).
+    std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)> Done;
     // Told, on the worker, how many frames are in flight (taken up and not
     // yet through Done) each time a worker takes one up. For tests; it must
     // not wait for the run.
@@ -83,3 +85,13 @@ uint32_t FramesInRun(uint32_t first, uint32_t last, uint32_t step);
 
 // Runs the export and returns once every worker has ended.
 BatchResult ExportFrames(const BatchExport& batch);
+
+class MovieViewer;
+
+// The export without workers: frames `first` to `last`, every `step`-th, shown by `viewer`
+// (set up for the loaded movie) and written one after the other as the
+// viewer's export commands write them, each frame read once (a frame the
+// set-up has put on screen is not read again). `done` as for BatchExport.
+// False when a file could not be written; the frames after it are left.
+bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last, uint32_t step,
+                        const std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)>& done);

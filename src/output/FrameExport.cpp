@@ -28,12 +28,21 @@ ShownFrame ShownFrameOf(const MovieViewer& viewer) {
                       viewer.HasFrame() ? static_cast<int32_t>(viewer.CurFrame) : -1);
 }
 
-bool ExportFrame(MovieViewer& viewer, ExportKind kind) {
+bool ExportFrame(MovieViewer& viewer, ExportKind kind, std::string* note) {
     const bool played = viewer.Play != 0;
     // The playback thread must have finished its last step before the shown
     // slot is read.
     viewer.StopAndWait();
-    const bool written = ExportShownFrame(kind, ShownFrameOf(viewer), ViewerSettings.OutputDir);
+    std::string path;
+    const bool written = ExportShownFrame(kind, ShownFrameOf(viewer), ViewerSettings.OutputDir, &path);
+    if (note) {
+        if (viewer.FrameUnreadable)
+            *note = viewer.FrameFaultText();
+        else if (path.empty())
+            note->clear();
+        else
+            *note = (written ? "wrote " : "can't write ") + path;
+    }
     if (written && played) viewer.TogglePlay();
     return written;
 }

@@ -3,6 +3,8 @@
 // after a successful write.
 #pragma once
 
+#include <string>
+
 #include "output/FrameWriter.h"
 
 class MovieViewer;
@@ -15,16 +17,19 @@ ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* 
 ShownFrame ShownFrameOf(const MovieViewer& viewer);
 
 // Writes the frame on screen into OutputDir. False, with nothing written,
-// while no frame of the loaded movie is shown or when the file cannot be
-// written; playback then stays stopped.
-bool ExportFrame(MovieViewer& viewer, ExportKind kind);
+// while no frame of the loaded movie is shown, when the frame on screen
+// cannot be shown, or when the file cannot be written; playback then stays
+// stopped. `note`, when given, receives what the user is told: "wrote " and
+// the file's whole path; why the frame cannot be shown; "can't write " and
+// the path; empty when there is no frame at all.
+bool ExportFrame(MovieViewer& viewer, ExportKind kind, std::string* note = nullptr);
 
-inline bool WriteBmpFile(MovieViewer& viewer) {
-    return ExportFrame(viewer, ExportKind::Bmp);
+inline bool WriteBmpFile(MovieViewer& viewer, std::string* note = nullptr) {
+    return ExportFrame(viewer, ExportKind::Bmp, note);
 }
-inline bool WritePngFile(MovieViewer& viewer) {
-    return ExportFrame(viewer, ExportKind::Png);
+inline bool WritePngFile(MovieViewer& viewer, std::string* note = nullptr) {
+    return ExportFrame(viewer, ExportKind::Png, note);
 }
-inline bool WriteBinFile(MovieViewer& viewer) {
-    return ExportFrame(viewer, ExportKind::Bin);
+inline bool WriteBinFile(MovieViewer& viewer, std::string* note = nullptr) {
+    return ExportFrame(viewer, ExportKind::Bin, note);
 }

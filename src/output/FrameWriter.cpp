@@ -137,11 +137,17 @@ bool ExportToFile(ExportKind kind, const ShownFrame& frame, const char* path, Ou
     return false;
 }
 
-bool ExportShownFrame(ExportKind kind, const ShownFrame& frame, const char* outputDir) {
+bool ExportShownFrame(ExportKind kind, const ShownFrame& frame, const char* outputDir, std::string* path) {
+    if (path) path->clear();
     if (!CanExport(kind, frame)) return false;
     char name[kExportNameBytes];
-    char path[kTextBytes];
-    if (!ExportFileName(kind, frame.Shot, frame.Frame, name) || !ComposeExportPath(outputDir, name, path)) return false;
+    char composed[kTextBytes];
+    if (!ExportFileName(kind, frame.Shot, frame.Frame, name)) return false;
+    if (!ComposeExportPath(outputDir, name, composed)) {
+        if (path) *path = std::string(outputDir) + '\\' + name;
+        return false;
+    }
+    if (path) *path = OutputFile::FullPath(composed);
     OutputFile file;
-    return ExportToFile(kind, frame, path, file);
+    return ExportToFile(kind, frame, composed, file);
 }

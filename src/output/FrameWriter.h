@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/Settings.h"
 #include "imaging/BitmapInfo.h"
@@ -68,4 +69,6 @@ bool ExportToFile(ExportKind kind, const ShownFrame& frame, const char* path, Ou
 
 // The whole export: the name, the path in `outputDir` (empty: the current
 // directory), then ExportToFile. An existing file of the name is replaced.
-bool ExportShownFrame(ExportKind kind, const ShownFrame& frame, const char* outputDir);
+// `path`, when given, receives the path of the file written or tried (empty
+// when the frame cannot be exported at all).
+bool ExportShownFrame(ExportKind kind, const ShownFrame& frame, const char* outputDir, std::string* path = nullptr);

@@ -7,12 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/Settings.h"
 #include "output/Output.h"
 
 class OutputFile : public Output {
 public:
+    // `path` as a whole path, for telling the user where a file went: a
+    // relative path is taken from the current folder. The path itself when
+    // that folder cannot be found.
+    static std::string FullPath(const char* path);
+
     OutputFile() = default;
     ~OutputFile() override { Close(); }
     OutputFile(const OutputFile&) = delete;

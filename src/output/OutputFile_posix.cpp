@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "output/OutputFile.h"
 
@@ -49,6 +50,13 @@ size_t OutputFile::Read(void* data, size_t count) {
         total += static_cast<size_t>(done);
     }
     return total;
+}
+
+std::string OutputFile::FullPath(const char* path) {
+    if (path[0] == '\\' || path[0] == '/') return path;
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder)) return path;
+    return std::string(folder) + '/' + path;
 }
 
 bool OutputFile::Write(const void* data, size_t count) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "output/OutputFile.h"
 
@@ -12,6 +13,15 @@ HANDLE AsHandle(intptr_t h) {
 // WriteFile takes a 32-bit count; larger blocks go in pieces of this size.
 constexpr size_t kMaxPiece = 1u << 30;
 }  // namespace
+
+std::string OutputFile::FullPath(const char* path) {
+    // The program's code page is UTF-8: the byte-string call takes and gives
+    // UTF-8.
+    char full[MAX_PATH * 3];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return path;
+    return std::string(full, length);
+}
 
 bool OutputFile::Create(const char* path, bool readBack) {
     Close();

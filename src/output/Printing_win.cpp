@@ -11,6 +11,7 @@
 #include "output/FrameExport.h"
 #include "output/Printing.h"
 #include "playback/MovieViewer.h"
+#include "base/WideText_win.h"
 
 namespace {
 
@@ -60,17 +61,19 @@ void DrawImage(HDC dc, const ShownFrame& frame, const PagePlacement& placed) {
 
 void DrawFramePage(MovieViewer& viewer, HDC dc) {
     const auto* host = dynamic_cast<const WinViewerHost*>(&viewer.Host());
-    if (!host || !host->HasImage(viewer.Shown)) return;  // no frame mapped: a blank page
+    // No frame mapped, or one that cannot be shown: a blank page.
+    if (!host || viewer.FrameUnreadable || !host->HasImage(viewer.Shown)) return;
     const ShownFrame frame = ShownFrameOf(viewer);
     const int width = GetDeviceCaps(dc, HORZRES);
     const int height = GetDeviceCaps(dc, VERTRES);
 
-    const std::string caption = PrintCaption(frame.Shot, frame.Frame, FrameTime(frame.Frame));
+    // Drawn as UTF-16, whatever code page the printer's font has.
+    const std::wstring caption = WideFromUtf8(PrintCaption(frame.Shot, frame.Frame, FrameTime(frame.Frame)));
     const int length = static_cast<int>(caption.size());
     SIZE extent = {};
-    GetTextExtentPoint32A(dc, caption.c_str(), length, &extent);
+    GetTextExtentPoint32W(dc, caption.c_str(), length, &extent);
     const UINT previousAlign = SetTextAlign(dc, TA_CENTER | TA_TOP);
-    TextOutA(dc, width / 2, 0, caption.c_str(), length);
+    TextOutW(dc, width / 2, 0, caption.c_str(), length);
     if (previousAlign != GDI_ERROR) SetTextAlign(dc, previousAlign);
 
     PageLayoutInput page;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "base/FrameProfile.h"
 #include "base/Settings.h"
@@ -13,8 +14,8 @@ unsigned PrefetchWorkers(unsigned cores) {
     return std::clamp(cores, 1u, 4u);
 }
 
-FramePrefetch::FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers)
-    : codec_(codec), frameBytes_(frameBytes) {
+FramePrefetch::FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers, Reader reader)
+    : codec_(codec), reader_(std::move(reader)), frameBytes_(frameBytes) {
     // The workers share out the cores: each decodes on its own thread.
     codec_.Threads = 1;
     workers = std::max(workers, 1u);
@@ -133,8 +134,9 @@ void FramePrefetch::Work() {
         const int frame = job->frame;
         uint8_t* raw = job->raw;
         lock.unlock();
-        const bool read =
-            ReadRawFrame(ViewerSettings.ImageFile, static_cast<uint32_t>(frame), codec_, payload, payloadSize, raw);
+        const bool read = reader_ ? reader_(frame, raw)
+                                  : ReadRawFrame(ViewerSettings.ImageFile, static_cast<uint32_t>(frame), codec_,
+                                                 payload, payloadSize, raw);
         lock.lock();
         job->state = read ? State::Ready : State::Failed;
         if (taking_) done_.notify_one();

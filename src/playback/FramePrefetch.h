@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,12 +21,16 @@ inline constexpr uint64_t kPrefetchBytes = 256ull * 1024 * 1024;
 
 class FramePrefetch {
 public:
+    // Reads frame `index` into `raw` (frameBytes); false when it cannot. For
+    // tests, which watch and hold the reads.
+    using Reader = std::function<bool(int index, uint8_t* raw)>;
+
     // Starts `workers` threads (at least 1) reading frames of `frameBytes`
-    // bytes of the loaded movie with `codec`, with room for one frame more
-    // than there are workers (fewer if that exceeds kPrefetchBytes). When
-    // the room or the threads cannot be had, nothing is read ahead and
-    // Active() is false.
-    FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers);
+    // bytes of the loaded movie with `codec` (or with `reader` when one is
+    // given), with room for one frame more than there are workers (fewer if
+    // that exceeds kPrefetchBytes). When the room or the threads cannot be
+    // had, nothing is read ahead and Active() is false.
+    FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers, Reader reader = {});
     // Waits for the frames being read and ends the workers.
     ~FramePrefetch();
     FramePrefetch(const FramePrefetch&) = delete;
@@ -64,6 +69,7 @@ private:
     void Work();  // a worker's loop
 
     FrameCodec codec_;
+    Reader reader_;
     uint64_t frameBytes_ = 0;
     std::unique_ptr<uint8_t[]> buffer_;  // the entries' raw frames; owned here
     std::vector<Entry> entries_;         // guarded by mutex_, but for .raw

@@ -57,7 +57,8 @@ void MovieViewer::SetupMovie() {
     ClassifyCodec(MovieHeader.Codec, Codec);
     if (Codec != CodecKind::Raw) {
         DecoderFormat = DecoderFormatFor(Codec);
-        DecoderThreads = ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
+        DecoderThreads = FixedDecoderThreads > 0 ? FixedDecoderThreads
+                                                 : ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
     }
 
     const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
@@ -109,9 +110,16 @@ void MovieViewer::ClearMovie() {
 
 void MovieViewer::ShowNoFrame() {
     CurFrame = -1;
+    ForgetFault();
     host_.InvalidateView(true);
     host_.UpdateTimeReadout(-1);
     host_.UpdateStatusFrame(-1);
+    host_.ShowFrameFault(faultText_);
+}
+
+void MovieViewer::ForgetFault() {
+    FrameUnreadable = false;
+    faultText_.clear();
 }
 
 void MovieViewer::ShowPlayState() {
@@ -160,38 +168,66 @@ void MovieViewer::PlayBackward() {
     ShowPlayState();
 }
 
-int MovieViewer::ReadHidden(int index, FramePrefetch* ahead) {
-    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) return -1;
+int MovieViewer::ReadHidden(int index, FramePrefetch* ahead, FrameFault& fault) {
+    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) {
+        fault = {true, "the movie has no such frame"};
+        return -1;
+    }
     const int slot = 1 - Shown;
     if (ahead && ahead->Take(index, Raw[slot]) == FramePrefetch::Taken::Copied) {
         // A frame read ahead counts only while its movie is still there, as
         // a frame read now would.
-        if (!FileIsReadable(ViewerSettings.ImageFile) || !MapFrame(*this, slot)) return -1;
+        if (!FileIsReadable(ViewerSettings.ImageFile)) {
+            fault = {true, "the movie's file cannot be read any more"};
+            return -1;
+        }
+        if (!MapFrame(*this, slot)) {
+            fault = {true, "no display image could be made"};
+            return -1;
+        }
         return slot;
     }
     // Not read ahead, or failed there: read now.
-    return ReadFrame(*this, static_cast<uint32_t>(index), slot) ? slot : -1;
+    return ReadFrame(*this, static_cast<uint32_t>(index), slot, &fault) ? slot : -1;
 }
 
 void MovieViewer::ShowSlot(int index, int slot) {
     CurFrame = index;
     Shown = slot;
+    ForgetFault();
+    ShowFrameChange();
+}
+
+void MovieViewer::ShowUnreadable(int index, const std::string& reason) {
+    faultText_ = "frame " + std::to_string(index) + " cannot be shown: " + reason;
+    FrameUnreadable = true;
+    CurFrame = index;
     ShowFrameChange();
 }
 
 bool MovieViewer::ShowFrame(int index) {
     host_.WaitForPlaybackEnd();
-    const int slot = ReadHidden(index);
-    if (slot < 0) return false;
-    ShowSlot(index, slot);
-    return true;
+    FrameFault fault;
+    const int slot = ReadHidden(index, nullptr, fault);
+    if (slot >= 0) {
+        ShowSlot(index, slot);
+        return true;
+    }
+    lastFault_ = fault.Reason;
+    if (!fault.WholeMovie) ShowUnreadable(index, fault.Reason);
+    return false;
 }
 
 bool MovieViewer::AdvanceTo(int index, FramePrefetch* ahead) {
-    const int slot = ReadHidden(index, ahead);
-    if (slot < 0) return false;
+    FrameFault fault;
+    const int slot = ReadHidden(index, ahead, fault);
+    if (slot < 0) lastFault_ = fault.Reason;
+    if (slot < 0 && fault.WholeMovie) return false;
     if (Play != 0) {
-        ShowSlot(index, slot);
+        if (slot >= 0)
+            ShowSlot(index, slot);
+        else
+            ShowUnreadable(index, fault.Reason);
         frameprofile::NoteFrameShown();
     }
     return true;
@@ -224,6 +260,8 @@ void MovieViewer::GoToFrame(int index) {
 
 void MovieViewer::ShowFrameChange() {
     PhaseTimer readouts(FramePhase::Readouts);
-    host_.InvalidateView(false);
-    host_.ShowFrameReadouts(CurFrame);
+    // An unreadable frame shows the background alone: nothing of the frame
+    // before it stays.
+    host_.InvalidateView(FrameUnreadable);
+    host_.ShowFrameReadouts(CurFrame, faultText_);
 }

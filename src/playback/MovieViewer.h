@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "imaging/PixelMap.h"
 #include "movie/MovieFormat.h"
 
 class FramePrefetch;
+struct FrameFault;
 
 class ViewerHost {
 public:
@@ -26,12 +28,16 @@ public:
     virtual void UpdateTimeReadout(int frame) = 0;
     virtual void UpdateStatusFrame(int frame) = 0;
     virtual void ShowPixelValue() = 0;
-    // The read-outs of a frame change: time, status-bar frame and time, and
-    // the value under the mouse. A host may hand them to its user-interface
-    // thread in one piece.
-    virtual void ShowFrameReadouts(int frame) {
+    // Says why the frame on screen cannot be shown; empty when it is shown.
+    virtual void ShowFrameFault(const std::string& /*text*/) {}
+    // The read-outs of a frame change: time, status-bar frame and time, why
+    // the frame cannot be shown (`fault`, empty when it is) and the value
+    // under the mouse. A host may hand them to its user-interface thread in
+    // one piece.
+    virtual void ShowFrameReadouts(int frame, const std::string& fault) {
         UpdateTimeReadout(frame);
         UpdateStatusFrame(frame);
+        ShowFrameFault(fault);
         ShowPixelValue();
     }
     // Works out afresh which image pixel the mouse stands over and shows its
@@ -76,10 +82,16 @@ public:
     std::atomic<int32_t> CurFrame{0};  // frame on screen; -1 until the first is shown
     std::atomic<int32_t> Play{0};      // 1 forward, -1 backward, 0 stopped
     std::atomic<int32_t> Shown{0};     // slot on screen; reads go into the other
+    // CurFrame names a frame whose data cannot be read or decoded: the view
+    // shows the background, not slot Shown, and FrameFaultText says why.
+    std::atomic<bool> FrameUnreadable{false};
 
     CodecKind Codec = CodecKind::Raw;
     int DecoderFormat = 0;   // OpenJPEG codec kind of a compressed movie
     int DecoderThreads = 0;  // threads each frame's decoding may use; 0 takes every core
+    // When above 0, the decoding threads every movie set up afterwards uses
+    // (qmvtool's --jobs), whatever its frame size; else the set-up picks them.
+    int FixedDecoderThreads = 0;
 
     // The buffer block: one allocation, owned here, grown and never shrunk,
     // laid out afresh for every movie: Raw[0], Raw[1], Mapped[0], Mapped[1],
@@ -144,26 +156,46 @@ public:
     // Stops playback and returns once the playback thread has ended.
     void StopAndWait();
 
-    // True when a frame of the loaded movie is in the shown slot.
-    bool HasFrame() const { return Block && CurFrame >= 0; }
+    // True when the frame on screen is a frame of the loaded movie, shown
+    // from the shown slot.
+    bool HasFrame() const { return Block && CurFrame >= 0 && !FrameUnreadable; }
 
-    // Reads frame `index` into the hidden slot and shows it; false (and
-    // nothing changed) when it cannot be read. Waits for the playback
-    // thread's end first, so never call it on that thread.
+    // "frame 2 cannot be shown: the JPEG-2000 data is damaged" while
+    // FrameUnreadable, else empty. Written by whichever thread reads frames:
+    // read it on the user-interface thread once playback has ended.
+    const std::string& FrameFaultText() const { return faultText_; }
+    // Why the last read that failed failed ("the JPEG-2000 data is
+    // damaged"), whether or not its frame became the frame on screen; read
+    // it as FrameFaultText.
+    const std::string& LastReadFault() const { return lastFault_; }
+
+    // Reads frame `index` into the hidden slot and shows it; false when it
+    // cannot be read. A frame whose own data is at fault becomes the frame on
+    // screen, shown as unreadable; when the movie's file is lost nothing
+    // changes. Waits for the playback thread's end first, so never call it
+    // on that thread.
     bool ShowFrame(int index);
 
     // The playback thread's step: reads frame `index` into the hidden slot
-    // and shows it, without waiting for any thread. A frame read after Play
-    // became 0 is not shown. False (and nothing changed) when it cannot be
-    // read. The frame is taken from `ahead` when that has read it.
+    // and shows it, without waiting for any thread; a frame whose own data is
+    // at fault is shown as unreadable, and playback goes on. A frame read
+    // after Play became 0 is not shown. False (and nothing changed) only when
+    // the movie's file is lost. The frame is taken from `ahead` when that
+    // has read it.
     bool AdvanceTo(int index, FramePrefetch* ahead = nullptr);
 
 private:
     // Reads frame `index` into the hidden slot (taking it from `ahead` when
-    // that has read it), which it returns; -1 when it cannot.
-    int ReadHidden(int index, FramePrefetch* ahead = nullptr);
+    // that has read it), which it returns; -1, with the reason in `fault`,
+    // when it cannot.
+    int ReadHidden(int index, FramePrefetch* ahead, FrameFault& fault);
     // Puts frame `index`, read into `slot`, on screen.
     void ShowSlot(int index, int slot);
+    // Makes frame `index`, which cannot be read for `reason`, the frame on
+    // screen: the background shows and the status bar says why.
+    void ShowUnreadable(int index, const std::string& reason);
+    // Clears the unreadable state.
+    void ForgetFault();
     bool StartPlayback(int direction);
     // No frame on screen: the view erased, the frame read-outs blank.
     void ShowNoFrame();
@@ -171,6 +203,8 @@ private:
     void ShowPlayState();
 
     ViewerHost& host_;
+    std::string faultText_;
+    std::string lastFault_;
 };
 
 // The one viewer of the process; null while no image view exists.

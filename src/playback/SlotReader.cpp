@@ -11,10 +11,23 @@ bool ReservePayload(MovieViewer& viewer, uint32_t size) {
     return GrowBuffer(viewer.Payload, viewer.PayloadSize, size);
 }
 
-bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot) {
-    if (slot < 0 || slot > 1 || !viewer.Raw[slot] || index >= MovieHeader.NumFrames) return false;
+namespace {
+
+bool Fail(FrameFault* fault, const char* reason) {
+    if (fault) *fault = {true, reason};
+    return false;
+}
+
+}  // namespace
+
+bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot, FrameFault* fault) {
+    if (slot < 0 || slot > 1 || !viewer.Raw[slot]) return Fail(fault, "no memory is set aside for frames");
+    if (index >= MovieHeader.NumFrames) return Fail(fault, "the movie has no such frame");
     const FrameCodec codec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads};
-    if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot]))
+    if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot],
+                      fault))
         return false;
-    return MapFrame(viewer, slot);
+    // Mapping fails only for want of a display image, whatever the frame.
+    if (MapFrame(viewer, slot)) return true;
+    return Fail(fault, "no display image could be made");
 }

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "movie/QmvMovie.h"
+
 class MovieViewer;
 
 // Reads frame `index` of the movie named by ImageFile into Raw[slot],
-// decoding JPEG-2000 payloads, and maps it for display. Returns false,
-// reporting nothing, when the frame cannot be read, decoded or mapped.
-bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot);
+// decoding JPEG-2000 payloads, and maps it for display. Returns false when
+// the frame cannot be read, decoded or mapped, saying why in `fault` when
+// given.
+bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot, FrameFault* fault = nullptr);
 
 // Makes the viewer's buffer for compressed payloads hold `size` bytes. It
 // only grows; false when it cannot.

@@ -42,6 +42,16 @@ inline constexpr int ColourMap = IDM_COLOUR_MAP;
 // The brightness and contrast window, and its automatic window without it.
 inline constexpr int BrightnessContrast = IDM_BRIGHTNESS_CONTRAST;
 inline constexpr int AutoIntensity = IDM_AUTO_INTENSITY;
+// The analysis tools (the left button's drag in the image), the region's
+// statistics to the clipboard, clearing the region and the line (Esc), and
+// the time trace and line profile windows.
+inline constexpr int ToolPointer = IDM_TOOL_POINTER;
+inline constexpr int ToolRectangle = IDM_TOOL_RECTANGLE;
+inline constexpr int ToolLine = IDM_TOOL_LINE;
+inline constexpr int CopyRegionStats = IDM_COPY_REGION_STATS;
+inline constexpr int ClearShapes = IDM_CLEAR_SHAPES;
+inline constexpr int TimeTrace = IDM_TIME_TRACE;
+inline constexpr int LineProfile = IDM_LINE_PROFILE;
 inline constexpr int ScrollRight = IDM_SCROLL_RIGHT;
 inline constexpr int ScrollDown = IDM_SCROLL_DOWN;
 inline constexpr int ScrollLeft = IDM_SCROLL_LEFT;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/AnalysisCommands_win.h"
 #include "base/Settings.h"
 #include "dialogs/BrightnessWindow_win.h"
 #include "dialogs/ConfigDialog.h"
@@ -112,8 +113,15 @@ void GoToChosenFrame() {
 }
 
 void OpenHelp() {
-    const std::string folder = std::string(ProgramDir) + "man";
-    ShellExecuteA(nullptr, "open", "dazuzer.html", nullptr, folder.c_str(), SW_SHOW);
+    OpenDocument((std::string(ProgramDir) + "man\\dazuzer.html").c_str());
+}
+
+// The frame on screen into the output folder; the status bar tells where it
+// went, or why it was not written.
+void ExportShown(ExportKind kind) {
+    std::string note;
+    ExportFrame(*TheViewer, kind, &note);
+    if (!note.empty()) ShowStatusMessage(note);
 }
 
 void ShowAbout() {
@@ -127,11 +135,11 @@ struct Handler {
 
 const Handler kHandlers[] = {
     {cmd::Open, [](int) { OpenMovie(); }},
-    {cmd::WriteBmp, [](int) { WriteBmpFile(*TheViewer); }},
+    {cmd::WriteBmp, [](int) { ExportShown(ExportKind::Bmp); }},
     {cmd::Print, [](int) { PrintCommand(MainWindow, *TheViewer); }},
     {cmd::FileInfo, [](int) { ShowFileInfo(AppInstance, MainWindow); }},
-    {cmd::WritePng, [](int) { WritePngFile(*TheViewer); }},
-    {cmd::WriteBin, [](int) { WriteBinFile(*TheViewer); }},
+    {cmd::WritePng, [](int) { ExportShown(ExportKind::Png); }},
+    {cmd::WriteBin, [](int) { ExportShown(ExportKind::Bin); }},
     {cmd::Configure, [](int) { Configure(); }},
     {cmd::ZoomIn, [](int) { ZoomIn(); }},
     {cmd::ZoomOut, [](int) { ZoomOut(); }},
@@ -156,6 +164,13 @@ const Handler kHandlers[] = {
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
     {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
     {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},
+    {cmd::ToolPointer, [](int) { SelectToolCommand(0); }},
+    {cmd::ToolRectangle, [](int) { SelectToolCommand(1); }},
+    {cmd::ToolLine, [](int) { SelectToolCommand(2); }},
+    {cmd::CopyRegionStats, [](int) { CopyRegionStatistics(); }},
+    {cmd::ClearShapes, [](int) { ClearDrawnShapes(); }},
+    {cmd::TimeTrace, [](int) { ShowTraceWindow(); }},
+    {cmd::LineProfile, [](int) { ShowProfileWindow(); }},
     {cmd::ScrollRight, [](int) { ScrollRight(); }},
     {cmd::ScrollDown, [](int) { ScrollDown(); }},
     {cmd::ScrollLeft, [](int) { ScrollLeft(); }},

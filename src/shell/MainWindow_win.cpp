@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/AnalysisCommands_win.h"
 #include "base/Paths.h"
 #include "base/Settings.h"
 #include "dialogs/ConfigDialog_win.h"
@@ -73,6 +74,9 @@ LRESULT OnCreate(HWND window) {
         MessageBoxA(window, "Can't create childs", nullptr, MB_ICONERROR);
         return -1;  // the window is destroyed; settings are saved on the way
     }
+    // The view draws the analysis tools' region and line from the first
+    // frame on; the menu and the tool bar show the tool in use.
+    InstallAnalysisTools();
     // The status bar needs its parts before the start-up movie shows its
     // first frame in them.
     LayoutChildren(window);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "analysis/AnalysisCommands_win.h"
 #include "base/Paths.h"
 #include "base/Settings.h"
 #include "base/UserMessage.h"
@@ -39,6 +40,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         // The brightness and contrast window's fields take their own keys
         // (arrows, Backspace, Enter) before the main window's accelerators.
         if (BrightnessWindowMessage(&message)) continue;
+        if (AnalysisWindowMessage(&message)) continue;
         if (accelerators && TranslateAcceleratorA(MainWindow, accelerators, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "analysis/MovieProfile.h"
+#include "analysis/Trace.h"
 #include "base/Settings.h"
 #include "base/UserMessage.h"
 #include "movie/HeaderListing.h"
@@ -61,6 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (ExportKind kind : {ExportKind::Bmp, ExportKind::Png, ExportKind::Bin}) {
         MemoryOutput out;
         WriteExport(kind, ShownFrameOf(*viewer), out);
+    }
+    // Only a region of each frame read and decoded: the middle third, across
+    // the tiles and code blocks there, and the diagonal's pixels.
+    MovieFrames frames;
+    if (CopyLoadedMovie(0, kMaxFrames - 1, frames)) {
+        const int32_t w = MovieHeader.Width, h = MovieHeader.Height;
+        TraceRequest request;
+        request.region = {w / 3, h / 3, w / 3 + 1, h / 3 + 1};
+        request.jobs = 1;
+        RunTrace(frames, request, CancelToken{}, TraceSink{});
+        std::vector<ProfileSample> samples;
+        ProfileMovieFrame(frames, 0, {0, 0, w - 1, h - 1}, samples);
     }
     return 0;
 }

@@ -71,7 +71,7 @@ TEST_F(BatchExportTest, FramesInFlightStayWithinTheSlots) {
             // there and wait.
             uint32_t next = 0;
             std::string problems;
-            batch.Done = [&](uint32_t frame, FrameOutcome outcome) {
+            batch.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string&) {
                 if (next == 0) {
                     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                     while (most < kJobs + 2 && std::chrono::steady_clock::now() < give_up)

@@ -250,6 +250,18 @@ TEST(ColourBar, Drags) {
          300,
          2047,
          1024},
+        // Released below the lower line, the upper line is clamped to the
+        // row above it, and the window keeps its width of at least 8.
+        {"a released upper line stays above the lower one",
+         BarSetup{100, 4095, 2047, 1010},
+         {{Move, 50}, {Down, 50}, {Move, 99}, {Up, 99}},
+         "give changed",
+         0,
+         -1,
+         74,
+         75,
+         1017,
+         1010},
         {"releasing the upper line sets ImageMax",
          both,
          {{Move, 200}, {Down, 200}, {Move, 150}, {Up, 150}},

@@ -57,6 +57,15 @@ TEST(Commands, Guards) {
         {cmd::AutoIntensity, none, false},
         {cmd::AutoIntensity, oneFrame, true},
         {cmd::AutoIntensity, colour, true},
+        // The tools can be chosen before a movie is there; measuring needs one.
+        {cmd::ToolRectangle, none, true},
+        {cmd::ClearShapes, none, true},
+        {cmd::CopyRegionStats, none, false},
+        {cmd::CopyRegionStats, oneFrame, true},
+        {cmd::TimeTrace, none, false},
+        {cmd::TimeTrace, colour, true},
+        {cmd::LineProfile, none, false},
+        {cmd::LineProfile, oneFrame, true},
     };
     for (const Case& c : cases) {
         Guard guard;

@@ -106,8 +106,12 @@ TEST_F(ViewerTest, DamagedMoviesAreRefusedCleanly) {
             for (uint32_t i = 0; i < MovieHeader.NumFrames && i < 8; ++i) {
                 const int before = viewer_->CurFrame, slot = viewer_->Shown;
                 const bool read = viewer_->ShowFrame(static_cast<int>(i));
-                EXPECT_EQ(viewer_->CurFrame, read ? static_cast<int>(i) : before);
+                // A frame that cannot be read is on screen all the same, shown
+                // as unreadable with a reason; the slot on screen stays.
+                EXPECT_EQ(viewer_->CurFrame, static_cast<int>(i)) << before;
                 EXPECT_EQ(viewer_->Shown, read ? 1 - slot : slot);
+                EXPECT_EQ(viewer_->FrameUnreadable, !read);
+                EXPECT_EQ(viewer_->FrameFaultText().empty(), read) << viewer_->FrameFaultText();
                 shown += read;
                 if (i >= kFrames || firstDamage < recordEnd[i]) continue;
                 ++intact;

@@ -62,6 +62,8 @@ TEST(Jpeg2000, SignedSamplesKeepTheirBitPatterns) {
     EXPECT_EQ(raw, qmvwriter::RawPayload(samples, 12));
 }
 
+// Each refusal says why, in words the viewer's status bar and qmvtool pass
+// on: the code-stream check's finding, or the decoder's own error.
 TEST(Jpeg2000, RefusesImagesThatDoNotMatchTheMovie) {
     const auto samples = RandomSamples(6 * 4, 12, 7);
     const Bytes good = EncodeJpeg2000(samples, 6, 4, 12);
@@ -69,30 +71,44 @@ TEST(Jpeg2000, RefusesImagesThatDoNotMatchTheMovie) {
     ASSERT_FALSE(three.empty());
     Bytes truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     Bytes garbage(200, 0x5A);
+    const std::string damaged = "the JPEG-2000 data is damaged";
     struct Case {
         const char* what;
         const Bytes* payload;
         bool jp2;
         FrameShape shape;
+        std::string reason;  // a start of the reason, for the decoder's own words after it
     } cases[] = {
-        {"three components", &three, true, {6, 4, 12}},
-        {"other width", &good, true, {7, 4, 12}},
-        {"other height", &good, true, {6, 3, 12}},
-        {"other precision", &good, true, {6, 4, 16}},
-        {"code stream read as JP2 file", &good, false, {6, 4, 12}},
-        {"truncated", &truncated, true, {6, 4, 12}},
-        {"garbage", &garbage, true, {6, 4, 12}},
+        {"three components", &three, true, {6, 4, 12},
+         "it has 3 colour components; only single-component frames are shown"},
+        {"other width", &good, true, {7, 4, 12}, "it is 6 x 4, the movie's frames are 7 x 4"},
+        {"other height", &good, true, {6, 3, 12}, "it is 6 x 4, the movie's frames are 6 x 3"},
+        {"other precision", &good, true, {6, 4, 16}, "it has 12-bit samples, the movie's frames 16-bit ones"},
+        {"code stream read as JP2 file", &good, false, {6, 4, 12}, damaged},
+        {"truncated", &truncated, true, {6, 4, 12}, damaged + " ("},
+        {"garbage", &garbage, true, {6, 4, 12}, damaged},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Bytes raw(RawFrameBytes(16, 16, 16), 0xEE);  // room to spare: a wrong write would show
+        std::string reason;
         EXPECT_FALSE(DecodeJpeg2000Frame(FormatOf(c.jp2), c.payload->data(), static_cast<uint32_t>(c.payload->size()),
-                                         c.shape, raw.data()))
-            << c.what;
+                                         c.shape, raw.data(), 1, &reason));
+        EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << reason;
+        // A whole reason with nothing after it, or the decoder's words closed.
+        if (c.reason.back() == '(') {
+            EXPECT_GT(reason.size(), c.reason.size() + 1);
+            EXPECT_EQ(reason.back(), ')');
+        } else {
+            EXPECT_EQ(reason, c.reason);
+        }
     }
     // An empty payload.
     uint8_t none = 0;
     Bytes raw(48);
-    EXPECT_FALSE(DecodeJpeg2000Frame(FormatOf(true), &none, 0, {6, 4, 12}, raw.data()));
+    std::string reason;
+    EXPECT_FALSE(DecodeJpeg2000Frame(FormatOf(true), &none, 0, {6, 4, 12}, raw.data(), 1, &reason));
+    EXPECT_EQ(reason, damaged);
 }
 
 class CompressedMovie : public ViewerTest {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,91 @@ TEST_F(FramePrefetchTest, RoomIsBoundedAndAShortMovieIsReadOnce) {
     EXPECT_EQ(ahead.Take(0, raw.data()), FramePrefetch::Taken::Copied);
     EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::Copied);
     EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::NotHeld);
+}
+
+// A reader that fills a frame with its number and records the order of the
+// reads; a read of frame `held` waits until the test releases it.
+class RecordingReader {
+public:
+    explicit RecordingReader(int held = -1) : held_(held) {}
+
+    FramePrefetch::Reader Reader(uint64_t frameBytes) {
+        return [this, frameBytes](int index, uint8_t* raw) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            order_.push_back(index);
+            changed_.notify_all();
+            if (index == held_) changed_.wait(lock, [&] { return released_; });
+            lock.unlock();
+            std::memset(raw, index, frameBytes);
+            return true;
+        };
+    }
+    // Waits (a few seconds at most) until `frame` has been taken up; false
+    // when it was not.
+    bool WaitFor(int frame, int milliseconds = 5000) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+            return std::find(order_.begin(), order_.end(), frame) != order_.end();
+        });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::vector<int> Order() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return order_;
+    }
+
+private:
+    const int held_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> order_;
+    bool released_ = false;
+};
+
+// The worker takes up the nearest planned frame first, either way.
+TEST(FramePrefetchOrder, NearestFirst) {
+    for (int direction : {1, -1}) {
+        SCOPED_TRACE(direction);
+        RecordingReader reader(-1);
+        FramePrefetch ahead({}, 16, 1, reader.Reader(16));
+        ASSERT_EQ(ahead.Room(), 2u);
+        ahead.Plan(5, direction, 10);
+        std::vector<uint8_t> raw(16);
+        EXPECT_EQ(ahead.Take(5, raw.data()), FramePrefetch::Taken::Copied);
+        EXPECT_EQ(ahead.Take(5 + direction, raw.data()), FramePrefetch::Taken::Copied);
+        EXPECT_EQ(reader.Order(), (std::vector<int>{5, 5 + direction}));
+    }
+}
+
+// A plan that no longer wants a frame still being read leaves its buffer to
+// that read: handed to another frame, the late read would overwrite it, and
+// that frame would be taken with the other frame's pixels.
+TEST(FramePrefetchReuse, EachFrameTakenHoldsItsOwnPixels) {
+    constexpr uint64_t kBytes = 64;
+    RecordingReader reader(0);
+    FramePrefetch ahead({}, kBytes, 2, reader.Reader(kBytes));
+    ASSERT_EQ(ahead.Room(), 3u);
+    ahead.Plan(0, 1, 10);  // 0 (held in its read), 1 and 2
+    ASSERT_TRUE(reader.WaitFor(0));
+    ASSERT_TRUE(reader.WaitFor(2));
+    std::vector<uint8_t> raw(kBytes);
+    // A seek elsewhere while frame 0 is still being read, then a turn.
+    ahead.Plan(5, 1, 10);
+    reader.WaitFor(7, 300);  // read only when the buffer of frame 0 was given away
+    ahead.Plan(6, -1, 10);
+    reader.WaitFor(4, 300);
+    reader.Release();
+    for (int frame : {6, 5, 4, 7}) {
+        SCOPED_TRACE(frame);
+        raw.assign(kBytes, 0xEE);
+        if (ahead.Take(frame, raw.data()) == FramePrefetch::Taken::Copied) {
+            EXPECT_EQ(raw, std::vector<uint8_t>(kBytes, static_cast<uint8_t>(frame)));
+        }
+    }
 }
 
 TEST(PrefetchWorkers, OnePerCoreFromOneToFour) {

@@ -219,24 +219,41 @@ TEST_F(Loader, RecordsCutOffByTheEndOfTheFile) {
         movie.resize(qmvwriter::RecordOffset(movie, 1) - 1);
         return movie;
     };
-    const std::string cutOff = "Can't read record %d of (%s): it is cut off by the end of the file; ";
+    // The message says what the record claims and what the file still
+    // holds from its start: a cut-off file and a damaged size look alike.
+    auto cutOff = [](uint64_t claimed, uint64_t left, const char* shown) {
+        return "Can't read record %d of (%s): it claims " + std::to_string(claimed) + " bytes and only " +
+               std::to_string(left) + " remain (the file is cut off or the record is damaged); " + shown +
+               " can be shown";
+    };
+    const Bytes raw = fixture(""), jp2 = fixture("JP2"), jpc = fixture("JPC");
+    auto recordSize = [](const Bytes& movie, uint32_t record) {
+        return qmvwriter::RecordOffset(movie, record + 1) - qmvwriter::RecordOffset(movie, record);
+    };
+    auto left = [](const Bytes& movie, uint32_t record, size_t cutBytes) {
+        return movie.size() - cutBytes - qmvwriter::RecordOffset(movie, record);
+    };
+    const uint64_t rawLast = recordSize(raw, 3), jp2Last = jp2.size() - qmvwriter::RecordOffset(jp2, 3),
+                   jpcLast = jpc.size() - qmvwriter::RecordOffset(jpc, 3);
     struct Case {
         const char* what;
         Bytes bytes;
         uint32_t frames;
         std::string message;  // %d the record, %s the path
     } cases[] = {
-        {"raw, last payload one byte short", cut(fixture(""), 1), 3, cutOff + "3 frames can be shown"},
-        {"JP2, last payload half there", cut(fixture("JP2"), 20), 3, cutOff + "3 frames can be shown"},
-        {"JPC, last payload one byte short", cut(fixture("JPC"), 1), 3, cutOff + "3 frames can be shown"},
-        {"raw record claiming more than the file holds", claiming(fixture(""), 1, 100000), 1,
-         cutOff + "1 frame can be shown"},
-        {"JP2 record claiming more than the file holds", claiming(fixture("JP2"), 2, 100000), 2,
-         cutOff + "2 frames can be shown"},
-        {"record claiming 4 GiB", claiming(fixture(""), 2, 0xFFFFFFFFu), 2, cutOff + "2 frames can be shown"},
-        {"raw, first payload cut", firstPayloadCut(""), 0, cutOff + "no frame can be shown"},
-        {"JP2, first payload cut", firstPayloadCut("JP2"), 0, cutOff + "no frame can be shown"},
-        {"last payload ending at the end of the file", fixture("JPC"), 4, ""},
+        {"raw, last payload one byte short", cut(raw, 1), 3, cutOff(rawLast, rawLast - 1, "3 frames")},
+        {"JP2, last payload half there", cut(jp2, 20), 3, cutOff(jp2Last, jp2Last - 20, "3 frames")},
+        {"JPC, last payload one byte short", cut(jpc, 1), 3, cutOff(jpcLast, jpcLast - 1, "3 frames")},
+        {"raw record claiming more than the file holds", claiming(raw, 1, 100000), 1,
+         cutOff(100000, left(raw, 1, 0), "1 frame")},
+        {"JP2 record claiming more than the file holds", claiming(jp2, 2, 100000), 2,
+         cutOff(100000, left(jp2, 2, 0), "2 frames")},
+        {"record claiming 4 GiB", claiming(raw, 2, 0xFFFFFFF0u), 2, cutOff(0xFFFFFFF0u, left(raw, 2, 0), "2 frames")},
+        {"raw, first payload cut", firstPayloadCut(""), 0,
+         cutOff(recordSize(raw, 0), recordSize(raw, 0) - 1, "no frame")},
+        {"JP2, first payload cut", firstPayloadCut("JP2"), 0,
+         cutOff(recordSize(jp2, 0), recordSize(jp2, 0) - 1, "no frame")},
+        {"last payload ending at the end of the file", jpc, 4, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

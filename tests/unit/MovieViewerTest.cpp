@@ -7,6 +7,7 @@
 
 #include <sys/time.h>
 
+#include "PlaybackFixture.h"
 #include "ViewerTestSupport.h"
 #include "imaging/BitmapInfo.h"
 
@@ -25,6 +26,54 @@ TEST(StepTarget, WrapsToTheOtherEnd) {
     for (const Case& c : cases)
         EXPECT_EQ(StepTarget(c.current, c.delta, c.count), c.target)
             << c.current << " + " << c.delta << " of " << c.count;
+}
+
+// A frame whose data cannot be decoded does not trap the frame commands:
+// each lands on it, shows it as unreadable (the view erased to its
+// background, the reason beside the frame's read-outs) and goes on past it,
+// forward and backward, also when it is the last frame.
+TEST_F(ViewerTest, UnreadableFramesAreSteppedOnto) {
+    const std::string damaged = "cannot be shown: the JPEG-2000 data is damaged";
+    struct Case {
+        int unreadable;
+        int from;
+        void (MovieViewer::*step)();
+        std::vector<int> path;  // the frames the steps land on
+    } cases[] = {
+        {2, 1, &MovieViewer::StepForward, {2, 3, 4, 0}},
+        {2, 3, &MovieViewer::StepBackward, {2, 1, 0, 4}},
+        {4, 3, &MovieViewer::StepForward, {4, 0, 1}},
+        {4, 0, &MovieViewer::StepBackward, {4, 3}},
+        {0, 4, &MovieViewer::JumpForward, {0, 0}},
+        {0, 1, &MovieViewer::StepBackward, {0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.unreadable << " damaged, from " << c.from);
+        ASSERT_TRUE(
+            Open(Write("d.qmv", playbackfixture::Movie({0, 0.1, 0.2, 0.3, 0.4}, c.unreadable, /*jpeg2000=*/true))));
+        viewer_->StopPlay();
+        viewer_->GoToFrame(c.from);
+        ASSERT_EQ(viewer_->CurFrame, c.from);
+        for (int frame : c.path) {
+            const int erased = host_.erasingInvalidations;
+            (viewer_.get()->*c.step)();
+            const bool bad = frame == c.unreadable;
+            EXPECT_EQ(viewer_->CurFrame, frame);
+            EXPECT_EQ(host_.statusFrames.back(), frame);
+            EXPECT_EQ(viewer_->FrameUnreadable, bad);
+            EXPECT_EQ(viewer_->HasFrame(), !bad);
+            EXPECT_EQ(host_.faults.back(), bad ? "frame " + std::to_string(frame) + " " + damaged : "");
+            EXPECT_EQ(viewer_->FrameFaultText(), host_.faults.back());
+            EXPECT_EQ(host_.erasingInvalidations, erased + (bad ? 1 : 0));
+            if (!bad) {
+                EXPECT_EQ(ShownSample(), static_cast<unsigned>(frame));
+            }
+        }
+    }
+    // A new movie starts with nothing unreadable.
+    ASSERT_TRUE(Open(RawMovie("fine.qmv", 1)));
+    EXPECT_FALSE(viewer_->FrameUnreadable);
+    EXPECT_EQ(host_.faults.back(), "");
 }
 
 // A last record that the end of the file cuts off is not part of the movie,

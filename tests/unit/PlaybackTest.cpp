@@ -186,7 +186,6 @@ public:
     int reads = 0;
     std::function<void()> onRead;
     std::function<void(int frame)> onShow;
-
     void UpdateStatusFrame(int frame) override {
         RecordingHost::UpdateStatusFrame(frame);
         shown.push_back({frame, clock->now - kStart});
@@ -230,7 +229,10 @@ protected:
         const int waits = host_.waits;
         auto onShow = host_.onShow;
         host_.onShow = [&, onShow](int frame) {
-            EXPECT_EQ(ShownSample(), static_cast<unsigned>(frame));
+            // An unreadable frame shows no slot; the test checks its reason.
+            if (!viewer_->FrameUnreadable) {
+                EXPECT_EQ(ShownSample(), static_cast<unsigned>(frame));
+            }
             if (onShow) onShow(frame);
             if (host_.shown.size() == frames) viewer_->StopPlay();
         };
@@ -430,17 +432,25 @@ TEST_P(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
     EXPECT_EQ(Frames(), (std::vector<int>{1, 0, 2, 1}));
 }
 
-TEST_P(PlaybackRun, FailedReadStopsPlayback) {
+// A frame whose data cannot be read or decoded is passed on its schedule:
+// it becomes the frame on screen, shown as unreadable with the reason, and
+// playback goes on with the next frame. Only a movie whose file is gone
+// stops playback, with the last frame shown left on screen.
+TEST_P(PlaybackRun, UnreadableFramesArePassedOnTheirSchedule) {
+    const std::string reason = GetParam() ? "the JPEG-2000 data is damaged" : "its record holds 1 bytes, a frame needs 12";
     struct Case {
         const char* what;
         int unreadable;   // frame with a payload too short to read
         int deleteAfter;  // frame after whose showing the file is removed
+        size_t stopAfter;
         std::vector<int> frames;
+        std::vector<int64_t> ms;
+        bool stopsItself;
     } cases[] = {
-        {"unreadable frame 2", 2, -1, {0, 1}},
-        {"unreadable frame 3", 3, -1, {0, 1, 2}},
-        {"unreadable first frame", 0, -1, {}},
-        {"file removed", -1, 1, {0, 1}},
+        {"unreadable frame 2", 2, -1, 7, {0, 1, 2, 3, 4, 0, 1}, {0, 100, 200, 300, 400, 500, 600}, false},
+        {"unreadable last frame", 4, -1, 7, {0, 1, 2, 3, 4, 0, 1}, {0, 100, 200, 300, 400, 500, 600}, false},
+        {"unreadable first frame", 0, -1, 3, {0, 1, 2}, {0, 100, 200}, false},
+        {"file removed", -1, 1, SIZE_MAX, {0, 1}, {0, 100}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -449,15 +459,25 @@ TEST_P(PlaybackRun, FailedReadStopsPlayback) {
         host_.onShow = [&](int frame) {
             if (frame == c.deleteAfter) std::filesystem::remove(path);
         };
+        host_.faults.clear();
         const size_t buttons = host_.playButtons.size();
-        Run();
+        Run(c.stopAfter);
         EXPECT_EQ(Frames(), c.frames);
-        // The loop stopped playback itself, and the buttons show it.
-        ASSERT_EQ(host_.playButtons.size(), buttons + 1);
+        EXPECT_EQ(TimesMs(), c.ms);
+        // Each pass over the unreadable frame said why, and the next frame
+        // took the words away again.
+        std::vector<std::string> expected;
+        for (int frame : c.frames) {
+            const bool bad = frame == c.unreadable;
+            expected.push_back(bad ? "frame " + std::to_string(frame) + " cannot be shown: " + reason : "");
+        }
+        EXPECT_EQ(host_.faults, expected);
+        ASSERT_EQ(host_.playButtons.size(), buttons + 1);  // the loop's stop, or the test's
         EXPECT_EQ(host_.playButtons.back(), 0);
-        EXPECT_EQ(viewer_->CurFrame, c.frames.empty() ? -1 : c.frames.back());
-        if (!c.frames.empty()) {
+        EXPECT_EQ(viewer_->CurFrame, c.frames.back());
+        if (c.stopsItself) {
             EXPECT_EQ(ShownSample(), static_cast<unsigned>(c.frames.back()));
+            EXPECT_FALSE(viewer_->FrameUnreadable);
         }
         host_.onShow = nullptr;
     }

@@ -17,6 +17,7 @@
 
 #include "PngDecode.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "imaging/BitmapInfo.h"
 #include "imaging/ColourMaps.h"
 #include "imaging/Demosaic.h"
@@ -42,24 +43,10 @@ const Fixture kFixtures[] = {
 
 class QmvtoolExport : public testsupport::MovieTest {
 protected:
-    struct Run {
-        int status;
-        std::string out, err;
-    };
+    using Run = testsupport::ToolRun;
 
-    Run Tool(const std::string& args) {
-        // A run that hangs fails with status 124 instead of stalling the tests.
-        const std::string command =
-            "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + Path("out.txt") + " 2>" + Path("err.txt");
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(Path("out.txt")), Slurp(Path("err.txt"))};
-    }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    Run Tool(const std::string& args) { return testsupport::RunQmvtool(args, dir_.string()); }
+    static std::string Slurp(const std::string& path) { return testsupport::Slurp(path); }
     static Bytes ReadBytes(const std::string& path) {
         const std::string s = Slurp(path);
         return Bytes(s.begin(), s.end());
@@ -332,10 +319,11 @@ TEST_F(QmvtoolExport, UnreadableFrameIsReportedAndTheRestWritten) {
     struct Case {
         const char* fixture;
         Damage damage;
+        const char* reason;  // what the reader found
     } cases[] = {
-        {"raw12", Damage::CutPayload},
-        {"jpc", Damage::CutPayload},
-        {"jpc", Damage::BrokenCodeStream},
+        {"raw12", Damage::CutPayload, "its record holds 24 bytes, a frame needs 48"},
+        {"jpc", Damage::CutPayload, "the JPEG-2000 data is damaged"},
+        {"jpc", Damage::BrokenCodeStream, "the JPEG-2000 data is damaged"},
     };
     for (const Case& c : cases) {
         const Fixture& f = Named(c.fixture);
@@ -351,7 +339,7 @@ TEST_F(QmvtoolExport, UnreadableFrameIsReportedAndTheRestWritten) {
                 const Run r = Tool("export " + movie + " --all --format " + format + " --out " + out + " --jobs " +
                                    std::to_string(jobs));
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.err, "qmvtool: can't read frame 4 of '" + movie + "'\n");
+                EXPECT_EQ(r.err, "qmvtool: can't read frame 4 of '" + movie + "': " + c.reason + "\n");
                 EXPECT_EQ(r.out, "8 files written\n");
                 const auto files = FolderContents(out);
                 EXPECT_EQ(files.size(), size_t{kFrames - 1}) << Names(files);
@@ -392,30 +380,7 @@ TEST_F(QmvtoolExport, FileThatCannotBeWrittenStopsTheExportThere) {
     }
 }
 
-// Runs qmvtool with stderr on a terminal of its own (raw mode, so that the
-// bytes arrive as written); returns what reached the terminal.
-std::string StderrOnTerminal(const std::string& args, const std::string& outFile, int& status) {
-    status = -1;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
-    const std::string name = ptsname(master);
-    // Held open here, so that what the tool wrote stays readable after it ends.
-    const int slave = open(name.c_str(), O_RDWR | O_NOCTTY);
-    termios mode{};
-    tcgetattr(slave, &mode);
-    cfmakeraw(&mode);
-    tcsetattr(slave, TCSANOW, &mode);
-    const std::string command = "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + outFile + " 2>" + name;
-    const int raw = std::system(command.c_str());
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::string text;
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-    close(slave);
-    close(master);
-    return text;
-}
+using testsupport::StderrOnTerminal;
 
 TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
     const Fixture& f = Named("raw12");
@@ -430,7 +395,8 @@ TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
         {"export " + movie + " --all --format png --jobs 4", 0, "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n"},
         // A message starts a line of its own; the count goes on below it.
         {"export " + damaged + " --all --format bin --jobs 4", 1,
-         "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged + "'\n\r2 of 3 frames\r3 of 3 frames\n"},
+         "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged +
+             "': its record holds 24 bytes, a frame needs 48\n\r2 of 3 frames\r3 of 3 frames\n"},
         {"export " + movie + " --frame 1 --format bin --jobs 4", 0, ""},
         // A stack counts its pages the same way.
         {"export " + movie + " --format tiff --jobs 4 --out " + Path("stack.tif"), 0,

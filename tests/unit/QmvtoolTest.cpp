@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 #include "base/Version.h"
 
 namespace {
@@ -16,25 +17,12 @@ namespace {
 using qmvwriter::Bytes;
 using qmvwriter::MakeHeader;
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using testsupport::ToolRun;
 
 class Qmvtool : public testsupport::MovieTest {
 protected:
-    ToolRun Tool(const std::string& args) {
-        const std::string outFile = Path("stdout.txt"), errFile = Path("stderr.txt");
-        const std::string command = std::string(QMVTOOL_PATH) + " " + args + " >" + outFile + " 2>" + errFile;
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(outFile), Slurp(errFile)};
-    }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    ToolRun Tool(const std::string& args) { return testsupport::RunQmvtool(args, dir_.string()); }
+    static std::string Slurp(const std::string& path) { return testsupport::Slurp(path); }
 };
 
 std::string ExpectedListing(const char* compression, unsigned depth) {

@@ -99,7 +99,7 @@ TEST_F(ToolbarBitmap, ButtonFaceGreyIsTheBackgroundOnly) {
 
 TEST_F(ToolbarBitmap, UnusedPicturesAreBlankTheOthersDrawn) {
     for (int n = 0; n < kPictures; ++n) {
-        const bool blank = n == 1 || n >= 20;
+        const bool blank = n == 1 || n == 23;
         if (blank) {
             EXPECT_EQ(DrawnCount(n), 0) << "picture " << n;
         } else {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ViewerTestSupport.h"
+#include "output/BatchExport.h"
 #include "output/FrameExport.h"
 
 namespace {
@@ -71,7 +72,13 @@ TEST_F(ViewerExport, PlaybackResumesForwardOnlyAfterAWrite) {
         CopyText(ViewerSettings.OutputDir, (c.missingFolder ? dir_ / "missing" : dir_).c_str());
         const int starts = host_.playbackStarts;
 
-        EXPECT_EQ(ExportFrame(*viewer_, c.kind), c.written != nullptr);
+        std::string note;
+        EXPECT_EQ(ExportFrame(*viewer_, c.kind, &note), c.written != nullptr);
+        // The user is told which file was written, or which could not be.
+        const char* extension[] = {"bmp", "png", "bin"};
+        const std::string tried = std::string(ViewerSettings.OutputDir) + "\\77_0005." +
+                                  extension[static_cast<int>(c.kind)];
+        EXPECT_EQ(note, (c.written ? "wrote " : "can't write ") + tried);
         EXPECT_EQ(viewer_->Play, c.playAfter);
         EXPECT_EQ(host_.playButtons.back(), c.playAfter);
         EXPECT_EQ(host_.playbackStarts, starts + (c.playAfter != 0 ? 1 : 0));
@@ -101,6 +108,65 @@ TEST_F(ViewerExport, WritesTheFrameOnScreenOnceThePlaybackThreadHasEnded) {
     EXPECT_EQ(Exported(), std::vector<std::string>{"77_0006.bin"});
     EXPECT_EQ(Read("77_0006.bin"), Bytes(12, 6));
     EXPECT_EQ(viewer_->Play, 1);
+}
+
+// Written in turn, as qmvtool does without workers, each frame is read and
+// mapped once: the one frame a one-frame movie's set-up shows is not read
+// again. The decoding threads asked for reach the set-up's read as well.
+TEST_F(ViewerExport, FramesWrittenInTurnAreReadOnce) {
+    host_.canStartPlayback = false;  // as in qmvtool: nothing plays
+    CopyText(ViewerSettings.OutputDir, dir_.c_str());
+    for (uint32_t frames : {1u, 3u}) {
+        SCOPED_TRACE(frames);
+        std::vector<qmvwriter::Frame> records;
+        for (uint8_t i = 0; i < frames; ++i)
+            records.push_back({i * 0.01, qmvwriter::EncodeJpeg2000(std::vector<uint16_t>(12, i), 4, 3, 8,
+                                                                   {.jp2File = false})});
+        const std::string movie = Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8, "JPC"), records));
+        viewer_->FixedDecoderThreads = 3;
+        const int mappings = host_.mappings;
+        ASSERT_TRUE(Open(movie));
+        EXPECT_EQ(viewer_->DecoderThreads, 3);
+        std::vector<uint32_t> done;
+        EXPECT_TRUE(ExportFramesInTurn(*viewer_, ExportKind::Bin, 0, frames - 1, 1,
+                                       [&](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+                                           EXPECT_EQ(outcome, FrameOutcome::Written) << reason;
+                                           done.push_back(frame);
+                                       }));
+        EXPECT_EQ(done.size(), frames);
+        EXPECT_EQ(host_.mappings - mappings, static_cast<int>(frames));
+        for (uint8_t i = 0; i < frames; ++i) EXPECT_EQ(Read("0_000" + std::to_string(i) + ".bin"), Bytes(12, i));
+        for (const std::string& name : Exported()) std::filesystem::remove(dir_ / name);
+    }
+    // Without threads asked for, the set-up picks them by the frame size.
+    viewer_->FixedDecoderThreads = 0;
+    ASSERT_TRUE(Open(dir_ / "m.qmv"));
+    EXPECT_EQ(viewer_->DecoderThreads, 1);
+}
+
+// A frame on screen that cannot be shown is not exported: the export says
+// why, in the words the status bar showed, and writes nothing.
+TEST_F(ViewerExport, AnUnreadableFrameIsRefusedWithItsReason) {
+    std::vector<qmvwriter::Frame> records;
+    for (uint8_t i = 0; i < 3; ++i) records.push_back({i * 0.01, qmvwriter::RawPayload(std::vector<uint16_t>(12, i), 8)});
+    records[1].payload.resize(5);
+    ASSERT_TRUE(Open(Write("m.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 8), records))));
+    viewer_->StopPlay();
+    viewer_->GoToFrame(0);
+    viewer_->StepForward();
+    ASSERT_EQ(viewer_->CurFrame, 1);
+    ASSERT_TRUE(viewer_->FrameUnreadable);
+    CopyText(ViewerSettings.OutputDir, dir_.c_str());
+    for (ExportKind kind : {ExportKind::Bmp, ExportKind::Png, ExportKind::Bin}) {
+        std::string note;
+        EXPECT_FALSE(ExportFrame(*viewer_, kind, &note));
+        EXPECT_EQ(note, "frame 1 cannot be shown: its record holds 5 bytes, a frame needs 12");
+    }
+    EXPECT_TRUE(Exported().empty());
+    // The next frame shows, and exports, again.
+    viewer_->StepForward();
+    EXPECT_TRUE(WriteBinFile(*viewer_));
+    EXPECT_EQ(Exported(), std::vector<std::string>{"0_0002.bin"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,11 @@ public:
     bool canMakeBitmap = true;
     int invalidations = 0, erasingInvalidations = 0, layouts = 0, playbackStarts = 0, waits = 0;
     int bitmapDeletions = 0, cursorRefreshes = 0;
+    int mappings = 0;  // frames mapped: one per frame read
     bool bitmap[2] = {false, false};
     bool lastBitmapColour = false;
     std::vector<int> playButtons, timeReadouts, statusFrames;
+    std::vector<std::string> faults;  // each reason shown for the frame on screen; empty when it shows
     // Runs before a play state is recorded, as another thread might just
     // before the buttons are set.
     std::function<void(int play)> onPlayButtons;
@@ -38,6 +41,7 @@ public:
     // Room for a long test, so that recording allocates nothing.
     RecordingHost() {
         for (auto* v : {&playButtons, &timeReadouts, &statusFrames}) v->reserve(4096);
+        faults.reserve(4096);
     }
 
     void InvalidateView(bool erase) override { ++(erase ? erasingInvalidations : invalidations); }
@@ -49,8 +53,10 @@ public:
     void UpdateTimeReadout(int frame) override { timeReadouts.push_back(frame); }
     void UpdateStatusFrame(int frame) override { statusFrames.push_back(frame); }
     void ShowPixelValue() override {}
+    void ShowFrameFault(const std::string& text) override { faults.push_back(text); }
     void RefreshCursorReadout() override { ++cursorRefreshes; }
     bool UpdateBitmap(int slot, bool colour) override {
+        ++mappings;
         lastBitmapColour = colour;
         const BitmapInfoHeader& image = (colour ? RgbInfo : MappedInfo).header;
         const ImageKind kind = {image.biWidth, image.biHeight, colour};

@@ -339,16 +339,20 @@ TEST_F(BarsWin, ToolBarButtonsFollowTheTable) {
         {2, 102}, {10, 0},   {0, 105},  {10, 0},   {3, 103},  {4, 104},  {10, 0},  {12, 106},
         {10, 0},  {5, 107},  {6, 108},  {10, 0},   {7, 109},  {8, 110},  {9, 111}, {10, 112},
         {10, 0},  {13, 113}, {15, 115}, {17, 117}, {16, 116}, {18, 118}, {10, 0},  {19, 119},
+        // The analysis tools, one of which stays pressed: the pointer at first.
+        {10, 0},  {20, 370}, {21, 371}, {22, 372},
     };
-    ASSERT_EQ(SendMessageA(ToolBar, TB_BUTTONCOUNT, 0, 0), 24);
-    for (int i = 0; i < 24; ++i) {
+    ASSERT_EQ(SendMessageA(ToolBar, TB_BUTTONCOUNT, 0, 0), 28);
+    for (int i = 0; i < 28; ++i) {
         TBBUTTON button = {};
         ASSERT_TRUE(SendMessageA(ToolBar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button)));
         const bool separator = table[i].command == 0;
+        const bool tool = table[i].command >= 370;
         EXPECT_EQ(button.iBitmap, table[i].image) << "position " << i;
         EXPECT_EQ(button.idCommand, table[i].command) << "position " << i;
-        EXPECT_EQ(button.fsStyle, separator ? BTNS_SEP : BTNS_BUTTON) << "position " << i;
-        EXPECT_EQ(button.fsState, TBSTATE_ENABLED) << "position " << i;
+        EXPECT_EQ(button.fsStyle, separator ? BTNS_SEP : tool ? BTNS_CHECKGROUP : BTNS_BUTTON) << "position " << i;
+        EXPECT_EQ(button.fsState, table[i].command == 370 ? TBSTATE_ENABLED | TBSTATE_CHECKED : TBSTATE_ENABLED)
+            << "position " << i;
     }
     // The 24 pictures of bitmap 700.
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageA(ToolBar, TB_GETIMAGELIST, 0, 0));
@@ -467,6 +471,9 @@ TEST_F(BarsWin, ToolTipsComeFromTheStringTable) {
         {134, "Current frame time"},
         {135, "Last frame time"},
         {136, "Current frame order in the sequence"},
+        {370, "Pointer: a drag pans - Ctrl_Shift_P"},
+        {371, "Rectangle region: a drag draws it - Shift+drag, Ctrl_Shift_R"},
+        {372, "Line: a drag draws it - Ctrl+Shift+drag, Ctrl_Shift_L"},
     };
     for (const auto& s : strings) {
         NMTTDISPINFOA info = {};

@@ -83,8 +83,8 @@ std::vector<std::string> ListedVersions() {
     return versions;
 }
 
-// Where a shortcut leads.
-std::string ShortcutTarget(const std::string& link) {
+// Where a shortcut leads, or (`folder`) the folder it starts the program in.
+std::string ShortcutTarget(const std::string& link, bool folder = false) {
     std::string target = "<unreadable>";
     CoInitialize(nullptr);
     IShellLinkA* shell = nullptr;
@@ -95,7 +95,8 @@ std::string ShortcutTarget(const std::string& link) {
             std::wstring wide(link.begin(), link.end());
             char path[MAX_PATH] = {};
             if (SUCCEEDED(file->Load(wide.c_str(), STGM_READ)) &&
-                SUCCEEDED(shell->GetPath(path, MAX_PATH, nullptr, SLGP_UNCPRIORITY)))
+                SUCCEEDED(folder ? shell->GetWorkingDirectory(path, MAX_PATH)
+                                 : shell->GetPath(path, MAX_PATH, nullptr, SLGP_UNCPRIORITY)))
                 target = path;
             file->Release();
         }
@@ -195,6 +196,11 @@ TEST_F(Distribution, InstallOpenUpgradeUninstall) {
     }
     EXPECT_EQ(ShortcutTarget(shortcut), viewer);
     EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_VERSION});
+    // The shortcut starts the viewer in the user's Pictures folder, where
+    // exports go while no output folder is chosen.
+    std::string pictures = ShortcutTarget(shortcut, true);
+    if (!pictures.empty() && pictures.back() == '\\') pictures.pop_back();
+    EXPECT_EQ(pictures, Folder(CSIDL_MYPICTURES));
 
     // The file type, for this user only.
     EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + ".qmv"), kProgId);

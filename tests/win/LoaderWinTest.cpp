@@ -65,7 +65,9 @@ TEST_F(LoaderWin, IndexesFramesAndReportsTruncation) {
     ASSERT_EQ(LoadMovie(movie.c_str()), 1u);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0],
-              "Can't read record 1 of (" + movie + "): it is cut off by the end of the file; 1 frame can be shown");
+              "Can't read record 1 of (" + movie +
+                  "): it claims 60 bytes and only 59 remain (the file is cut off or the record is damaged); 1 frame "
+                  "can be shown");
 }
 
 TEST_F(LoaderWin, OffsetsCarryPast4GiB) {

@@ -431,6 +431,181 @@ TEST_F(MainWindowTest, AnOpenLeavesNothingOfThePreviousMovie) {
     }
 }
 
+std::wstring StatusTextW(int part) {
+    wchar_t text[512] = {};
+    SendMessageW(StatusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// A frame whose JPEG-2000 data is damaged is stepped onto and past: the view
+// shows its background, the status bar says why, the exports refuse it with
+// the same words, and playback passes it on its schedule.
+TEST_F(MainWindowTest, AnUnreadableFrameShowsTheBackgroundAndSaysWhy) {
+    std::vector<qmvwriter::Frame> records;
+    for (uint16_t i = 0; i < 5; ++i) {
+        std::vector<uint16_t> samples(64 * 48);
+        for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<uint16_t>((k * 37 + i * 500) % 4096);
+        records.push_back({i * 0.01, i == 2 ? qmvwriter::Bytes(300, 0x5A)
+                                        : qmvwriter::EncodeJpeg2000(samples, 64, 48, 12, {.jp2File = false})});
+    }
+    Start(Write("damaged.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(64, 48, 12, "JPC"), records)));
+    ASSERT_EQ(FileLoaded, 1);
+    CopyText(ViewerSettings.OutputDir, dir_.c_str());
+    Command(cmd::PlayStop);
+    Command(cmd::Rewind);
+    Command(cmd::NextFrame);
+    ASSERT_EQ(TheViewer->CurFrame, 1);
+    const std::wstring scale = StatusTextW(1);
+    const uint32_t bgr = static_cast<uint32_t>(ViewerSettings.Background) & 0xFFFFFF;
+    const uint32_t background = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | bgr >> 16;
+    auto allBackground = [&] {
+        RedrawWindow(ImageView, nullptr, nullptr, RDW_UPDATENOW);
+        const auto picture = wintest::CaptureClient(ImageView);
+        return !picture.pixels.empty() && std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                                      [&](uint32_t p) { return (p & 0xFFFFFF) == background; });
+    };
+    EXPECT_FALSE(allBackground());
+
+    const std::wstring reason = L"frame 2 cannot be shown: the JPEG-2000 data is damaged";
+    Command(cmd::NextFrame);
+    EXPECT_EQ(TheViewer->CurFrame, 2);
+    EXPECT_EQ(StatusText(2), " 0002");
+    EXPECT_TRUE(StatusTextW(1) == reason) << wintest::Utf8(StatusTextW(1));
+    EXPECT_TRUE(allBackground());
+    for (int command : {cmd::WriteBmp, cmd::WritePng, cmd::WriteBin}) Command(command);
+    EXPECT_TRUE(StatusTextW(1) == reason);
+    EXPECT_TRUE(wintest::FilesInW(wintest::Wide(dir_), L"0_*").empty());
+
+    Command(cmd::NextFrame);
+    EXPECT_EQ(TheViewer->CurFrame, 3);
+    EXPECT_TRUE(StatusTextW(1) == scale) << wintest::Utf8(StatusTextW(1));
+    EXPECT_FALSE(allBackground());
+    Command(cmd::PrevFrame);
+    EXPECT_EQ(TheViewer->CurFrame, 2);
+    Command(cmd::PrevFrame);
+    EXPECT_EQ(TheViewer->CurFrame, 1);
+
+    // Played from frame 1 at 10 ms a frame, playback passes frame 2 and
+    // comes round to frame 1 again.
+    ViewerSettings.Rate = 1;
+    Command(cmd::PlayStop);
+    bool passed = false;  // a frame after the unreadable one came
+    for (int i = 0; i < 2000 && !passed; ++i) {
+        Pump(5);
+        const int frame = TheViewer->CurFrame;
+        passed = frame == 3 || frame == 4;
+    }
+    EXPECT_NE(TheViewer->Play, 0);
+    Command(cmd::PlayStop);
+    TheViewer->StopAndWait();
+    EXPECT_TRUE(passed);
+}
+
+// The mouse held still over the image while a bar is hidden or shown: the
+// image moves under it, and the read-out follows as if the mouse had moved.
+TEST_F(MainWindowTest, PixelReadoutFollowsTheImageWhenTheBarsChange) {
+    std::vector<qmvwriter::Frame> records;
+    std::vector<uint16_t> rows(300 * 200);
+    for (size_t k = 0; k < rows.size(); ++k) rows[k] = static_cast<uint16_t>(k / 300);  // each row its number
+    records.push_back({0, qmvwriter::RawPayload(rows, 12)});
+    Start(Write("rows.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(300, 200, 12), records)));
+    ASSERT_EQ(FileLoaded, 1);
+    for (int command : {cmd::ToolBar, cmd::MenuBar, cmd::ToolBar, cmd::MenuBar}) {
+        SCOPED_TRACE(command);
+        POINT held = {TheViewer->ImageLeft + 30, 100};  // over the image
+        ClientToScreen(ImageView, &held);                // on the screen, where the mouse stays
+        POINT client = held;
+        ScreenToClient(ImageView, &client);
+        SendMessageA(ImageView, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+        const std::string before = StatusText(5);
+        Command(command);
+        Pump();
+        client = held;
+        ScreenToClient(ImageView, &client);
+        const std::string after = StatusText(5);
+        EXPECT_NE(after, before);
+        // What a mouse move at the same screen point shows now.
+        SendMessageA(ImageView, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+        EXPECT_EQ(after, StatusText(5));
+    }
+}
+
+std::vector<std::string> g_opened;
+void RecordOpened(const char* path) {
+    g_opened.push_back(path);
+}
+
+// F1 and Help > Contents hand the shell the help page's whole path, which
+// names a file that is there.
+TEST_F(MainWindowTest, HelpOpensThePageByItsWholePath) {
+    // The program's folder, as the program finds it at start-up.
+    GetModuleFileNameA(nullptr, ProgramDir, sizeof ProgramDir - 1);
+    ProgramDir[std::string(ProgramDir).rfind('\\') + 1] = '\0';
+    Start();
+    g_opened.clear();
+    const DocumentOpener previous = SetDocumentOpener(RecordOpened);
+    Command(cmd::Help);
+    SetDocumentOpener(previous);
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0], std::string(ProgramDir) + "man\\dazuzer.html");
+    EXPECT_NE(GetFileAttributesA(g_opened[0].c_str()), INVALID_FILE_ATTRIBUTES);
+    char item[64] = {};
+    GetMenuStringA(MainMenu, cmd::Help, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_STREQ(item, "&Contents\tF1");
+}
+
+// The folder browser opens at the folder the exports go to now.
+std::string g_browserSelection;
+int g_browserTicks = 0;
+BOOL CALLBACK ReadBrowser(HWND window, LPARAM) {
+    char kind[32] = {};
+    GetClassNameA(window, kind, sizeof kind);
+    if (std::string(kind) != "#32770" || !IsWindowVisible(window)) return TRUE;
+    HWND tree = FindWindowExA(window, nullptr, WC_TREEVIEWA, nullptr);
+    if (!tree) return TRUE;
+    const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    char text[MAX_PATH] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = selected;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (selected && SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) g_browserSelection = text;
+    // Read again at the next tick until the browser has selected its folder;
+    // closed after some seconds whatever it shows.
+    if (!g_browserSelection.empty() || ++g_browserTicks > 50) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return FALSE;
+}
+void CALLBACK CloseBrowser(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_browserSelection.empty()) EnumThreadWindows(GetCurrentThreadId(), ReadBrowser, 0);
+}
+
+TEST_F(MainWindowTest, FolderBrowserStartsAtTheOutputFolder) {
+    Start();
+    const std::string folder = dir_ + "exports here";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "a folder chosen" : "no folder chosen");
+        // No folder chosen: the current one, where the exports go.
+        if (chosen) {
+            CopyText(ViewerSettings.OutputDir, folder.c_str());
+        } else {
+            ViewerSettings.OutputDir[0] = '\0';
+        }
+        char current[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof current, current);
+        if (!chosen) SetCurrentDirectoryA(folder.c_str());
+        g_browserSelection.clear();
+        g_browserTicks = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 200, CloseBrowser);
+        Command(cmd::OutputFolder);
+        KillTimer(nullptr, timer);
+        SetCurrentDirectoryA(current);
+        EXPECT_EQ(g_browserSelection, "exports here");
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
 // A status bar hidden at start-up and shown later shows every part.
 TEST_F(MainWindowTest, StatusBarShownLaterShowsTheMovie) {
     const int32_t mode = 3;  // menu and tool bar, no status bar
@@ -605,6 +780,8 @@ TEST_F(MainWindowTest, ForeignPathsOpenReadAndExport) {
             Command(cmd::Rewind);
             Command(command);
         }
+        // The status bar names the file last written, whole, in any script.
+        EXPECT_TRUE(StatusTextW(1) == L"wrote " + folder + L"\\0_0000.bin") << wintest::Utf8(StatusTextW(1));
         std::vector<std::wstring> written = wintest::FilesInW(folder, L"0_*");
         std::sort(written.begin(), written.end());
         EXPECT_TRUE(written == (std::vector<std::wstring>{L"0_0000.bin", L"0_0000.bmp", L"0_0000.png"}))

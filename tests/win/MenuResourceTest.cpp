@@ -43,6 +43,7 @@ const std::vector<Popup> kMenu = {
       {190, "Output directory..."},
       {103, "&Write BMP file\tCtl_W"},
       {128, "Write P&NG file\tCtl_N"},
+      {129, "Write &raw file\tCtl_Shift_B"},
       {104, "&Print\tCtl_P"},
       kSeparator,
       {200, "&Exit\tCtl_Q"}}},
@@ -82,7 +83,18 @@ const std::vector<Popup> kMenu = {
       kSeparator,
       {118, "Rewind\tCtl_Backspace"},
       {119, "Go to frame...\tCtl_G"}}},
-    {"Help", true, {{900, "About"}}},
+    {"&Analysis",
+     false,
+     {{370, "&Pointer\tCtl_Shift_P"},
+      {371, "&Rectangle region\tCtl_Shift_R"},
+      {372, "&Line\tCtl_Shift_L"},
+      kSeparator,
+      {373, "&Copy region statistics\tCtl_Shift_S"},
+      {374, "Clear region and line\tEsc"},
+      kSeparator,
+      {375, "&Time trace...\tCtl_Shift_T"},
+      {376, "Line &profile...\tCtl_Shift_F"}}},
+        {"Help", true, {{800, "&Contents\tF1"}, {900, "About"}}},
 };
 
 // Every entry is a virtual key without menu highlighting.
@@ -125,6 +137,13 @@ const std::vector<Accelerator> kViewAccelerators = {
 
 // The keys of the brightness and contrast window and its automatic window.
 const std::vector<Accelerator> kBrightnessAccelerators = {{kCtrl | FSHIFT, 'C', 361}, {kCtrl | FSHIFT, 'A', 362}};
+
+// The analysis tools, the region statistics, clearing the region and the
+// line, and the two plot windows.
+const std::vector<Accelerator> kAnalysisAccelerators = {
+    {kCtrl | FSHIFT, 'P', 370}, {kCtrl | FSHIFT, 'R', 371}, {kCtrl | FSHIFT, 'L', 372}, {kCtrl | FSHIFT, 'S', 373},
+    {kKey, VK_ESCAPE, 374},     {kCtrl | FSHIFT, 'T', 375}, {kCtrl | FSHIFT, 'F', 376},
+};
 
 std::string PrintAccelerator(const Accelerator& a) {
     return "flags " + std::to_string(a.flags) + " key " + std::to_string(a.key) + " command " +
@@ -203,6 +222,7 @@ void ExpectTables(HMODULE module) {
     std::vector<Accelerator> expected = kAccelerators;
     expected.insert(expected.end(), kViewAccelerators.begin(), kViewAccelerators.end());
     expected.insert(expected.end(), kBrightnessAccelerators.begin(), kBrightnessAccelerators.end());
+    expected.insert(expected.end(), kAnalysisAccelerators.begin(), kAnalysisAccelerators.end());
     std::sort(expected.begin(), expected.end());
     const std::vector<Accelerator> got = ReadAccelerators(module);
     std::vector<std::string> missing, extra;

@@ -237,14 +237,15 @@ TEST_P(PlaybackWin, StopDuringALongIntervalEndsTheThreadPromptly) {
     ASSERT_TRUE(Await([&] { return host_.Count() >= 2; }));
 }
 
-TEST_P(PlaybackWin, FailedReadStopsPlayback) {
+// A frame that cannot be read is passed: playback goes on past it.
+TEST_P(PlaybackWin, AnUnreadableFrameIsPassed) {
     Open(Movie(5, 0.005, 3));
-    ASSERT_TRUE(Await([&] { return viewer_->Play == 0; }));
+    ASSERT_TRUE(Await([&] { return viewer_->CurFrame == 4; }));
+    EXPECT_NE(viewer_->Play, 0);
     viewer_->StopAndWait();
-    EXPECT_EQ(host_.Frames(), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(viewer_->CurFrame, 2);
-    ASSERT_FALSE(host_.PlayButtons().empty());
-    EXPECT_EQ(host_.PlayButtons().back(), 0);
+    const std::vector<int> frames = host_.Frames();
+    ASSERT_GE(frames.size(), 5u);
+    EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 5), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 // The read-out window of the next test: counts what the playback thread

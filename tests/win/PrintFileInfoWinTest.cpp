@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "imaging/BitmapInfo.h"
 #include "dialogs/FileInfoDialog_win.h"
+#include "imaging/BitmapInfo.h"
+#include "imaging/PixelMap.h"
+#include "playback/FrameMapping.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "output/Printing.h"
@@ -58,19 +60,24 @@ protected:
 
     // A 12-bit raw movie of `frames` frames of width x height pixels in four
     // quadrants of different values, so that a mirrored or misplaced image
-    // shows. The frames differ in their brightest quadrant only.
-    std::string QuadrantMovie(const char* name, uint16_t width, uint16_t height, uint32_t frames, int32_t shot) {
+    // shows. The frames differ in their brightest quadrant only. A colour
+    // movie (`colour` 1 or 2) has a mosaic whose sites differ, so that its
+    // colour image is not grey.
+    std::string QuadrantMovie(const char* name, uint16_t width, uint16_t height, uint32_t frames, int32_t shot,
+                              uint16_t colour = 0) {
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < frames; ++i) {
             std::vector<uint16_t> samples(size_t{width} * height);
             for (uint16_t y = 0; y < height; ++y)
                 for (uint16_t x = 0; x < width; ++x)
                     samples[size_t{y} * width + x] =
-                        static_cast<uint16_t>(800 + (y < height / 2 ? 1600 : 0) + (x < width / 2 ? 800 : 0) + 10 * i);
+                        static_cast<uint16_t>(800 + (y < height / 2 ? 1600 : 0) + (x < width / 2 ? 800 : 0) + 10 * i +
+                                              (colour ? (x % 2) * 300 + (y % 2) * 150 : 0));
             records.push_back({0.25 + i * 0.0125, qmvwriter::RawPayload(samples, 12)});
         }
         QmvHeader h = qmvwriter::MakeHeader(width, height, 12);
         h.Shot = shot;
+        h.Colour = colour;
         return Write(name, qmvwriter::BuildMovie(h, records));
     }
 };
@@ -121,9 +128,14 @@ private:
     uint32_t* pixels_ = nullptr;
 };
 
-// The colour the display image gives image pixel (x, y), top row first.
+// The colour the display image gives image pixel (x, y), top row first: the
+// colour image of a colour movie, else the 8-bit image through the palette.
 uint32_t DisplayColour(int x, int y) {
     const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    if (ShowsColourImage(MovieHeader.Colour)) {
+        const uint8_t* p = TheViewer->Rgb[TheViewer->Shown] + (height - 1 - y) * RgbStrideFor(width) + 3 * x;
+        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
     const uint8_t index = TheViewer->Mapped[TheViewer->Shown][(height - 1 - y) * MappedStrideFor(width) + x];
     const uint8_t* entry = MappedInfo.colours + 4 * index;  // blue, green, red, 0
     return uint32_t{entry[2]} << 16 | uint32_t{entry[1]} << 8 | entry[0];
@@ -255,10 +267,11 @@ TEST_F(PrintFileInfoTest, PageCarriesCaptionAndImage) {
     struct Case {
         uint16_t width, height;
         bool enlarged;
-    } const cases[] = {{64, 48, true}, {3000, 40, false}};
+        uint16_t colour;
+    } const cases[] = {{64, 48, true, 0}, {3000, 40, false, 0}, {64, 48, true, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        Start(QuadrantMovie("page.qmv", c.width, c.height, 1, -77));
+        SCOPED_TRACE(testing::Message() << c.width << " colour " << c.colour);
+        Start(QuadrantMovie("page.qmv", c.width, c.height, 1, -77, c.colour));
         ASSERT_EQ(FileLoaded, 1);
         MemoryPage page;
         ASSERT_TRUE(page.ok());
@@ -300,6 +313,11 @@ TEST_F(PrintFileInfoTest, PageCarriesCaptionAndImage) {
             }
         EXPECT_NE(DisplayColour(qx[0], qy[0]), DisplayColour(qx[1], qy[0]));
         EXPECT_NE(DisplayColour(qx[0], qy[0]), DisplayColour(qx[0], qy[1]));
+        if (c.colour) {
+            // A colour, not a grey the 8-bit image could give as well.
+            const uint32_t colour = DisplayColour(qx[0], qy[0]);
+            EXPECT_TRUE((colour >> 16) != (colour & 0xFF) || ((colour >> 8) & 0xFF) != (colour & 0xFF)) << colour;
+        }
         // White just outside the image on every side.
         const int midX = at.X + at.Width / 2, midY = at.Y + at.Height / 2;
         EXPECT_EQ(page.At(at.X - 1, midY), 0xFFFFFFu);

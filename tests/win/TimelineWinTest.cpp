@@ -12,6 +12,7 @@
 #include "WinTestSupport.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
+#include "movie/UserMessage.h"
 #include "playback/MovieViewer.h"
 #include "display/Bars_win.h"
 #include "shell/Commands.h"
@@ -159,6 +160,73 @@ protected:
         return channel.left + half + (span * position + (kFrames - 1) / 2) / (kFrames - 1);
     }
 };
+
+// The time's unit "µs" is drawn as those two characters: the text drawn
+// equals the window's text drawn as UTF-16 in the band's font.
+TEST_F(TimelineWin, DrawsTheTimeInItsOwnCharacters) {
+    Start(Movie());
+    TheViewer->StopAndWait();
+    TheViewer->GoToFrame(3);
+    Pump();
+    wchar_t text[128] = {};
+    GetWindowTextW(Timeline, text, 128);
+    ASSERT_NE(std::wstring(text).find(L"\u00B5s"), std::wstring::npos);
+    RedrawWindow(Timeline, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const wintest::ClientPicture drawn = wintest::CaptureClient(Timeline);
+
+    // The same text drawn over the band's background in a bitmap.
+    HDC screen = GetDC(Timeline);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, drawn.width, drawn.height);
+    HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, drawn.width, drawn.height, screen, 0, 0, SRCCOPY);
+    RECT area = TimelineTextRect(Timeline);
+    RECT erase = area;
+    erase.left = 0;
+    FillRect(memory, &erase, reinterpret_cast<HBRUSH>(GetClassLongPtrA(Timeline, GCLP_HBRBACKGROUND)));
+    HGDIOBJ previousFont = SelectObject(memory, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(memory, TRANSPARENT);
+    DrawTextW(memory, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(memory, previousFont);
+    // Back onto the band, to be captured as the band was.
+    BitBlt(screen, 0, 0, drawn.width, drawn.height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(Timeline, screen);
+    const wintest::ClientPicture expected = wintest::CaptureClient(Timeline);
+    int differing = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < area.right; ++x)
+            differing += (drawn.pixels[y * drawn.width + x] & 0xFFFFFF) != (expected.pixels[y * drawn.width + x] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+}
+
+// The slider shows one thumb: stopped at a middle frame of one movie, then
+// another movie opened (or one that fails to open), what shows equals a
+// fresh painting of the slider.
+TEST_F(TimelineWin, TheSliderKeepsNoStaleThumb) {
+    Start(Movie());
+    const MessageSink previous = SetMessageSink([](const char*) {});  // the failed open's message
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "another movie" : "an open that fails");
+        TheViewer->StopAndWait();
+        TheViewer->GoToFrame(20);
+        Pump();
+        UpdateWindow(TimelineSlider);
+        const std::string next = opens ? Movie(7) : dir_ + "missing.qmv";
+        EXPECT_EQ(OpenMoviePath(next.c_str()), opens);
+        Pump(200);
+        UpdateWindow(TimelineSlider);
+        const wintest::ClientPicture shown = wintest::CaptureClient(TimelineSlider);
+        RedrawWindow(TimelineSlider, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_TRUE(shown.pixels == wintest::CaptureClient(TimelineSlider).pixels);
+        if (!opens) break;
+        ASSERT_TRUE(OpenMoviePath(Movie().c_str()));
+        Pump();
+    }
+    SetMessageSink(previous);
+}
 
 // A drag with the mouse stops playback at once and shows, at every move,
 // the frame under the thumb; every read-out tells the same frame.

@@ -71,16 +71,6 @@ constexpr const char* kExportUsage =
 
 constexpr long long kMostJobs = 256;
 
-bool ParseNumber(const char* text, long long low, long long high, long long& value) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
-    value = v;
-    return true;
-}
-
 // "A:B" or "A:B:S" with A <= B and S >= 1.
 bool ParseFrames(const char* text, long long& first, long long& last, long long& step) {
     if (!text) return false;
@@ -91,8 +81,8 @@ bool ParseFrames(const char* text, long long& first, long long& last, long long&
     const std::string a = t.substr(0, colon);
     const std::string b = t.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
     const std::string c = second == std::string::npos ? "1" : t.substr(second + 1);
-    return ParseNumber(a.c_str(), 0, UINT32_MAX, first) && ParseNumber(b.c_str(), 0, UINT32_MAX, last) &&
-           ParseNumber(c.c_str(), 1, UINT32_MAX, step) && first <= last;
+    return qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first) && qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last) &&
+           qmvtool::ParseNumber(c.c_str(), 1, UINT32_MAX, step) && first <= last;
 }
 
 struct Options {
@@ -139,7 +129,7 @@ int Parse(int argc, char** argv, Options& o) {
                 return problem("--format takes bmp, png, bin or tiff");
             o.kindGiven = true;
         } else if (arg == "--frame") {
-            if (!ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
+            if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
             o.frameGiven = true;
         } else if (arg == "--all") {
             o.all = true;
@@ -168,9 +158,11 @@ int Parse(int argc, char** argv, Options& o) {
             if (!v) return problem("--out takes a folder");
             o.out = v;
         } else if (arg == "--min") {
-            if (!ParseNumber(value(), 0, INT32_MAX, o.min)) return problem("--min takes a raw value of 0 or more");
+            if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.min))
+                return problem("--min takes a raw value of 0 or more");
         } else if (arg == "--max") {
-            if (!ParseNumber(value(), 0, INT32_MAX, o.max)) return problem("--max takes a raw value of 0 or more");
+            if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.max))
+                return problem("--max takes a raw value of 0 or more");
         } else if (arg == "--colmap") {
             const char* v = value();
             const std::string m = v ? v : "";
@@ -184,7 +176,8 @@ int Parse(int argc, char** argv, Options& o) {
                 return problem("--colmap takes grey, energy or duv");
         } else if (arg == "--jobs") {
             long long jobs = 0;
-            if (!ParseNumber(value(), 1, kMostJobs, jobs)) return problem("--jobs takes a number from 1 to 256");
+            if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs))
+                return problem("--jobs takes a number from 1 to 256");
             o.jobs = static_cast<unsigned>(jobs);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return problem("unknown option '" + arg + "'");
@@ -210,37 +203,30 @@ int Parse(int argc, char** argv, Options& o) {
 class Report {
 public:
     Report(const char* movie, const char* outDir, uint32_t total, bool progress)
-        : movie_(movie), outDir_(outDir), total_(total), progress_(progress) {}
+        : movie_(movie), outDir_(outDir), total_(total), line_(progress) {}
 
-    void Frame(uint32_t index, FrameOutcome outcome) {
+    void Frame(uint32_t index, FrameOutcome outcome, const std::string& reason = {}) {
         ++done_;
-        // A message goes onto a line of its own, below the count.
-        const char* start = lineOpen_ ? "\n" : "";
         switch (outcome) {
             case FrameOutcome::Written:
                 ++written_;
                 break;
             case FrameOutcome::Unreadable:
                 ++unreadable_;
-                std::fprintf(stderr, "%sqmvtool: can't read frame %u of '%s'\n", start, index, movie_);
-                lineOpen_ = false;
+                if (reason.empty())
+                    line_.Message("can't read frame %u of '%s'", index, movie_);
+                else
+                    line_.Message("can't read frame %u of '%s': %s", index, movie_, reason.c_str());
                 break;
             case FrameOutcome::NotWritten:
-                std::fprintf(stderr, "%sqmvtool: can't write frame %u into '%s'\n", start, index, outDir_);
-                lineOpen_ = false;
+                line_.Message("can't write frame %u into '%s'", index, outDir_);
                 return;  // the export ends here
         }
-        if (progress_) {
-            std::fprintf(stderr, "\r%u of %u frames", done_, total_);
-            lineOpen_ = true;
-        }
+        line_.Count(done_, total_);
     }
 
     // Ends the line of the count.
-    void End() {
-        if (lineOpen_) std::fputc('\n', stderr);
-        lineOpen_ = false;
-    }
+    void End() { line_.End(); }
 
     uint32_t Written() const { return written_; }
     uint32_t Unreadable() const { return unreadable_; }
@@ -249,8 +235,7 @@ private:
     const char* movie_;
     const char* outDir_;
     uint32_t total_;
-    bool progress_;
-    bool lineOpen_ = false;
+    qmvtool::ProgressLine line_;
     uint32_t done_ = 0, written_ = 0, unreadable_ = 0;
 };
 
@@ -345,8 +330,9 @@ int ExportCommand(int argc, char** argv) {
 
     HeadlessHost host;
     MovieViewer viewer(host);
-    // A frame read here takes as many decoding threads as there are jobs.
-    viewer.DecoderThreads = static_cast<int>(o.jobs);
+    // A frame read here takes as many decoding threads as there are jobs,
+    // also the frame the set-up reads.
+    viewer.FixedDecoderThreads = static_cast<int>(o.jobs);
     // Sets up the palette and the display images' descriptions too. A movie
     // of several frames would start playing: nothing plays here.
     viewer.SetupMovie();
@@ -365,23 +351,20 @@ int ExportCommand(int argc, char** argv) {
         batch.OutputDir = ViewerSettings.OutputDir;
         batch.ImageMin = ViewerSettings.ImageMin;
         batch.ImageMax = ViewerSettings.ImageMax;
-        batch.Done = [&report](uint32_t frame, FrameOutcome outcome) { report.Frame(frame, outcome); };
+        batch.Done = [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+            report.Frame(frame, outcome, reason);
+        };
         const BatchResult result = ExportFrames(batch);
         done = result.Ran;
         stopped = result.Stopped;
     }
     // One frame after the other, as the viewer shows and writes them; also
     // when no worker could be set up.
-    for (uint64_t i = first; !done && !stopped && i <= last; i += step) {
-        FrameOutcome outcome = FrameOutcome::Written;
-        const auto index = static_cast<uint32_t>(i);
-        if (!viewer.ShowFrame(static_cast<int>(index)))
-            outcome = FrameOutcome::Unreadable;
-        else if (!ExportFrame(viewer, o.kind))
-            outcome = FrameOutcome::NotWritten;
-        report.Frame(index, outcome);
-        stopped = outcome == FrameOutcome::NotWritten;
-    }
+    if (!done)
+        stopped = !ExportFramesInTurn(viewer, o.kind, first, last, step,
+                                      [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+                                          report.Frame(frame, outcome, reason);
+                                      });
     report.End();
     if (stopped) return 1;
     if (run) std::printf("%u files written\n", report.Written());

@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  info MOVIE      list the header of a QMV movie\n"
     "  export MOVIE    write frames as BMP, PNG or raw files\n"
+    "  trace MOVIE     a region's statistics through the frames, as CSV\n"
+    "  profile MOVIE   the raw values along a line of a frame, as CSV\n"
     "  demo OUT.qmv    write a demonstration movie (12-bit JPEG-2000 frames)\n"
     "\n"
     "  --version       print the version of qmvtool and the viewer\n"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "info") == 0) return Info(argc - 2, argv + 2);
     if (std::strcmp(command, "demo") == 0) return Demo(argc - 2, argv + 2);
     if (std::strcmp(command, "export") == 0) return ExportCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "trace") == 0) return TraceCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
     const std::string problem = std::string("unknown command '") + command + "'";
     return Usage(kUsage, problem.c_str());
 }

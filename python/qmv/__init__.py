@@ -1,0 +1,18 @@
+"""QMV movies as NumPy arrays, read by the viewer's own code.
+
+    import qmv
+    with qmv.open("shot40123.qmv") as movie:
+        print(movie.header["Camera"], movie.shape, movie.dtype)
+        first = movie[0]            # 2-D array of raw samples
+        every_tenth = movie[::10]   # 3-D array
+        times = movie.times         # seconds, relative to the trigger
+
+A movie or frame that cannot be read raises qmv.QmvError (an OSError)
+whose text is the viewer's message. qmv.campaign traces regions over many
+movies on a Dask cluster.
+"""
+
+from ._qmv import QmvError, __version__
+from ._movie import Movie, QmvWarning, open
+
+__all__ = ["Movie", "QmvError", "QmvWarning", "open", "__version__"]

@@ -1,0 +1,285 @@
+"""The Movie class: one QMV movie, its header, frame times and frames."""
+
+import collections
+import operator
+import os
+import threading
+import warnings
+
+import numpy as np
+
+from . import _qmv
+
+
+class QmvWarning(UserWarning):
+    """The loader's note about a movie it still opened: a record it could
+    not read, after which the movie ends."""
+
+
+def open(path):
+    """Opens the QMV movie at `path` (a str, bytes or path object) as the
+    viewer does: the header is checked and the frame index built; no frame
+    is read yet. Raises QmvError with the viewer's message when the viewer
+    would refuse the file; warns (QmvWarning) when it opens a movie cut
+    short. The Movie is also a context manager."""
+    return Movie(path)
+
+
+class Movie:
+    """A QMV movie. Frames are read on demand, each read opening the file
+    for itself, so a Movie holds no open file and may be read from several
+    threads at once (reading and decoding run without the GIL).
+
+    movie[k] is frame k (negative counts from the end) as a 2-D array of the
+    raw samples, exactly the bytes `qmvtool export --format bin` writes;
+    movie[a:b:s] and movie[[i, j, ...]] give 3-D arrays; movie[k, rows,
+    columns] crops. Iterating gives the frames in order."""
+
+    def __init__(self, path):
+        self._path = os.fspath(path)
+        encoded = os.fsencode(self._path)
+        if b"\0" in encoded:
+            raise ValueError("embedded null byte in the path")
+        self._movie = _qmv.Movie(encoded)
+        for note in self._movie.notes:
+            warnings.warn(note, QmvWarning, stacklevel=3)
+        self._header = self._movie.header
+        self._times = self._movie.times
+        self._times.flags.writeable = False
+        self._dtype = np.dtype(np.uint8 if self._movie.depth <= 8 else np.uint16)
+        self._closed = False
+
+    # ---------------------------------------------------------- description
+    @property
+    def path(self):
+        """The path the movie was opened with."""
+        return self._path
+
+    @property
+    def header(self):
+        """The header's fields under their names (texts as str, the two-tap
+        fields TapOffset and TapGain as pairs); NumFrames is the number of
+        frames that can be read."""
+        return dict(self._header)
+
+    @property
+    def shape(self):
+        """(frames, height, width)."""
+        return (self._movie.frames, self._movie.height, self._movie.width)
+
+    @property
+    def dtype(self):
+        """uint8 for a depth of 8 bits or less, else uint16."""
+        return self._dtype
+
+    @property
+    def depth(self):
+        """Bits per sample, 1 to 16."""
+        return self._movie.depth
+
+    @property
+    def colour(self):
+        """0 for monochrome frames; 1 (four-column) or 2 (Bayer) for colour
+        mosaics."""
+        return self._movie.colour
+
+    @property
+    def times(self):
+        """The frame times in seconds (relative to the trigger), float64,
+        read-only."""
+        return self._times
+
+    def __len__(self):
+        return self._movie.frames
+
+    def __repr__(self):
+        state = "closed " if self._closed else ""
+        frames, height, width = self.shape
+        return (f"<{state}qmv.Movie {self._path!r}: {frames} frames of {width} x {height}, "
+                f"{self.depth}-bit, shot {self._header['Shot']}>")
+
+    # ------------------------------------------------------------- lifetime
+    def close(self):
+        """Marks the movie closed: later reads raise ValueError. (No file is
+        held open between reads.)"""
+        self._closed = True
+
+    @property
+    def closed(self):
+        return self._closed
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __reduce__(self):
+        # Pickled as its path: the receiver opens the movie itself.
+        return (open, (self._path,))
+
+    # --------------------------------------------------------------- frames
+    def _numbers(self, key):
+        """Frame numbers for an int, a slice or a sequence of ints, and
+        whether the result is a single frame."""
+        n = len(self)
+        if isinstance(key, slice):
+            return np.arange(*key.indices(n), dtype=np.int64), False
+        try:
+            k = operator.index(key)
+        except TypeError:
+            numbers = np.asarray(key)
+            if numbers.dtype == np.bool_ or not np.issubdtype(numbers.dtype, np.integer) or numbers.ndim != 1:
+                raise TypeError("frames are chosen by an int, a slice or a 1-D sequence of ints") from None
+            numbers = numbers.astype(np.int64)
+            bad = (numbers < -n) | (numbers >= n)
+            if bad.any():
+                raise IndexError(f"frame {numbers[bad][0]} is out of range (the movie has {n} frames)")
+            return np.where(numbers < 0, numbers + n, numbers), False
+        if not -n <= k < n:
+            raise IndexError(f"frame {k} is out of range (the movie has {n} frames)")
+        return np.array([k % n], dtype=np.int64), True
+
+    def _read(self, numbers):
+        if self._closed:
+            raise ValueError("the movie is closed")
+        return self._movie.read(numbers)
+
+    def __getitem__(self, key):
+        crop = ()
+        if isinstance(key, tuple):
+            if not key:
+                key = slice(None)
+            else:
+                key, crop = key[0], key[1:]
+        numbers, single = self._numbers(key)
+        frames = self._read(numbers)
+        if single:
+            frames = frames[0]
+        if crop:
+            frames = frames[(crop if single else (slice(None),) + crop)]
+        return frames
+
+    def __iter__(self):
+        for k in range(len(self)):
+            yield self[k]
+
+    def frame(self, k, demosaic=True, window=None):
+        """Frame k. For a colour-mosaic movie with `demosaic` true, the colour
+        image the viewer shows: the samples mapped through the intensity
+        `window` (lo, hi) to 8 bits (default: the whole range of the depth,
+        0 to 2^depth - 1) and demosaiced; an array of height x width x 3,
+        uint8, channels red, green, blue, top row first. Otherwise (and for
+        monochrome movies) the raw frame, as movie[k]."""
+        raw = self[operator.index(k)]
+        if not demosaic or self.colour not in (1, 2):
+            return raw
+        lo, hi = (0, (1 << self.depth) - 1) if window is None else window
+        return _qmv.colour_image(raw, self.colour, int(lo), int(hi))
+
+    # ------------------------------------------------------------- analysis
+    def trace(self, region, frames=slice(None), errors="raise"):
+        """The time trace of `region` = (x, y, width, height), in image pixels
+        (x to the right, y down from the top-left pixel; only the part inside
+        the frame counts), over `frames` (an int, a slice or a sequence of
+        frame numbers): a pandas DataFrame with one row per frame, columns
+        frame, time (seconds), pixels, mean, std (the sample standard
+        deviation), min, max of the raw samples, the numbers of the viewer's
+        region statistics. A frame that cannot be read raises QmvError, or
+        with errors="skip" is left out."""
+        import pandas as pd
+
+        if errors not in ("raise", "skip"):
+            raise ValueError('errors is "raise" or "skip"')
+        x, y, width, height = (operator.index(v) for v in region)
+        numbers, _ = self._numbers(frames)
+        if self._closed:
+            raise ValueError("the movie is closed")
+        values, failures = self._movie.trace(numbers, x, y, width, height)
+        if errors == "raise":
+            for failure in failures:
+                if failure is not None:
+                    raise _qmv.QmvError(failure)
+        ok = values.pop("ok")
+        table = pd.DataFrame(values)
+        return table if ok.all() else table[ok].reset_index(drop=True)
+
+    def profile(self, line, frame):
+        """The raw samples along `line` = (x0, y0, x1, y1) (image pixels, as
+        for trace) in frame `frame`, one point per pixel step from the start
+        to the end, each the sample of the nearest pixel; points outside the
+        frame are left out. A pandas DataFrame with columns position (the
+        distance from the start in pixels), x, y, value: the viewer's line
+        profile."""
+        import pandas as pd
+
+        x0, y0, x1, y1 = (operator.index(v) for v in line)
+        numbers, _ = self._numbers(operator.index(frame))
+        if self._closed:
+            raise ValueError("the movie is closed")
+        return pd.DataFrame(self._movie.profile(int(numbers[0]), x0, y0, x1, y1))
+
+    # ------------------------------------------------------------------ dask
+    def to_dask(self, frames_per_chunk=16, name=None):
+        """The frames as a lazy dask.array of shape (frames, height, width),
+        one task per chunk of `frames_per_chunk` frames. Each task opens the
+        file itself (it carries only the path and its frame range), so the
+        array computes on any scheduler, local threads or a cluster. `name`
+        is the array's key name; by default it is made from the file's path,
+        size and time of change and the chunking, so that the same movie
+        always gives the same keys."""
+        import dask.array as da
+        from dask.base import tokenize
+
+        frames_per_chunk = operator.index(frames_per_chunk)
+        if frames_per_chunk < 1:
+            raise ValueError("frames_per_chunk must be at least 1")
+        n, height, width = self.shape
+        stat = os.stat(self._path)
+        name = name or "qmv-frames-" + tokenize(os.path.abspath(self._path), stat.st_mtime_ns, stat.st_size, n,
+                                        frames_per_chunk)
+        starts = range(0, n, frames_per_chunk)
+        graph = {(name, i, 0, 0): (read_frame_range, self._path, start, min(start + frames_per_chunk, n))
+                 for i, start in enumerate(starts)}
+        chunks = (tuple(min(frames_per_chunk, n - start) for start in starts), (height,), (width,))
+        return da.Array(graph, name, chunks, dtype=self._dtype)
+
+
+# Movies opened by tasks in this process, by path and the file's state, so
+# that the chunks of one movie on one worker load its index once.
+_opened = collections.OrderedDict()
+_opened_lock = threading.Lock()
+_OPENED_KEPT = 16
+
+
+def _opened_movie(path):
+    try:
+        stat = os.stat(path)
+    except OSError:
+        # The loader tells what is wrong in the viewer's words.
+        return _qmv.Movie(os.fsencode(path))
+    key = (os.path.abspath(path), stat.st_mtime_ns, stat.st_size)
+    with _opened_lock:
+        movie = _opened.get(key)
+        if movie is not None:
+            _opened.move_to_end(key)
+            return movie
+    movie = _qmv.Movie(os.fsencode(path))
+    with _opened_lock:
+        _opened[key] = movie
+        while len(_opened) > _OPENED_KEPT:
+            _opened.popitem(last=False)
+    return movie
+
+
+def read_frame_range(path, start, stop):
+    """Frames start .. stop - 1 of the movie at `path`, a 3-D array: the
+    task behind each chunk of Movie.to_dask()."""
+    movie = _opened_movie(path)
+    if not 0 <= start <= stop <= movie.frames:
+        raise IndexError(f"frames {start} to {stop} are out of range (the movie has {movie.frames} frames)")
+    return movie.read(np.arange(start, stop, dtype=np.int64))
+
+
+__all__ = ["Movie", "QmvWarning", "open", "read_frame_range"]

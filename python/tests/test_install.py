@@ -1,0 +1,36 @@
+"""The module installs with pip into a virtual environment on the system's
+Python, as the README says, and works there without the build tree."""
+
+import os
+import subprocess
+import sys
+
+from conftest import BUILD, ROOT, run
+
+
+def test_pip_install_into_a_venv(make_movie, tmp_path):
+    movie = make_movie("installed.qmv", depth=12, codec="jp2", frames=3)
+    env_dir = tmp_path / "env"
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    run(sys.executable, "-m", "venv", "--system-site-packages", env_dir)
+    python = env_dir / "bin" / "python"
+    # The configured build tree serves as the CMake build, so the install
+    # only copies what is built; nothing is fetched.
+    env["QMV_CMAKE_BUILD_DIR"] = str(BUILD)
+    done = subprocess.run([str(python), "-m", "pip", "install", "--no-index", "--no-build-isolation",
+                           str(ROOT / "python")], capture_output=True, text=True, env=env, timeout=300)
+    assert done.returncode == 0, done.stdout + done.stderr
+    check = ("import qmv, sys\n"
+             "m = qmv.open(sys.argv[1])\n"
+             "print(qmv.__file__)\n"
+             "print(m.shape, int(m[:].sum()))\n")
+    out = subprocess.run([str(python), "-c", check, movie], capture_output=True, text=True, cwd=tmp_path, env=env,
+                         timeout=60)
+    assert out.returncode == 0, out.stderr
+    where, figures = out.stdout.splitlines()
+    assert where.startswith(str(env_dir))
+    sys.path.insert(0, str(BUILD / "python"))
+    import qmv
+
+    m = qmv.open(movie)
+    assert figures == f"{m.shape} {int(m[:].sum())}"

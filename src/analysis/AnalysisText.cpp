@@ -1,0 +1,90 @@
+#include "analysis/AnalysisText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// to_chars writes numbers without regard to the locale.
+std::string NonFinite(double value) {
+    if (std::isnan(value)) return "nan";
+    return value < 0 ? "-inf" : "inf";
+}
+
+void Append(std::string& out, uint64_t value) {
+    char text[24];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    out.append(text, r.ptr);
+}
+
+void Append(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += NonFinite(value);
+        return;
+    }
+    // Plain decimals for the magnitudes of times and sample values, an
+    // exponent only far outside them.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    char text[64];
+    const auto r = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                         : std::to_chars(text, text + sizeof text, value);
+    out.append(text, r.ptr);
+}
+
+// Appends the values separated by `separator` and ends the line.
+template <typename First, typename... Rest>
+void AppendLine(std::string& out, char separator, const First& first, const Rest&... rest) {
+    Append(out, first);
+    ((out += separator, Append(out, rest)), ...);
+    out += '\n';
+}
+
+}  // namespace
+
+std::string NumberText(double value) {
+    std::string out;
+    Append(out, value);
+    return out;
+}
+
+std::string FixedText(double value, int decimals) {
+    if (!std::isfinite(value)) return NonFinite(value);
+    decimals = decimals < 0 ? 0 : decimals > 17 ? 17 : decimals;
+    // A double's integer part has at most 309 digits.
+    char text[330];
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, r.ptr);
+}
+
+std::string RegionStatsText(const RegionStats& stats) {
+    std::string out = "pixels\tmean\tstd\tmin\tmax\n";
+    AppendLine(out, '\t', stats.pixels, stats.mean, stats.std, uint64_t{stats.min}, uint64_t{stats.max});
+    return out;
+}
+
+const char* TraceCsvHeader() {
+    return "frame,time_s,pixels,mean,std,min,max\n";
+}
+
+void AppendTraceCsvLine(std::string& out, const TracePoint& point) {
+    const RegionStats& s = point.stats;
+    AppendLine(out, ',', uint64_t{point.frame}, point.time, s.pixels, s.mean, s.std, uint64_t{s.min}, uint64_t{s.max});
+}
+
+std::string TraceCsv(const std::vector<TracePoint>& points) {
+    std::string out = TraceCsvHeader();
+    for (const TracePoint& p : points) AppendTraceCsvLine(out, p);
+    return out;
+}
+
+const char* ProfileCsvHeader() {
+    return "position,x,y,value\n";
+}
+
+std::string ProfileCsv(const std::vector<ProfileSample>& samples) {
+    std::string out = ProfileCsvHeader();
+    for (const ProfileSample& s : samples)
+        AppendLine(out, ',', s.position, uint64_t{s.x}, uint64_t{s.y}, uint64_t{s.value});
+    return out;
+}

@@ -1,0 +1,60 @@
+// The texts of the measurements: the region statistics for the clipboard,
+// and the CSV files of a time trace and of a line profile. Every number is
+// written the same way on every machine and in every locale: integers in
+// decimal, doubles as the shortest text that reads back as the same double,
+// with '.' as the decimal point: in plain decimals ("0.0005", "2047.5")
+// from 1e-5 up to 1e15, with an exponent ("1e-07", "1e+15") outside, "nan",
+// "inf" and "-inf" for the values that are no numbers. Lines end in "\n".
+//
+// The trace CSV, one line per frame read, in frame order:
+//   frame,time_s,pixels,mean,std,min,max
+//   0,-0.001,256,2047.5,12.345678901234567,2001,2090
+// frame: the frame's number from 0; time_s: its time in seconds as the
+// movie records it (relative to the trigger); pixels, mean, std, min, max:
+// the region's statistics (RegionStats). Frames that could not be read have
+// no line.
+//
+// The profile CSV, one line per point from the line's start:
+//   position,x,y,value
+//   1.4142135623730951,11,21,407
+// position: distance from the start in pixels; x, y: the pixel; value: its
+// raw sample.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/LineProfile.h"
+#include "analysis/RegionStats.h"
+
+// The shortest text that reads back as `value` (see above).
+std::string NumberText(double value);
+
+// `value` with exactly `decimals` (0 to 17) digits after the '.', for
+// read-outs; "nan", "inf", "-inf" as above.
+std::string FixedText(double value, int decimals);
+
+// The statistics as two tab-separated lines for the clipboard:
+//   pixels\tmean\tstd\tmin\tmax
+//   256\t2047.5\t12.345678901234567\t2001\t2090
+std::string RegionStatsText(const RegionStats& stats);
+
+// One frame's statistics in a time trace.
+struct TracePoint {
+    uint32_t frame = 0;
+    double time = 0;  // seconds, as recorded
+    RegionStats stats;
+};
+
+// "frame,time_s,pixels,mean,std,min,max\n"
+const char* TraceCsvHeader();
+// Appends the point's line.
+void AppendTraceCsvLine(std::string& out, const TracePoint& point);
+// The header and a line for each point, in the order given.
+std::string TraceCsv(const std::vector<TracePoint>& points);
+
+// "position,x,y,value\n"
+const char* ProfileCsvHeader();
+// The header and a line for each sample, in the order given.
+std::string ProfileCsv(const std::vector<ProfileSample>& samples);

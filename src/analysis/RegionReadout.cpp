@@ -1,0 +1,28 @@
+#include "analysis/RegionReadout.h"
+
+#include "analysis/AnalysisText.h"
+
+RegionStats StatsOfRegion(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth, const PixelRect& region) {
+    if (!raw) return {};
+    const FrameRect inside = ClipRegion(region, width, height);
+    if (inside.Empty()) return {};
+    return ComputeRegionStats(CropView(FrameView(raw, width, height, depth), inside));
+}
+
+std::string RegionStatusText(const PixelRect& region, const RegionStats& stats) {
+    std::string text = std::to_string(region.width) + " x " + std::to_string(region.height) + " at " +
+                       std::to_string(region.x) + ", " + std::to_string(region.y) + ":";
+    if (stats.pixels == 0) return text + "  no pixels";
+    return text + "  mean " + FixedText(stats.mean, 2) + "  sd " + FixedText(stats.std, 2) + "  min " +
+           std::to_string(stats.min) + "  max " + std::to_string(stats.max);
+}
+
+std::string TraceProgressText(uint32_t done, uint32_t total, bool cancelled) {
+    return std::to_string(done) + " of " + std::to_string(total) + (total == 1 ? " frame" : " frames") +
+           (cancelled ? ", cancelled" : "");
+}
+
+std::string UnreadableFramesText(uint32_t unreadable) {
+    if (unreadable == 0) return "";
+    return std::to_string(unreadable) + (unreadable == 1 ? " frame" : " frames") + " could not be read";
+}

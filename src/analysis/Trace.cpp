@@ -1,0 +1,261 @@
+#include "analysis/Trace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace {
+
+// How long a waiting thread sleeps before it looks at the cancel token
+// again.
+constexpr auto kCancelPoll = std::chrono::milliseconds(10);
+
+// How often a background trace tells its window of new frames at most.
+constexpr auto kChangedInterval = std::chrono::milliseconds(20);
+
+// Frames a worker may run ahead of the oldest frame not yet handed over, per
+// worker: bounds the memory of a trace of any length.
+constexpr uint32_t kAheadPerWorker = 64;
+
+unsigned DefaultJobs() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One frame's result, waiting to be handed over.
+struct Slot {
+    bool ready = false;
+    AreaFault fault = AreaFault::None;
+    RegionStats stats;
+};
+
+// Reads and measures one frame.
+AreaFault Measure(AreaReader& reader, MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area,
+                  RegionStats& stats) {
+    const AreaFault fault = reader.Read(file, movie, frame, area);
+    stats = fault == AreaFault::None ? ComputeRegionStats(reader.View()) : RegionStats{};
+    return fault;
+}
+
+// Hands one frame's result to the sink and counts it.
+void Deliver(const MovieFrames& movie, uint32_t frame, const Slot& slot, const TraceSink& sink, TraceOutcome& out) {
+    if (slot.fault == AreaFault::None) {
+        ++out.read;
+        if (sink.point) sink.point({frame, movie.Time(frame), slot.stats});
+    } else {
+        ++out.unreadable;
+        if (sink.failure) sink.failure({frame, slot.fault});
+    }
+    if (sink.progress) sink.progress(out.read + out.unreadable, out.total);
+}
+
+// The frames handed out to workers and their results, in a ring of slots.
+class Pool {
+public:
+    Pool(const MovieFrames& movie, const FrameRect& area, MovieFile& file, uint32_t first, uint32_t total,
+         uint32_t ahead, const CancelToken& cancel)
+        : movie_(movie), area_(area), file_(file), first_(first), total_(total), cancel_(cancel), ring_(ahead) {}
+
+    void Work() {
+        AreaReader reader;
+        for (;;) {
+            uint32_t i;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                while (!stop_ && !cancel_.Cancelled() && next_ < total_ && next_ - handed_ >= ring_.size())
+                    room_.wait_for(lock, kCancelPoll);
+                if (stop_ || cancel_.Cancelled() || next_ >= total_) return;
+                i = next_++;
+            }
+            Slot result;
+            result.fault = Measure(reader, file_, movie_, first_ + i, area_, result.stats);
+            result.ready = true;
+            std::lock_guard<std::mutex> lock(mutex_);
+            ring_[i % ring_.size()] = result;
+            ready_.notify_one();
+        }
+    }
+
+    // Hands the results over in frame order until all are through or the
+    // trace is cancelled; then stops the workers.
+    void HandOver(const TraceSink& sink, TraceOutcome& out) {
+        for (uint32_t i = 0; i < total_ && !cancel_.Cancelled(); ++i) {
+            Slot slot;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                Slot& s = ring_[i % ring_.size()];
+                while (!s.ready && !cancel_.Cancelled()) ready_.wait_for(lock, kCancelPoll);
+                if (!s.ready) break;
+                slot = s;
+                s.ready = false;
+                ++handed_;
+                room_.notify_one();
+            }
+            Deliver(movie_, first_ + i, slot, sink, out);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        room_.notify_all();
+    }
+
+private:
+    const MovieFrames& movie_;
+    const FrameRect area_;
+    MovieFile& file_;
+    const uint32_t first_, total_;
+    const CancelToken& cancel_;
+
+    std::mutex mutex_;
+    std::condition_variable room_;   // a slot came free, or stop_
+    std::condition_variable ready_;  // a result came in
+    std::vector<Slot> ring_;         // result of frame i in ring_[i % size]
+    uint32_t next_ = 0;              // frames handed out to workers
+    uint32_t handed_ = 0;            // frames handed over to the sink
+    bool stop_ = false;
+};
+
+}  // namespace
+
+TraceOutcome RunTrace(const MovieFrames& movie, const TraceRequest& request, const CancelToken& cancel,
+                      const TraceSink& sink) {
+    TraceOutcome out;
+    out.area = ClipRegion(request.region, movie.shape.width, movie.shape.height);
+    if (out.area.Empty()) {
+        out.problem = "the region lies outside the frame";
+        return out;
+    }
+    const uint32_t first = std::max(request.first, movie.first);
+    const uint32_t last = std::min<uint64_t>(request.last, uint64_t{movie.first} + movie.Count() - 1);
+    if (movie.Count() == 0 || first > last) {
+        out.problem = "the movie has none of the frames asked for";
+        return out;
+    }
+    MovieFile file;
+    if (!file.Open(movie.path.c_str())) {
+        out.problem = "can't open '" + movie.path + "'";
+        return out;
+    }
+    out.ran = true;
+    out.total = last - first + 1;
+    const unsigned jobs = std::min<uint64_t>(request.jobs ? request.jobs : DefaultJobs(), out.total);
+
+    std::vector<std::thread> workers;
+    std::unique_ptr<Pool> pool;
+    if (jobs > 1) {
+        pool = std::make_unique<Pool>(movie, out.area, file, first, out.total, jobs * kAheadPerWorker, cancel);
+        for (unsigned j = 0; j < jobs; ++j) {
+            try {
+                workers.emplace_back(&Pool::Work, pool.get());
+            } catch (const std::system_error&) {
+                break;  // as many as could be had
+            }
+        }
+    }
+    if (!workers.empty()) {
+        pool->HandOver(sink, out);
+        for (std::thread& w : workers) w.join();
+    } else {
+        AreaReader reader;
+        for (uint32_t frame = first; frame <= last && !cancel.Cancelled(); ++frame) {
+            Slot slot;
+            slot.fault = Measure(reader, file, movie, frame, out.area, slot.stats);
+            Deliver(movie, frame, slot, sink, out);
+        }
+    }
+    out.cancelled = out.read + out.unreadable < out.total;
+    return out;
+}
+
+BackgroundTrace::~BackgroundTrace() {
+    Stop();
+}
+
+bool BackgroundTrace::Start(MovieFrames movie, const TraceRequest& request, std::function<void()> changed) {
+    Stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    points_.clear();
+    failures_.clear();
+    status_ = Status{};
+    changed_ = std::move(changed);
+    cancel_ = std::make_unique<CancelToken>();
+    status_.running = true;
+    try {
+        thread_ = std::thread(&BackgroundTrace::Run, this, std::move(movie), request);
+    } catch (const std::system_error&) {
+        status_.running = false;
+        return false;
+    }
+    return true;
+}
+
+void BackgroundTrace::Run(MovieFrames movie, TraceRequest request) {
+    TraceSink sink;
+    sink.point = [this](const TracePoint& p) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        points_.push_back(p);
+    };
+    sink.failure = [this](const TraceFailure& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_.push_back(f);
+        ++status_.unreadable;
+    };
+    // The first frame is told at once, the later ones at most every
+    // kChangedInterval.
+    auto told = std::chrono::steady_clock::now() - kChangedInterval;
+    sink.progress = [this, &told](uint32_t done, uint32_t total) {
+        std::function<void()> changed;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            status_.done = done;
+            status_.total = total;
+            changed = changed_;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (changed && now - told >= kChangedInterval) {
+            told = now;
+            changed();
+        }
+    };
+    CancelToken* cancel;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancel = cancel_.get();
+    }
+    TraceOutcome outcome = RunTrace(movie, request, *cancel, sink);
+    std::function<void()> changed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_.total = outcome.total;
+        status_.outcome = std::move(outcome);
+        status_.running = false;
+        status_.finished = true;
+        changed = changed_;
+    }
+    if (changed) changed();
+}
+
+void BackgroundTrace::Cancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancel_) cancel_->Cancel();
+}
+
+void BackgroundTrace::Stop() {
+    Cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+BackgroundTrace::Status BackgroundTrace::GetStatus() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return status_;
+}
+
+size_t BackgroundTrace::CopyPoints(size_t from, std::vector<TracePoint>& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (from >= points_.size()) return 0;
+    out.insert(out.end(), points_.begin() + static_cast<ptrdiff_t>(from), points_.end());
+    return points_.size() - from;
+}
+
+std::vector<TraceFailure> BackgroundTrace::Failures() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_;
+}

@@ -1,0 +1,116 @@
+// A region's time trace: the statistics of one rectangle of every frame in
+// a range, read (only the rectangle) and measured on worker threads and
+// handed over in frame order. Frames that cannot be read are left out and
+// reported with their reason, never given as zeros. A trace can be
+// cancelled between frames; no thread outlives the call (RunTrace) or the
+// object (BackgroundTrace) that started it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/AnalysisText.h"
+#include "analysis/MovieFrames.h"
+
+// Asks a running trace to stop. The workers look at it between frames.
+class CancelToken {
+public:
+    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+struct TraceRequest {
+    PixelRect region;            // clipped to the frame
+    uint32_t first = 0;          // frames first to last of the movie, both included,
+    uint32_t last = UINT32_MAX;  // cut to the frames the MovieFrames holds
+    unsigned jobs = 0;           // worker threads; 0: one per core
+};
+
+// A frame that could not be read.
+struct TraceFailure {
+    uint32_t frame = 0;
+    AreaFault fault = AreaFault::None;  // AreaFaultText tells why
+};
+
+// What the caller hears, on the thread that runs the trace, in frame order.
+// Each may be left empty.
+struct TraceSink {
+    std::function<void(const TracePoint&)> point;                 // a frame read and measured
+    std::function<void(const TraceFailure&)> failure;             // a frame that could not be read
+    std::function<void(uint32_t done, uint32_t total)> progress;  // after each frame of either kind
+};
+
+struct TraceOutcome {
+    bool ran = false;     // false: nothing was read, `problem` says why
+    std::string problem;  // "the region lies outside the frame", "can't open ..."
+    FrameRect area;       // the region clipped to the frame
+    uint32_t total = 0;   // frames in the range
+    uint32_t read = 0;    // frames measured
+    uint32_t unreadable = 0;
+    bool cancelled = false;  // stopped before the end of the range
+};
+
+// Runs the trace on `request.jobs` workers (at most one per frame; with one,
+// on the calling thread alone) and returns when it is over or cancelled:
+// each frame whose reading began is finished first, so a cancel takes
+// effect within one frame's time. The movie's file is opened once and read
+// by all workers with positioned reads.
+TraceOutcome RunTrace(const MovieFrames& movie, const TraceRequest& request, const CancelToken& cancel,
+                      const TraceSink& sink);
+
+// A trace running in the background, for a window: it collects the points
+// and failures as they come, in frame order, and calls `changed` on its own
+// thread when frames have come in (after the first frame, then at most
+// every 20 ms) and once more at the end. `changed` must not wait for the
+// thread that stops the trace (a window posts itself a message there). The
+// destructor cancels a running trace and waits for its end.
+class BackgroundTrace {
+public:
+    BackgroundTrace() = default;
+    ~BackgroundTrace();
+    BackgroundTrace(const BackgroundTrace&) = delete;
+    BackgroundTrace& operator=(const BackgroundTrace&) = delete;
+
+    // Starts a trace of `movie`, first stopping (and forgetting) any trace
+    // before. False when its thread cannot be started.
+    bool Start(MovieFrames movie, const TraceRequest& request, std::function<void()> changed = {});
+    // Asks the trace to stop; returns at once.
+    void Cancel();
+    // Cancels and waits until the trace has ended.
+    void Stop();
+
+    struct Status {
+        bool running = false;  // started and not yet over
+        uint32_t done = 0;     // frames handed over (read or not)
+        uint32_t total = 0;    // frames in the range (0 before the start)
+        uint32_t unreadable = 0;
+        bool finished = false;  // over, with `outcome` filled in
+        TraceOutcome outcome;
+    };
+    Status GetStatus() const;
+    // Appends the points from number `from` on (counted from 0 in frame
+    // order) to `out`; returns how many it appended.
+    size_t CopyPoints(size_t from, std::vector<TracePoint>& out) const;
+    std::vector<TraceFailure> Failures() const;
+
+private:
+    void Run(MovieFrames movie, TraceRequest request);
+
+    mutable std::mutex mutex_;  // guards everything below but the thread
+    std::vector<TracePoint> points_;
+    std::vector<TraceFailure> failures_;
+    Status status_;
+    std::function<void()> changed_;
+    std::unique_ptr<CancelToken> cancel_;  // of the latest trace
+    std::thread thread_;
+};

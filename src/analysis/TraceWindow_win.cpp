@@ -1,0 +1,374 @@
+#include "analysis/TraceWindow_win.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "analysis/AnalysisTools_win.h"
+#include "analysis/PlotDraw_win.h"
+#include "analysis/RegionReadout.h"
+#include "analysis/Trace.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "display/AppWindows_win.h"
+#include "base/Session.h"
+
+HWND TraceWindow = nullptr;
+
+namespace {
+
+constexpr UINT kChangedMessage = WM_APP + 3;  // the trace has new frames, or ended
+constexpr int kBarHeight = 58;                // the two rows of controls above the plot
+constexpr COLORREF kBandColour = RGB(200, 216, 240);
+constexpr COLORREF kMeanColour = RGB(0, 64, 192);
+constexpr COLORREF kMarkerColour = RGB(224, 0, 0);
+
+std::unique_ptr<BackgroundTrace> g_trace;
+std::vector<TracePoint> g_points;
+std::vector<double> g_times;  // the movie's frame times, for the axis
+TraceAxis g_axis;
+double g_low = INFINITY, g_high = -INFINITY;  // of the points' min and max
+BackgroundTrace::Status g_status;
+bool g_started = false;  // a trace was started for the movie loaded
+int g_marker = -1;
+bool g_seeking = false;  // the left button is down on the plot
+
+void SetText(int id, const std::string& text) {
+    SetDlgItemTextA(TraceWindow, id, text.c_str());
+}
+
+void EnableControls() {
+    const bool running = g_status.running;
+    EnableWindow(GetDlgItem(TraceWindow, kTraceCancelId), running);
+    EnableWindow(GetDlgItem(TraceWindow, kTraceComputeId), !running);
+    const bool done = g_started && !running && !g_points.empty();
+    EnableWindow(GetDlgItem(TraceWindow, kTraceSaveId), done);
+    EnableWindow(GetDlgItem(TraceWindow, kTraceCopyId), done);
+}
+
+RECT PlotBounds() {
+    RECT client;
+    GetClientRect(TraceWindow, &client);
+    client.top = std::min(client.bottom, client.top + kBarHeight);
+    return client;
+}
+
+void RepaintPlot() {
+    if (!TraceWindow) return;
+    const RECT bounds = PlotBounds();
+    InvalidateRect(TraceWindow, &bounds, FALSE);
+}
+
+// The fields show the whole movie.
+void ShowWholeMovie() {
+    const uint32_t frames = FileLoaded ? MovieHeader.NumFrames : 0;
+    SetDlgItemInt(TraceWindow, kTraceFromId, 0, FALSE);
+    SetDlgItemInt(TraceWindow, kTraceToId, frames > 0 ? frames - 1 : 0, FALSE);
+}
+
+void Forget() {
+    if (g_trace) g_trace->Stop();
+    g_points.clear();
+    g_low = INFINITY;
+    g_high = -INFINITY;
+    g_status = {};
+    g_started = false;
+}
+
+// New frames from the trace (or its end): the plot fills in.
+void TakeNewPoints() {
+    if (!g_trace || !TraceWindow) return;
+    const size_t before = g_points.size();
+    g_trace->CopyPoints(before, g_points);
+    for (size_t i = before; i < g_points.size(); ++i) {
+        g_low = std::min(g_low, double(g_points[i].stats.min));
+        g_high = std::max(g_high, double(g_points[i].stats.max));
+    }
+    g_status = g_trace->GetStatus();
+    SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETRANGE32, 0, std::max<uint32_t>(g_status.total, 1));
+    SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETPOS, g_status.done, 0);
+    std::string progress = TraceProgressText(g_status.done, g_status.total, g_status.finished && g_status.outcome.cancelled);
+    if (g_status.finished && !g_status.outcome.ran) progress = "Not traced: " + g_status.outcome.problem;
+    SetText(kTraceStatusId, progress);
+    SetText(kTraceUnreadableId, UnreadableFramesText(g_status.unreadable));
+    EnableControls();
+    RepaintPlot();
+}
+
+void PaintPlot(HDC dc) {
+    const RECT bounds = PlotBounds();
+    DrawBuffered(dc, bounds, [&](HDC target) {
+        const PlotLayout layout = LayOutPlot(bounds);
+        const AxisRange x = g_axis.Shown();
+        const AxisRange y = PaddedRange(g_low, g_high);
+        DrawAxes(target, bounds, layout, x, g_axis.UnitSeconds(), g_axis.Caption(), y, "");
+        const int saved = SaveDC(target);
+        IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
+        std::vector<POINT> band, mean;
+        band.reserve(2 * g_points.size());
+        mean.reserve(g_points.size());
+        for (const TracePoint& p : g_points) {
+            double value;
+            if (!g_axis.ValueOf(static_cast<int32_t>(p.frame), value)) continue;
+            const int px = PlotX(layout, x, value);
+            band.push_back({px, PlotY(layout, y, p.stats.max)});
+            mean.push_back({px, PlotY(layout, y, p.stats.mean)});
+        }
+        for (size_t i = g_points.size(); i-- > 0;) {
+            double value;
+            if (!g_axis.ValueOf(static_cast<int32_t>(g_points[i].frame), value)) continue;
+            band.push_back({PlotX(layout, x, value), PlotY(layout, y, g_points[i].stats.min)});
+        }
+        if (band.size() >= 2) {
+            HBRUSH fill = CreateSolidBrush(kBandColour);
+            HPEN edge = CreatePen(PS_SOLID, 1, kBandColour);
+            HGDIOBJ oldBrush = SelectObject(target, fill), oldPen = SelectObject(target, edge);
+            Polygon(target, band.data(), static_cast<int>(band.size()));
+            SelectObject(target, oldBrush);
+            SelectObject(target, oldPen);
+            DeleteObject(fill);
+            DeleteObject(edge);
+        }
+        DrawSeries(target, layout, mean, kMeanColour);
+        double markerAt;
+        if (g_started && g_axis.ValueOf(g_marker, markerAt)) {
+            HPEN marker = CreatePen(PS_SOLID, 1, kMarkerColour);
+            HGDIOBJ old = SelectObject(target, marker);
+            const int px = PlotX(layout, x, markerAt);
+            MoveToEx(target, px, layout.area.top, nullptr);
+            LineTo(target, px, layout.area.bottom);
+            SelectObject(target, old);
+            DeleteObject(marker);
+        }
+        RestoreDC(target, saved);
+    });
+}
+
+// The frame under client x of the plot is shown, as the go-to command
+// shows one.
+void GoToFrameAt(int x) {
+    if (!g_started || !TheViewer || !FileLoaded) return;
+    const PlotLayout layout = LayOutPlot(PlotBounds());
+    const int32_t frame = g_axis.FrameAt(x - layout.area.left, layout.Width());
+    if (frame < 0 || frame >= static_cast<int32_t>(MovieHeader.NumFrames) || frame == TheViewer->CurFrame) return;
+    TheViewer->StopPlay();
+    TheViewer->GoToFrame(frame);
+}
+
+bool InPlot(int x, int y) {
+    const PlotLayout layout = LayOutPlot(PlotBounds());
+    const POINT at = {x, y};
+    return PtInRect(&layout.area, at) != 0;
+}
+
+void CreateControls(HWND window) {
+    AddControl(window, "STATIC", "Frames", SS_RIGHT | SS_CENTERIMAGE, 4, 5, 44, -1);
+    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 52, 5, 64, kTraceFromId, WS_EX_CLIENTEDGE);
+    AddControl(window, "STATIC", "to", SS_CENTER | SS_CENTERIMAGE, 116, 5, 22, -1);
+    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 138, 5, 64, kTraceToId, WS_EX_CLIENTEDGE);
+    AddControl(window, "BUTTON", "Compute", WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 5, 70, kTraceComputeId);
+    AddControl(window, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 284, 5, 60, kTraceCancelId);
+    AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 352, 5, 96, kTraceSaveId);
+    AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 452, 5, 56, kTraceCopyId);
+    AddControl(window, PROGRESS_CLASSA, "", 0, 6, 32, 160, kTraceProgressId);
+    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 172, 32, 220, kTraceStatusId);
+    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 396, 32, 240, kTraceUnreadableId);
+}
+
+LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            TraceWindow = window;
+            g_trace = std::make_unique<BackgroundTrace>();
+            g_marker = TheViewer ? static_cast<int>(TheViewer->CurFrame) : -1;
+            CreateControls(window);
+            ShowWholeMovie();
+            EnableControls();
+            return 0;
+        case kChangedMessage:
+            TakeNewPoints();
+            return 0;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case kTraceComputeId:
+                    StartTrace();
+                    return 0;
+                case kTraceCancelId:
+                    if (g_trace) g_trace->Cancel();
+                    return 0;
+                case kTraceSaveId:
+                    if (std::string path; !g_points.empty() && ChooseCsvPath(window, "trace.csv", path))
+                        SaveTraceCsv(path.c_str());
+                    return 0;
+                case kTraceCopyId:
+                    if (!g_points.empty()) CopyTextToClipboard(window, TraceCsv(g_points));
+                    return 0;
+                case IDOK:
+                    StartTrace();
+                    return 0;
+                case IDCANCEL:
+                    DestroyWindow(window);
+                    return 0;
+                default:
+                    return 0;
+            }
+        case WM_SIZE:
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_PAINT:
+            PaintWindow(window, PaintPlot);
+            return 0;
+        case WM_LBUTTONDOWN:
+            if (InPlot(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+                g_seeking = true;
+                SetCapture(window);
+                GoToFrameAt(GET_X_LPARAM(lParam));
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            if (g_seeking) GoToFrameAt(GET_X_LPARAM(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            if (g_seeking) ReleaseCapture();
+            g_seeking = false;
+            return 0;
+        case WM_CAPTURECHANGED:
+            g_seeking = false;
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            g_axis.ShowAll();
+            RepaintPlot();
+            return 0;
+        case WM_MOUSEWHEEL: {
+            POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ScreenToClient(window, &at);
+            const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+            const PlotLayout layout = LayOutPlot(PlotBounds());
+            if (notches != 0 && g_axis.Zoom(notches, at.x - layout.area.left, layout.Width())) RepaintPlot();
+            return 0;
+        }
+        case WM_DESTROY:
+            // The trace ends here, before the window goes: no thread of it
+            // outlives the window.
+            Forget();
+            g_trace.reset();
+            TraceWindow = nullptr;
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void ShowTraceWindow() {
+    const bool open = TraceWindow != nullptr;
+    if (OpenToolWindow(TraceWindow, kTraceWindowClass, TraceProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, "Time trace",
+                       660, 400) &&
+        !open)
+        StartTrace();
+}
+
+void StartTrace() {
+    if (!TraceWindow) return;
+    Forget();
+    const std::optional<PixelRect>& region = DrawnShapes().Region;
+    if (!FileLoaded || MovieHeader.NumFrames == 0 || !region) {
+        SetText(kTraceStatusId, "Draw a region on the image (Shift+drag), then Compute.");
+        SetText(kTraceUnreadableId, "");
+        EnableControls();
+        RepaintPlot();
+        return;
+    }
+    const uint32_t count = std::min(MovieHeader.NumFrames, FrameIndex.Capacity);
+    BOOL ok = FALSE;
+    uint32_t first = GetDlgItemInt(TraceWindow, kTraceFromId, &ok, FALSE);
+    if (!ok) first = 0;
+    uint32_t last = GetDlgItemInt(TraceWindow, kTraceToId, &ok, FALSE);
+    if (!ok || last >= count) last = count - 1;
+    if (first > last) std::swap(first, last);
+    SetDlgItemInt(TraceWindow, kTraceFromId, first, FALSE);
+    SetDlgItemInt(TraceWindow, kTraceToId, last, FALSE);
+
+    g_times.assign(FrameIndex.Times.get(), FrameIndex.Times.get() + count);
+    g_axis.SetFrames(g_times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
+    MovieFrames movie;
+    if (!CopyLoadedMovie(first, last, movie)) {
+        SetText(kTraceStatusId, "Not traced: the movie's frames could not be listed.");
+        EnableControls();
+        return;
+    }
+    TraceRequest request;
+    request.region = *region;
+    request.first = first;
+    request.last = last;
+    HWND window = TraceWindow;
+    g_started = g_trace->Start(std::move(movie), request, [window] { PostMessageA(window, kChangedMessage, 0, 0); });
+    g_status = g_trace->GetStatus();
+    const std::string what = std::to_string(region->width) + " x " + std::to_string(region->height) + " at " +
+                             std::to_string(region->x) + ", " + std::to_string(region->y);
+    SetWindowTextA(TraceWindow, ("Time trace of " + what).c_str());
+    SetText(kTraceStatusId, g_started ? "Reading..." : "Not traced: no thread could be started.");
+    SetText(kTraceUnreadableId, "");
+    EnableControls();
+    RepaintPlot();
+}
+
+void TraceFrameShown(int frame) {
+    if (g_marker == frame) return;
+    g_marker = frame;
+    if (TraceWindow && g_started) RepaintPlot();
+}
+
+void TraceMovieChanged() {
+    g_marker = -1;
+    if (!TraceWindow) return;
+    const bool had = g_started;
+    Forget();
+    ShowWholeMovie();
+    SetText(kTraceStatusId, had ? "Another movie: Compute traces the region in it." : "");
+    SetText(kTraceUnreadableId, "");
+    SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETPOS, 0, 0);
+    EnableControls();
+    RepaintPlot();
+}
+
+bool SaveTraceCsv(const char* path) {
+    return TraceWindow && g_started && !g_status.running && !g_points.empty() &&
+           WriteCsvFile(TraceWindow, path, TraceCsv(g_points));
+}
+
+const std::vector<TracePoint>& TracePoints() {
+    return g_points;
+}
+
+bool TraceRunning() {
+    return g_trace && g_trace->GetStatus().running;
+}
+
+uint32_t TraceUnreadable() {
+    return g_status.unreadable;
+}
+
+RECT TracePlotArea() {
+    if (!TraceWindow) return {};
+    return LayOutPlot(PlotBounds()).area;
+}
+
+int TraceMarkerFrame() {
+    return g_marker;
+}
+
+bool TraceWindowMessage(MSG* message) {
+    if (!TraceWindow || (message->hwnd != TraceWindow && !IsChild(TraceWindow, message->hwnd))) return false;
+    // The wheel over the window zooms its plot, wherever the focus is.
+    if (message->message == WM_MOUSEWHEEL) {
+        SendMessageA(TraceWindow, WM_MOUSEWHEEL, message->wParam, message->lParam);
+        return true;
+    }
+    return ToolWindowKeys(TraceWindow, message);
+}

@@ -1,0 +1,59 @@
+// The time trace window (Analysis > Time trace): the region's mean, with
+// its smallest and largest value as a band, against the frames' times
+// relative to the trigger, over the whole movie or the frames the user
+// sets. The trace is read on worker threads in the background; the plot
+// fills in as frames come, a progress bar and Cancel show and stop it, and
+// the window stays usable. A vertical line marks the frame on screen and
+// follows playback; a click or a drag on the plot shows the frame there;
+// the wheel zooms the time axis (a double click shows it all again). Save
+// as CSV and Copy give the trace's CSV text. Closing the window, or another
+// movie, stops the trace; no thread outlives the window.
+#pragma once
+
+// The core's headers before the system's (see AnalysisCore_win.h).
+#include "analysis/AnalysisCore_win.h"
+
+#include "analysis/AnalysisCommands_win.h"
+
+#include <cstdint>
+#include <vector>
+
+
+inline constexpr const char* kTraceWindowClass = "QMVtrace";
+inline constexpr int kTraceFromId = 1101;
+inline constexpr int kTraceToId = 1102;
+inline constexpr int kTraceComputeId = 1103;
+inline constexpr int kTraceCancelId = 1104;
+inline constexpr int kTraceSaveId = 1105;
+inline constexpr int kTraceCopyId = 1106;
+inline constexpr int kTraceProgressId = 1107;
+inline constexpr int kTraceStatusId = 1108;
+inline constexpr int kTraceUnreadableId = 1109;
+
+extern HWND TraceWindow;  // while it is open, else null
+
+// Starts the trace again for the region drawn now and the frames in the
+// window's fields.
+void StartTrace();
+
+// Every frame shown: the marker follows.
+void TraceFrameShown(int frame);
+// Another movie (or none): a running trace stops and what it found goes.
+void TraceMovieChanged();
+
+// Writes the trace's CSV text to `path` (Save as CSV after its file
+// chooser); false while the trace runs, without points, or when it could not
+// be written.
+bool SaveTraceCsv(const char* path);
+
+// What the window holds: the points come in so far, whether the trace is
+// running, and the frames that could not be read.
+const std::vector<TracePoint>& TracePoints();
+bool TraceRunning();
+uint32_t TraceUnreadable();
+// The client rectangle of the plot area and the frame its marker shows.
+RECT TracePlotArea();
+int TraceMarkerFrame();
+
+// The message loop's hook: dialog keys for the window (Tab, Esc closes).
+bool TraceWindowMessage(MSG* message);

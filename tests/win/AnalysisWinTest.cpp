@@ -1,0 +1,426 @@
+// The analysis tools in the running main window: a region and a line drawn
+// with the mouse (the modifier gestures and the tools of the Analysis
+// menu), drawn over the picture, the region's statistics in the status bar
+// following the frame on screen and copied as text, Esc; the line profile
+// window; the time trace window filling in, following stepping, going to a
+// clicked frame, saving the CSV text of the same trace, stopping when the
+// movie changes and closing during a running trace without a thread left.
+//
+// The core's headers come first (see AnalysisCore_win.h).
+#include "analysis/AnalysisCore_win.h"
+#include "analysis/AnalysisTools_win.h"
+#include "analysis/ProfileWindow_win.h"
+#include "analysis/TraceWindow_win.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "WinTestSupport.h"
+#include "display/ImageView_win.h"
+#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
+#include "display/Bars_win.h"
+#include "shell/Commands.h"
+#include "display/AppWindows_win.h"
+#include "base/Settings.h"
+#include "base/Session.h"
+
+namespace {
+
+constexpr uint16_t kWidth = 40, kHeight = 30;
+constexpr uint32_t kFrames = 60;
+
+using wintest::Pump;
+
+// Sample (x, y) of frame i: rises with the frame, varies over the image.
+uint16_t Sample(uint32_t i, uint32_t x, uint32_t y) {
+    return static_cast<uint16_t>(300 + 20 * i + (x * 7 + y * 13) % 50);
+}
+
+std::vector<uint16_t> FrameSamples(uint32_t i) {
+    std::vector<uint16_t> s(size_t{kWidth} * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) s[size_t{y} * kWidth + x] = Sample(i, x, y);
+    return s;
+}
+
+// The statistics of `r` in frame i, counted here.
+struct Expected {
+    uint64_t pixels = 0;
+    double mean = 0;
+    uint32_t min = UINT32_MAX, max = 0;
+};
+Expected Count(uint32_t i, const PixelRect& r) {
+    Expected e;
+    double sum = 0;
+    for (int32_t y = r.y; y < r.y + r.height; ++y)
+        for (int32_t x = r.x; x < r.x + r.width; ++x) {
+            const uint32_t v = Sample(i, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            sum += v;
+            e.min = std::min(e.min, v);
+            e.max = std::max(e.max, v);
+            ++e.pixels;
+        }
+    e.mean = sum / static_cast<double>(e.pixels);
+    return e;
+}
+
+int ThreadsOfThisProcess() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+class AnalysisTest : public wintest::ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        ASSERT_TRUE(wintest::RegisterViewerClasses());
+        std::vector<qmvwriter::Frame> records;
+        for (uint32_t i = 0; i < kFrames; ++i)
+            records.push_back({-0.01 + i * 0.001, qmvwriter::RawPayload(FrameSamples(i), 12)});
+        moviePath_ = Write("analysis.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kWidth, kHeight, 12), records));
+        ASSERT_NO_FATAL_FAILURE(wintest::StartMainWindow(moviePath_, 800, 600, true));
+        ASSERT_EQ(FileLoaded, 1);
+        TheViewer->StopAndWait();
+        SendMessageA(MainWindow, WM_COMMAND, cmd::Rewind, 0);
+        ASSERT_EQ(TheViewer->CurFrame, 0);
+        // 1:1, so that pixel (x, y) lies at client (ImageLeft + x, y).
+        SendMessageA(MainWindow, WM_COMMAND, cmd::ActualSize, 0);
+        Pump();
+        view_ = ImageView;
+        ASSERT_EQ(TheViewer->VisibleWidth, kWidth);
+    }
+    void TearDown() override {
+        if (GetCapture()) ReleaseCapture();
+        if (MainWindow) {
+            DestroyWindow(MainWindow);
+            EXPECT_TRUE(Pump(2000));
+            MainWindow = nullptr;
+        }
+        EXPECT_EQ(TraceWindow, nullptr);  // went with their owner
+        EXPECT_EQ(ProfileWindow, nullptr);
+        SelectToolCommand(0);
+        wintest::UnregisterViewerClasses();
+        ScratchTest::TearDown();
+    }
+
+    LPARAM At(int x, int y) const { return MAKELPARAM(TheViewer->ImageLeft + x, y); }
+
+    // A drag with the left button from pixel (x0, y0) to (x1, y1), `keys`
+    // held (MK_SHIFT, MK_CONTROL).
+    void Drag(int x0, int y0, int x1, int y1, WPARAM keys = 0) {
+        SendMessageA(view_, WM_LBUTTONDOWN, MK_LBUTTON | keys, At(x0, y0));
+        SendMessageA(view_, WM_MOUSEMOVE, MK_LBUTTON | keys, At((x0 + x1) / 2, (y0 + y1) / 2));
+        SendMessageA(view_, WM_MOUSEMOVE, MK_LBUTTON | keys, At(x1, y1));
+        SendMessageA(view_, WM_LBUTTONUP, keys, At(x1, y1));
+        Pump();
+    }
+
+    void ExpectStatsOf(uint32_t frame, const PixelRect& r) {
+        const Expected e = Count(frame, r);
+        const RegionStats& s = ShownRegionStats();
+        EXPECT_EQ(s.pixels, e.pixels) << "frame " << frame;
+        EXPECT_NEAR(s.mean, e.mean, 1e-9) << "frame " << frame;
+        EXPECT_EQ(s.min, e.min) << "frame " << frame;
+        EXPECT_EQ(s.max, e.max) << "frame " << frame;
+        EXPECT_EQ(StatusRegionText(), RegionStatusText(r, s));
+        EXPECT_NE(StatusRegionText().find("mean " + FixedText(e.mean, 2)), std::string::npos) << StatusRegionText();
+    }
+
+    // Waits up to 20 s for the trace to end.
+    bool WaitForTrace() {
+        for (int i = 0; i < 400; ++i) {
+            Pump(50);
+            if (!TraceRunning()) {
+                Pump(50);  // the last hand-over
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string moviePath_;
+    HWND view_ = nullptr;
+};
+
+TEST_F(AnalysisTest, ShiftDragDrawsARegionAndCtrlShiftDragALine) {
+    const int32_t scrollX = TheViewer->ScrollX;
+    Drag(14, 11, 5, 4, MK_SHIFT);  // up and left: the same region
+    ASSERT_TRUE(DrawnShapes().Region);
+    EXPECT_EQ(*DrawnShapes().Region, (PixelRect{5, 4, 10, 8}));
+    EXPECT_FALSE(DrawnShapes().Line);
+    EXPECT_EQ(TheViewer->ScrollX, scrollX);
+    ExpectStatsOf(0, {5, 4, 10, 8});
+
+    Drag(2, 20, 30, 20, MK_SHIFT | MK_CONTROL);
+    ASSERT_TRUE(DrawnShapes().Line);
+    EXPECT_EQ(*DrawnShapes().Line, (PixelLine{2, 20, 30, 20}));
+    EXPECT_EQ(*DrawnShapes().Region, (PixelRect{5, 4, 10, 8}));
+
+    // Both are drawn over the picture: the region's outline in yellow just
+    // outside its left column, the line in yellow along its row.
+    UpdateWindow(view_);
+    const wintest::ClientPicture picture = wintest::CaptureClient(view_);
+    const int left = TheViewer->ImageLeft;
+    EXPECT_EQ(picture.At(left + 5 - 1, 8), 0xFFFF00u);
+    EXPECT_EQ(picture.At(left + 5 - 2, 8), 0x000000u);
+    EXPECT_EQ(picture.At(left + 16, 20), 0xFFFF00u);
+
+    // A plain drag with the pointer draws nothing; Esc clears both.
+    Drag(20, 25, 30, 28);
+    EXPECT_EQ(*DrawnShapes().Region, (PixelRect{5, 4, 10, 8}));
+    SendMessageA(MainWindow, WM_COMMAND, cmd::ClearShapes, 0);
+    EXPECT_FALSE(DrawnShapes().Region);
+    EXPECT_FALSE(DrawnShapes().Line);
+    EXPECT_EQ(StatusRegionText(), "");
+}
+
+TEST_F(AnalysisTest, TheMenusToolsDrawWithAPlainDragAndHandlesResize) {
+    EXPECT_TRUE(SendMessageA(ToolBar, TB_ISBUTTONCHECKED, cmd::ToolPointer, 0));
+    SendMessageA(MainWindow, WM_COMMAND, cmd::ToolRectangle, 0);
+    EXPECT_EQ(GetMenuState(MainMenu, cmd::ToolRectangle, MF_BYCOMMAND) & MF_CHECKED, UINT{MF_CHECKED});
+    EXPECT_EQ(GetMenuState(MainMenu, cmd::ToolPointer, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_TRUE(SendMessageA(ToolBar, TB_ISBUTTONCHECKED, cmd::ToolRectangle, 0));
+    EXPECT_FALSE(SendMessageA(ToolBar, TB_ISBUTTONCHECKED, cmd::ToolPointer, 0));
+    Drag(30, 2, 100, 100);  // past the frame: clipped to its last pixel
+    ASSERT_TRUE(DrawnShapes().Region);
+    EXPECT_EQ(*DrawnShapes().Region, (PixelRect{30, 2, 10, 28}));
+    ExpectStatsOf(0, {30, 2, 10, 28});
+    // The top left corner's handle (at the region's top left edge).
+    SendMessageA(MainWindow, WM_COMMAND, cmd::ToolPointer, 0);
+    Drag(30, 2, 35, 10);
+    EXPECT_EQ(*DrawnShapes().Region, (PixelRect{35, 10, 5, 20}));
+
+    SendMessageA(MainWindow, WM_COMMAND, cmd::ToolLine, 0);
+    Drag(0, 0, 10, 5);
+    ASSERT_TRUE(DrawnShapes().Line);
+    EXPECT_EQ(*DrawnShapes().Line, (PixelLine{0, 0, 10, 5}));
+}
+
+TEST_F(AnalysisTest, StatisticsFollowTheFrameAndAreCopied) {
+    Drag(3, 3, 12, 9, MK_SHIFT);
+    const PixelRect r{3, 3, 10, 7};
+    ExpectStatsOf(0, r);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    Pump();
+    ExpectStatsOf(1, r);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::Forward10, 0);
+    Pump();
+    ExpectStatsOf(11, r);
+
+    SendMessageA(MainWindow, WM_COMMAND, cmd::CopyRegionStats, 0);
+    ASSERT_TRUE(OpenClipboard(MainWindow));
+    HANDLE data = GetClipboardData(CF_TEXT);
+    std::string copied = data ? static_cast<const char*>(GlobalLock(data)) : "";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(copied, RegionStatsText(ShownRegionStats()));
+    EXPECT_EQ(copied.substr(0, copied.find('\n')), "pixels\tmean\tstd\tmin\tmax");
+
+    // A one-pixel region: that pixel's value.
+    Drag(7, 8, 7, 8, MK_SHIFT);
+    EXPECT_EQ(ShownRegionStats().pixels, 1u);
+    EXPECT_EQ(ShownRegionStats().min, Sample(11, 7, 8));
+}
+
+TEST_F(AnalysisTest, LineProfileWindowFollowsTheFrame) {
+    Drag(2, 20, 30, 20, MK_SHIFT | MK_CONTROL);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::LineProfile, 0);
+    ASSERT_NE(ProfileWindow, nullptr);
+    Pump();
+    auto expectFrame = [&](uint32_t frame) {
+        const std::vector<ProfileSample>& p = ShownProfile();
+        ASSERT_EQ(p.size(), 29u);
+        EXPECT_EQ(ShownProfileFrame(), static_cast<int>(frame));
+        for (uint32_t k = 0; k < p.size(); ++k) {
+            EXPECT_EQ(p[k].x, 2 + k);
+            EXPECT_EQ(p[k].value, Sample(frame, 2 + k, 20)) << "point " << k;
+        }
+    };
+    expectFrame(0);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    Pump();
+    expectFrame(1);
+    // The line moved: the profile follows.
+    Drag(2, 20, 2, 25, MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(ShownProfile().size(), 6u);
+
+    const std::string path = dir_ + "profile.csv";
+    ASSERT_TRUE(SaveProfileCsv(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, ProfileCsv(ShownProfile()));
+    EXPECT_EQ(saved.substr(0, saved.find('\n')), "position,x,y,value");
+    in.close();
+    DeleteFileA(path.c_str());
+    // Esc in the window closes it.
+    MSG esc = {};
+    esc.hwnd = ProfileWindow;
+    esc.message = WM_KEYDOWN;
+    esc.wParam = VK_ESCAPE;
+    esc.lParam = 1;
+    AnalysisWindowMessage(&esc);
+    Pump();
+    EXPECT_EQ(ProfileWindow, nullptr);
+}
+
+TEST_F(AnalysisTest, TraceFillsFollowsGoesToAClickedFrameAndSavesItsCsv) {
+    const PixelRect r{4, 5, 6, 3};
+    Drag(4, 5, 9, 7, MK_SHIFT);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    ASSERT_TRUE(WaitForTrace());
+    const std::vector<TracePoint>& points = TracePoints();
+    ASSERT_EQ(points.size(), kFrames);
+    EXPECT_EQ(TraceUnreadable(), 0u);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const Expected e = Count(i, r);
+        EXPECT_EQ(points[i].frame, i);
+        EXPECT_DOUBLE_EQ(points[i].time, -0.01 + i * 0.001);
+        EXPECT_EQ(points[i].stats.pixels, e.pixels);
+        EXPECT_NEAR(points[i].stats.mean, e.mean, 1e-9);
+        EXPECT_EQ(points[i].stats.min, e.min);
+        EXPECT_EQ(points[i].stats.max, e.max);
+    }
+
+    // The marker follows stepping.
+    EXPECT_EQ(TraceMarkerFrame(), 0);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    Pump();
+    EXPECT_EQ(TraceMarkerFrame(), 1);
+
+    // A click on the plot shows the frame under it: frames are evenly
+    // spread over the plot's width.
+    const RECT area = TracePlotArea();
+    const int width = area.right - area.left;
+    const int target = 40;
+    const int x = area.left + static_cast<int>(std::lround(target * (width - 1.0) / (kFrames - 1)));
+    const LPARAM at = MAKELPARAM(x, (area.top + area.bottom) / 2);
+    SendMessageA(TraceWindow, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(TraceWindow, WM_LBUTTONUP, 0, at);
+    Pump();
+    EXPECT_EQ(TheViewer->CurFrame, target);
+    EXPECT_EQ(TraceMarkerFrame(), target);
+
+    // The saved CSV is the trace's CSV text, as the core writes it for the
+    // same movie and region.
+    const std::string path = dir_ + "trace.csv";
+    ASSERT_TRUE(SaveTraceCsv(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    DeleteFileA(path.c_str());
+    MovieFrames movie;
+    ASSERT_TRUE(CopyLoadedMovie(0, kFrames - 1, movie));
+    std::vector<TracePoint> direct;
+    TraceRequest request;
+    request.region = r;
+    request.jobs = 1;
+    CancelToken never;
+    TraceSink sink;
+    sink.point = [&](const TracePoint& p) { direct.push_back(p); };
+    ASSERT_TRUE(RunTrace(movie, request, never, sink).ran);
+    EXPECT_EQ(saved, TraceCsv(direct));
+    EXPECT_EQ(saved.substr(0, saved.find('\n')), "frame,time_s,pixels,mean,std,min,max");
+
+    // A range of frames set in the window.
+    SetDlgItemInt(TraceWindow, kTraceFromId, 10, FALSE);
+    SetDlgItemInt(TraceWindow, kTraceToId, 19, FALSE);
+    SendMessageA(TraceWindow, WM_COMMAND, kTraceComputeId, 0);
+    ASSERT_TRUE(WaitForTrace());
+    ASSERT_EQ(TracePoints().size(), 10u);
+    EXPECT_EQ(TracePoints().front().frame, 10u);
+    EXPECT_EQ(TracePoints().back().frame, 19u);
+}
+
+// Frames that cannot be read (their data gone from the file after the
+// movie was opened) are left out and counted under the plot.
+TEST_F(AnalysisTest, UnreadableFramesAreCountedNotPlotted) {
+    Drag(0, 0, 3, 3, MK_SHIFT);
+    const std::string copy = dir_ + "short.qmv";
+    ASSERT_TRUE(CopyFileA(moviePath_.c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(OpenMoviePath(copy.c_str()));
+    TheViewer->StopAndWait();
+    // The file loses its last 5 frames after it was opened.
+    const uint64_t recordBytes = 12 + uint64_t{kWidth} * kHeight * 2;
+    HANDLE file = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    GetFileSizeEx(file, &size);
+    LARGE_INTEGER cut;
+    cut.QuadPart = size.QuadPart - 5 * static_cast<LONGLONG>(recordBytes);
+    ASSERT_TRUE(SetFilePointerEx(file, cut, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_TRUE(WaitForTrace());
+    EXPECT_EQ(TracePoints().size(), kFrames - 5);
+    EXPECT_EQ(TraceUnreadable(), 5u);
+    char text[128] = {};
+    GetDlgItemTextA(TraceWindow, kTraceUnreadableId, text, sizeof text);
+    EXPECT_STREQ(text, "5 frames could not be read");
+    for (const TracePoint& p : TracePoints()) EXPECT_LT(p.frame, kFrames - 5);
+}
+
+// A long trace: JPEG-2000 frames, closed or its movie replaced while it
+// runs. Nothing waits long, and no worker stays behind.
+TEST_F(AnalysisTest, ClosingOrAnotherMovieStopsARunningTrace) {
+    constexpr uint16_t kSide = 256;
+    std::vector<uint16_t> samples(size_t{kSide} * kSide);
+    for (size_t j = 0; j < samples.size(); ++j) samples[j] = static_cast<uint16_t>((j * 2654435761u) >> 20);
+    const qmvwriter::Bytes payload = qmvwriter::EncodeJpeg2000(samples, kSide, kSide, 12, {.jp2File = false});
+    ASSERT_FALSE(payload.empty());
+    std::vector<qmvwriter::Frame> records;
+    for (uint32_t i = 0; i < 1500; ++i) records.push_back({i * 1e-4, payload});
+    const std::string slow =
+        Write("slow.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kSide, kSide, 12, "JPC"), records));
+    ASSERT_TRUE(OpenMoviePath(slow.c_str()));
+    TheViewer->StopAndWait();
+    SendMessageA(MainWindow, WM_COMMAND, cmd::Rewind, 0);  // a frame on screen, whenever playback stopped
+    ASSERT_EQ(TheViewer->CurFrame, 0);
+    Pump(200);
+    Drag(0, 0, 200, 200, MK_SHIFT);
+    const int threadsBefore = ThreadsOfThisProcess();
+
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    EXPECT_TRUE(TraceRunning());
+    Pump(100);
+    ASSERT_TRUE(TraceRunning()) << "the trace ended too soon to be interrupted";
+    const DWORD start = GetTickCount();
+    DestroyWindow(TraceWindow);
+    EXPECT_EQ(TraceWindow, nullptr);
+    EXPECT_FALSE(TraceRunning());
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    Pump(200);
+    EXPECT_LE(ThreadsOfThisProcess(), threadsBefore);  // no worker of the trace stays
+
+    // Another movie while a trace runs: it stops and its points go.
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    Pump(100);
+    ASSERT_TRUE(TraceRunning());
+    ASSERT_TRUE(OpenMoviePath(moviePath_.c_str()));
+    EXPECT_FALSE(TraceRunning());
+    EXPECT_TRUE(TracePoints().empty());
+}
+
+}  // namespace

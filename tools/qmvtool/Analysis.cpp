@@ -1,0 +1,335 @@
+// qmvtool trace and qmvtool profile: a region's statistics through the
+// frames of a movie and the raw values along a line of one frame, as CSV,
+// with the numbers the viewer's windows show.
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/AnalysisText.h"
+#include "analysis/MovieProfile.h"
+#include "analysis/Trace.h"
+#include "movie/MovieLoader.h"
+#include "output/OutputFile.h"
+#include "qmvtool/Cli.h"
+#include "base/Settings.h"
+#include "shell/Startup.h"
+
+namespace {
+
+constexpr const char* kTraceUsage =
+    "usage: qmvtool trace MOVIE --region X,Y,W,H [--frames A:B] [--jobs N] [--out FILE]\n"
+    "\n"
+    "Writes the time trace of a rectangle of MOVIE as CSV: for every frame,\n"
+    "the number of pixels of the rectangle and the mean, standard deviation,\n"
+    "minimum and maximum of their raw values (colour movies: of the samples\n"
+    "of the mosaic), one line per frame after the header line\n"
+    "  frame,time_s,pixels,mean,std,min,max\n"
+    "with '.' as the decimal point and every number exact or as many digits\n"
+    "as read back to the same double. Only the rectangle is read: the rows\n"
+    "of raw frames, the area of JPEG-2000 frames.\n"
+    "\n"
+    "Options:\n"
+    "  --region X,Y,W,H  the rectangle in image pixels: its top-left pixel X,Y\n"
+    "                    (from 0, as the viewer's read-out) and its width and\n"
+    "                    height; cut to the frame\n"
+    "  --frames A:B      the frames A to B, both included, counted from 0; A: is\n"
+    "                    from A to the end, :B from 0 to B (default: all)\n"
+    "  --jobs N          frames read side by side, 1 to 256 (default: the\n"
+    "                    number of cores)\n"
+    "  --out FILE        write the CSV to FILE instead of standard output; a\n"
+    "                    file that cannot be written completely is removed\n"
+    "\n"
+    "Frames that cannot be read have no line; each is reported on stderr and\n"
+    "the exit status is 1 after the others were written. The frames done are\n"
+    "counted on stderr when it is a terminal.\n";
+
+constexpr const char* kProfileUsage =
+    "usage: qmvtool profile MOVIE --line X0,Y0,X1,Y1 [--frame K] [--out FILE]\n"
+    "\n"
+    "Writes the raw values along a straight line of one frame of MOVIE as\n"
+    "CSV: one sample per pixel step from X0,Y0 to X1,Y1, each the value of\n"
+    "the nearest pixel, one line per sample after the header line\n"
+    "  position,x,y,value\n"
+    "where position is the distance from X0,Y0 in pixels. Points outside\n"
+    "the frame are left out.\n"
+    "\n"
+    "Options:\n"
+    "  --line X0,Y0,X1,Y1  the line's ends in image pixels (from 0, as the\n"
+    "                      viewer's read-out)\n"
+    "  --frame K           the frame, counted from 0 (default 0)\n"
+    "  --out FILE          write the CSV to FILE instead of standard output; a\n"
+    "                      file that cannot be written completely is removed\n"
+    "\n"
+    "A frame that cannot be read is reported on stderr with exit status 1.\n";
+
+constexpr long long kMostJobs = 256;
+
+// Four whole numbers separated by commas.
+bool ParseFour(const char* text, long long low, long long high, long long (&out)[4]) {
+    if (!text) return false;
+    const std::string s = text;
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? s.find(',', start) : s.size();
+        if (comma == std::string::npos) return false;
+        if (!qmvtool::ParseNumber(s.substr(start, comma - start).c_str(), low, high, out[i])) return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// "A:B", "A:" or ":B".
+bool ParseRange(const char* text, long long& first, long long& last) {
+    if (!text) return false;
+    const std::string s = text;
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string a = s.substr(0, colon), b = s.substr(colon + 1);
+    if (a.empty() && b.empty()) return false;
+    first = 0;
+    last = UINT32_MAX;
+    return (a.empty() || qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first)) &&
+           (b.empty() || qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last));
+}
+
+// Standard output as an Output.
+class StandardOutput : public Output {
+public:
+    bool Write(const void* data, size_t count) override { return std::fwrite(data, 1, count, stdout) == count; }
+};
+
+// Where the CSV goes: standard output, or a file that is removed again when
+// it could not be written completely. Text is collected and handed over in
+// pieces.
+class CsvOut {
+public:
+    // False (with a message) when the file cannot be created.
+    bool Open(const std::string& path) {
+        if (path.empty()) return true;
+        path_ = path;
+        if (path.size() >= kTextBytes) {
+            std::fprintf(stderr, "qmvtool: the path '%s' is longer than 255 characters\n", path.c_str());
+            return false;
+        }
+        if (!file_.Create(path.c_str())) {
+            std::fprintf(stderr, "qmvtool: can't create '%s'\n", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    std::string& Text() { return text_; }
+
+    // Hands over what was collected once there is enough of it.
+    void Flush(bool all = false) {
+        if (!ok_ || (!all && text_.size() < 64 * 1024)) {
+            if (!ok_) text_.clear();
+            return;
+        }
+        ok_ = Sink().Write(text_.data(), text_.size());
+        text_.clear();
+    }
+
+    // Writes the rest and closes; false (with a message) when anything
+    // could not be written, and the file is gone.
+    bool Finish() {
+        Flush(true);
+        if (path_.empty()) {
+            ok_ = std::fflush(stdout) == 0 && ok_;
+            if (!ok_) std::fprintf(stderr, "qmvtool: can't write to standard output\n");
+            return ok_;
+        }
+        if (ok_ && file_.Close()) return true;
+        file_.Discard();
+        std::fprintf(stderr, "qmvtool: can't write '%s'\n", path_.c_str());
+        return false;
+    }
+
+private:
+    Output& Sink() { return path_.empty() ? static_cast<Output&>(stdout_) : file_; }
+
+    std::string path_;
+    OutputFile file_;
+    StandardOutput stdout_;
+    std::string text_;
+    bool ok_ = true;
+};
+
+// Loads the movie as the viewer opens it; false (after the loader's
+// message) when it cannot.
+bool LoadForAnalysis(const char* movie) {
+    if (std::strlen(movie) >= kTextBytes) {
+        std::fprintf(stderr, "qmvtool: the path '%s' is longer than 255 characters\n", movie);
+        return false;
+    }
+    return OpenChosenMovie(movie, ViewerSettings) != 0;
+}
+
+// The value of --out; "" when taken, else the problem.
+std::string TakeFileName(const char* value, std::string& out) {
+    if (!value || !*value) return "--out takes a file name";
+    out = value;
+    return "";
+}
+
+struct TraceOptions {
+    const char* movie = nullptr;
+    long long region[4] = {};
+    bool regionGiven = false;
+    long long first = 0, last = UINT32_MAX;
+    bool framesGiven = false;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::string out;
+};
+
+int ParseTrace(int argc, char** argv, TraceOptions& o) {
+    const int rc = qmvtool::WalkArguments(
+        argc, argv, kTraceUsage, o.movie,
+        [&](const std::string& name, const std::function<const char*()>& value) -> std::optional<std::string> {
+            if (name == "--region") {
+                if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.region) || o.region[2] < 1 || o.region[3] < 1)
+                    return "--region takes X,Y,W,H: four whole numbers, W and H at least 1";
+                o.regionGiven = true;
+            } else if (name == "--frames") {
+                if (!ParseRange(value(), o.first, o.last) || o.first > o.last)
+                    return "--frames takes A:B, A:, or :B with frame numbers A <= B";
+                o.framesGiven = true;
+            } else if (name == "--jobs") {
+                long long jobs = 0;
+                if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs)) return "--jobs takes a number from 1 to 256";
+                o.jobs = static_cast<unsigned>(jobs);
+            } else if (name == "--out") {
+                return TakeFileName(value(), o.out);
+            } else {
+                return std::nullopt;
+            }
+            return "";
+        });
+    if (rc >= 0) return rc;
+    if (!o.regionGiven) return qmvtool::Usage(kTraceUsage, "--region is required");
+    return -1;
+}
+
+struct ProfileOptions {
+    const char* movie = nullptr;
+    long long line[4] = {};
+    bool lineGiven = false;
+    long long frame = 0;
+    std::string out;
+};
+
+int ParseProfile(int argc, char** argv, ProfileOptions& o) {
+    const int rc = qmvtool::WalkArguments(
+        argc, argv, kProfileUsage, o.movie,
+        [&](const std::string& name, const std::function<const char*()>& value) -> std::optional<std::string> {
+            if (name == "--line") {
+                if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.line))
+                    return "--line takes X0,Y0,X1,Y1: four whole numbers";
+                o.lineGiven = true;
+            } else if (name == "--frame") {
+                if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return "--frame takes a frame number";
+            } else if (name == "--out") {
+                return TakeFileName(value(), o.out);
+            } else {
+                return std::nullopt;
+            }
+            return "";
+        });
+    if (rc >= 0) return rc;
+    if (!o.lineGiven) return qmvtool::Usage(kProfileUsage, "--line is required");
+    return -1;
+}
+
+// The message for a frame number past the end of the movie.
+int NoSuchFrame(const char* movie, long long frame) {
+    std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %lld\n", movie, MovieHeader.NumFrames - 1,
+                 frame);
+    return 1;
+}
+
+}  // namespace
+
+int TraceCommand(int argc, char** argv) {
+    TraceOptions o;
+    if (int rc = ParseTrace(argc, argv, o); rc >= 0) return rc;
+    if (!LoadForAnalysis(o.movie)) return 1;
+    const uint32_t frames = MovieHeader.NumFrames;
+    if (o.first >= frames) return NoSuchFrame(o.movie, o.first);
+    if (o.framesGiven && o.last != UINT32_MAX && o.last >= frames) return NoSuchFrame(o.movie, o.last);
+
+    TraceRequest request;
+    request.region = {static_cast<int32_t>(o.region[0]), static_cast<int32_t>(o.region[1]),
+                      static_cast<int32_t>(o.region[2]), static_cast<int32_t>(o.region[3])};
+    request.first = static_cast<uint32_t>(o.first);
+    request.last = static_cast<uint32_t>(std::min<long long>(o.last, frames - 1));
+    request.jobs = o.jobs;
+    if (ClipRegion(request.region, MovieHeader.Width, MovieHeader.Height).Empty()) {
+        std::fprintf(stderr, "qmvtool: the region %lld,%lld,%lld,%lld lies outside the frame of %u x %u pixels\n",
+                     o.region[0], o.region[1], o.region[2], o.region[3], MovieHeader.Width, MovieHeader.Height);
+        return 2;
+    }
+    MovieFrames movie;
+    if (!CopyLoadedMovie(request.first, request.last, movie)) {
+        std::fprintf(stderr, "qmvtool: can't read the frames of '%s'\n", o.movie);
+        return 1;
+    }
+    CsvOut out;
+    if (!out.Open(o.out)) return 1;
+    out.Text() = TraceCsvHeader();
+
+    qmvtool::ProgressLine line(isatty(STDERR_FILENO) != 0);
+    TraceSink sink;
+    sink.point = [&](const TracePoint& p) {
+        AppendTraceCsvLine(out.Text(), p);
+        out.Flush();
+    };
+    sink.failure = [&](const TraceFailure& f) {
+        line.Message("can't read frame %u of '%s': %s", f.frame, o.movie, AreaFaultText(f.fault));
+    };
+    sink.progress = [&](uint32_t done, uint32_t total) { line.Count(done, total); };
+    const CancelToken never;
+    const TraceOutcome outcome = RunTrace(movie, request, never, sink);
+    line.End();
+    if (!outcome.ran) {
+        std::fprintf(stderr, "qmvtool: %s\n", outcome.problem.c_str());
+        out.Finish();
+        return 1;
+    }
+    if (!out.Finish()) return 1;
+    return outcome.unreadable > 0 ? 1 : 0;
+}
+
+int ProfileCommand(int argc, char** argv) {
+    ProfileOptions o;
+    if (int rc = ParseProfile(argc, argv, o); rc >= 0) return rc;
+    if (!LoadForAnalysis(o.movie)) return 1;
+    if (o.frame >= MovieHeader.NumFrames) return NoSuchFrame(o.movie, o.frame);
+    const uint32_t frame = static_cast<uint32_t>(o.frame);
+    const PixelLine lineAsked{static_cast<int32_t>(o.line[0]), static_cast<int32_t>(o.line[1]),
+                              static_cast<int32_t>(o.line[2]), static_cast<int32_t>(o.line[3])};
+    std::vector<ProfileSample> samples;
+    LinePoints(lineAsked, MovieHeader.Width, MovieHeader.Height, samples);
+    if (samples.empty()) {
+        std::fprintf(stderr, "qmvtool: the line %lld,%lld,%lld,%lld lies outside the frame of %u x %u pixels\n",
+                     o.line[0], o.line[1], o.line[2], o.line[3], MovieHeader.Width, MovieHeader.Height);
+        return 2;
+    }
+    MovieFrames movie;
+    if (!CopyLoadedMovie(frame, frame, movie)) {
+        std::fprintf(stderr, "qmvtool: can't read the frames of '%s'\n", o.movie);
+        return 1;
+    }
+    const AreaFault fault = ProfileMovieFrame(movie, frame, lineAsked, samples);
+    if (fault != AreaFault::None) {
+        std::fprintf(stderr, "qmvtool: can't read frame %u of '%s': %s\n", frame, o.movie, AreaFaultText(fault));
+        return 1;
+    }
+    CsvOut out;
+    if (!out.Open(o.out)) return 1;
+    out.Text() = ProfileCsv(samples);
+    return out.Finish() ? 0 : 1;
+}
