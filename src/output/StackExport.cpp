@@ -72,12 +72,12 @@ StackResult ExportStack(const StackExport& request) {
     batch.ImageMin = request.ImageMin;
     batch.ImageMax = request.ImageMax;
     bool unreadable = false;
-    batch.Done = [&](uint32_t frame, FrameOutcome outcome) {
+    batch.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
         if (outcome != FrameOutcome::Written) {
             result.Frame = frame;
             unreadable = outcome == FrameOutcome::Unreadable;
         }
-        if (request.Done) request.Done(frame, outcome);
+        if (request.Done) request.Done(frame, outcome, reason);
     };
     const BatchResult run = ExportFrames(batch);
     if (!run.Ran) {

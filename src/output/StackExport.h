@@ -28,8 +28,9 @@ struct StackExport {
     int32_t ImageMax = 0;
     uint64_t BigTiffAbove = kClassicTiffLimit;
     // Told of each frame in frame order, on the calling thread, once its
-    // page is in the file (Written) or the run stops at it.
-    std::function<void(uint32_t frame, FrameOutcome outcome)> Done;
+    // page is in the file (Written) or the run stops at it (with the reason
+    // when a frame could not be read).
+    std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)> Done;
     // Set from any thread to give the export up: no file is left.
     const std::atomic<bool>* Cancel = nullptr;
 };

@@ -129,7 +129,7 @@ TEST_F(BatchExportTest, StackGivenUpOrCutShortLeavesNoFile) {
     request.Jobs = 3;
     request.Cancel = &cancel;
     std::vector<uint32_t> told;
-    request.Done = [&](uint32_t frame, FrameOutcome outcome) {
+    request.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string&) {
         if (outcome == FrameOutcome::Written) told.push_back(frame);
         if (told.size() == 4) cancel = true;  // as the viewer's Cancel button does, from any thread
     };
@@ -140,7 +140,7 @@ TEST_F(BatchExportTest, StackGivenUpOrCutShortLeavesNoFile) {
 
     cancel = false;
     told.clear();
-    request.Done = [&](uint32_t frame, FrameOutcome) { told.push_back(frame); };
+    request.Done = [&](uint32_t frame, FrameOutcome, const std::string&) { told.push_back(frame); };
     const StackResult whole = ExportStack(request);
     EXPECT_EQ(whole.Outcome, StackOutcome::Written);
     EXPECT_EQ(whole.Pages, 14u);  // 0, 3, ... 39

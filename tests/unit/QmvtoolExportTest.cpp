@@ -809,7 +809,7 @@ TEST_F(TiffStackExport, NoFileUnlessEveryPageIsWritten) {
     } cases[] = {
         // A frame that cannot be read: no stack with a gap.
         {std::string(QMVTOOL_PATH) + " export " + damaged + " --format tiff --jobs 3 --out " + out + "/s.tif",
-         "qmvtool: can't read frame 4 of '" + damaged + "'\n"},
+         "qmvtool: can't read frame 4 of '" + damaged + "': its record holds 24 bytes, a frame needs 32768\n"},
         // The file grows past what the system allows part-way (as on a full
         // disk): the pages written so far go too.
         {"trap '' XFSZ; ulimit -f 64; " + std::string(QMVTOOL_PATH) + " export " + movie +

@@ -12,7 +12,7 @@
 #include "WinTestSupport.h"
 #include "display/ImageView_win.h"
 #include "movie/MovieLoader.h"
-#include "movie/UserMessage.h"
+#include "base/UserMessage.h"
 #include "playback/MovieViewer.h"
 #include "display/Bars_win.h"
 #include "shell/Commands.h"

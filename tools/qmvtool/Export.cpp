@@ -253,7 +253,9 @@ int ExportTiff(const Options& o, uint32_t first, uint32_t last, uint32_t step, R
     request.ImageMax = ViewerSettings.ImageMax;
     // A test may lower the size above which the file is BigTIFF.
     if (const char* limit = std::getenv("QMV_BIGTIFF_ABOVE")) request.BigTiffAbove = std::strtoull(limit, nullptr, 10);
-    request.Done = [&report](uint32_t frame, FrameOutcome outcome) { report.Frame(frame, outcome); };
+    request.Done = [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+        report.Frame(frame, outcome, reason);
+    };
     const StackResult result = ExportStack(request);
     report.End();
     switch (result.Outcome) {
