@@ -7,6 +7,8 @@
 #   decoding     bench_decode     decode a 1024^2 12-bit frame / opj_decompress of it
 #   loading      bench_loader     per record at 100,000 frames / per record at 1,000
 #   export       bench_export     qmvtool export --jobs 2 wall time / --jobs 1
+#   tiff         bench_tiff       TIFF stack of 1,000 raw 12-bit 1024^2 frames / --format bin
+#                                 of the same frames (uncompressed, deflate, lzw; all cores)
 #   trace        bench_trace      qmvtool trace of a region / export --all --format bin of the
 #                                 same frames, all cores (raw 16^2 x 1000 frames; 32^2 x 200
 #                                 JPEG-2000 frames, tiled 256^2 and untiled); a background
@@ -35,7 +37,7 @@ need() {
     exit 1
   fi
 }
-for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export bench_trace; do need "$b"; done
+for b in bench_pixelmap bench_demosaic bench_decode bench_loader bench_export bench_tiff bench_trace; do need "$b"; done
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >"$OUT/load"
 min_time=0.5
@@ -48,6 +50,9 @@ done
 echo "running bench_export ..." >&2
 "$NATIVE/bench/bench_export" $([[ $QUICK == 1 ]] && echo 1 || echo 3) >"$OUT/export.txt" 2>&1 ||
   echo "run.sh: bench_export failed" >&2
+echo "running bench_tiff ..." >&2
+"$NATIVE/bench/bench_tiff" $([[ $QUICK == 1 ]] && echo "1 200" || echo "3 1000") >"$OUT/tiff.txt" 2>&1 ||
+  echo "run.sh: bench_tiff failed" >&2
 echo "running bench_trace ..." >&2
 "$NATIVE/bench/bench_trace" $([[ $QUICK == 1 ]] && echo "1 200" || echo 3) >"$OUT/trace.txt" 2>&1 ||
   echo "run.sh: bench_trace failed" >&2
@@ -116,6 +121,15 @@ if m:
         add("export", "--jobs 2 / opj_decompress -threads 2", float(m.group(2)), float(m.group(3)), "s")
 else:
     add("export", "--jobs 2 / --jobs 1 wall", None, None)
+
+try:
+    text = open(os.path.join(out, "tiff.txt")).read()
+except OSError:
+    text = ""
+t = {m.group(1): float(m.group(2)) for m in re.finditer(r"^(\w+)\s+median wall\s+([\d.]+) s", text, re.M)}
+for kind, what in (("tiff", "stack, uncompressed / bin files"), ("deflate", "stack, deflate / bin files"),
+                   ("lzw", "stack, lzw / bin files")):
+    add("tiff", what, t.get(kind), t.get("bin"), "s")
 
 try:
     text = open(os.path.join(out, "trace.txt")).read()

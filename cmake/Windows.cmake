@@ -50,6 +50,7 @@ set(QMV_LICENCES)
 foreach(entry
     "OpenJPEG|${QMV_DEPS_SOURCES}/openjpeg2/LICENSE|/usr/share/doc/libopenjp2-7/copyright"
     "libpng|${QMV_DEPS_SOURCES}/libpng1.6/LICENSE|/usr/share/doc/libpng16-16/copyright"
+    "libtiff|${QMV_DEPS_SOURCES}/tiff/LICENSE.md|/usr/share/doc/libtiff6/copyright"
     "zlib|/usr/share/doc/libz-mingw-w64-dev/copyright"
     "mingw-w64-runtime|/usr/share/doc/mingw-w64-x86-64-dev/copyright")
   string(REPLACE "|" ";" entry "${entry}")

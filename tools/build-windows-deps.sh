@@ -2,6 +2,8 @@
 # Builds static MinGW-w64 (x86_64-w64-mingw32) libraries into PREFIX:
 #   libpng   from Debian source package libpng1.6  (apt-get source, patched)
 #   OpenJPEG from Debian source package openjpeg2  (apt-get source, patched)
+#   libtiff  from Debian source package tiff       (apt-get source, patched),
+#            with Deflate (zlib) and LZW only
 #   GoogleTest + GoogleMock from Debian's /usr/src/googletest
 # zlib is Debian's libz-mingw-w64-dev in /usr/x86_64-w64-mingw32.
 #
@@ -147,6 +149,25 @@ endif()
 EOF
   sed -i -E 's/^(Cflags:.*)$/\1 -DOPJ_STATIC/' "$PREFIX/lib/pkgconfig/libopenjp2.pc"
   finish openjpeg "$KEY" "$SRC_VERSION" "$start"
+fi
+
+# ----------------------------------------------------------------- libtiff
+# Only what the TIFF stack export writes: Deflate through zlib and the
+# built-in LZW (and the other built-in codecs that need no library). No
+# other codec library, no tools, tests, contrib or documentation.
+KEY=$(stamp_key 1)
+if ! up_to_date libtiff "$KEY"; then
+  start=$SECONDS
+  LOG=$LOGS/libtiff.log
+  : >"$LOG"
+  debian_source tiff
+  cmake_build libtiff "$SRC_DIR" \
+    -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF \
+    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dsphinx=OFF -Dcxx=OFF \
+    -Dzlib=ON -Dlzw=ON -Dlibdeflate=OFF -Dpixarlog=OFF -Djpeg=OFF \
+    -Dold-jpeg=OFF -Djpeg12=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF \
+    -Dwebp=OFF -Dlerc=OFF -Dtiff-opengl=OFF
+  finish libtiff "$KEY" "$SRC_VERSION" "$start"
 fi
 
 # -------------------------------------------------------------- GoogleTest

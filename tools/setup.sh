@@ -16,7 +16,9 @@ PACKAGES=(
   python3-setuptools python3-wheel python3-dask python3-distributed python3-pandas python3-pytest
   # native test/benchmark/image libraries
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev zlib1g-dev libopenjp2-7-dev libopenjp2-tools
+  libpng-dev zlib1g-dev libopenjp2-7-dev libopenjp2-tools libtiff-dev
+  # reading exported TIFF stacks back in the tests
+  python3-tifffile
   # Windows cross toolchain (x86-64, posix thread model) and zlib for it
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev

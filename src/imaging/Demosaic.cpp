@@ -27,20 +27,24 @@ struct SiteRule {
     std::span<const Term> kernel[3];
 };
 
+// Images of samples of type T (8-bit display values or 16-bit raw
+// samples); strides count samples.
+template <typename T>
 struct Images {
-    const uint8_t* in;
+    const T* in;
     size_t inStride;
-    uint8_t* out;
+    T* out;
     size_t outStride;
     uint32_t width;
     uint32_t height;
 
-    uint8_t In(uint32_t x, uint32_t y) const { return in[y * inStride + x]; }
-    uint8_t* Out(uint32_t x, uint32_t y) const { return out + y * outStride + 3 * size_t{x}; }
+    T In(uint32_t x, uint32_t y) const { return in[y * inStride + x]; }
+    T* Out(uint32_t x, uint32_t y) const { return out + y * outStride + 3 * size_t{x}; }
 };
 
 // The border rule: the weighted mean over the terms inside the image.
-uint8_t BorderMean(const Images& im, uint32_t x, uint32_t y, std::span<const Term> kernel) {
+template <typename T>
+T BorderMean(const Images<T>& im, uint32_t x, uint32_t y, std::span<const Term> kernel) {
     uint32_t sum = 0;
     uint32_t weights = 0;
     for (const Term& t : kernel) {
@@ -52,31 +56,33 @@ uint8_t BorderMean(const Images& im, uint32_t x, uint32_t y, std::span<const Ter
     }
     // Only an image one pixel wide or high leaves a kernel with no term
     // inside; the pixel's own value stands in rather than a made-up colour.
-    return weights != 0 ? static_cast<uint8_t>(sum / weights) : im.In(x, y);
+    return weights != 0 ? static_cast<T>(sum / weights) : im.In(x, y);
 }
 
-void BorderPixel(const Images& im, uint32_t x, uint32_t y, const SiteRule& rule) {
-    uint8_t* o = im.Out(x, y);
+template <typename T>
+void BorderPixel(const Images<T>& im, uint32_t x, uint32_t y, const SiteRule& rule) {
+    T* o = im.Out(x, y);
     for (int c = kBlue; c <= kRed; ++c) o[c] = c == rule.own ? im.In(x, y) : BorderMean(im, x, y, rule.kernel[c]);
 }
 
 // Three neighbouring input rows and one output row, for the fast path. The
 // images never overlap, so the compiler may keep loaded values in registers
 // across the stores.
+template <typename T>
 struct Rows {
-    const uint8_t* __restrict c;  // the pixel's own row
-    const uint8_t* __restrict u;  // the row above
-    const uint8_t* __restrict d;  // the row below
-    uint8_t* __restrict o;
+    const T* __restrict c;  // the pixel's own row
+    const T* __restrict u;  // the row above
+    const T* __restrict d;  // the row below
+    T* __restrict o;
 
-    Rows(const Images& im, uint32_t y)
+    Rows(const Images<T>& im, uint32_t y)
         : c(im.in + y * im.inStride), u(c + im.inStride), d(c - im.inStride), o(im.out + y * im.outStride) {}
 
     void Put(size_t x, uint32_t blue, uint32_t green, uint32_t red) const {
-        uint8_t* p = o + 3 * x;
-        p[0] = static_cast<uint8_t>(blue);
-        p[1] = static_cast<uint8_t>(green);
-        p[2] = static_cast<uint8_t>(red);
+        T* p = o + 3 * x;
+        p[0] = static_cast<T>(blue);
+        p[1] = static_cast<T>(green);
+        p[2] = static_cast<T>(red);
     }
 };
 
@@ -107,16 +113,17 @@ constexpr const SiteRule* kFcSites[2][4] = {
 // The same kernels with every term inside the image, for a group of four
 // pixels from a column x with x mod 4 = 0. Every kernel weighs the rows above
 // and below alike, so they enter as column sums v. Full sums 29, 8 and 6.
+template <typename T>
 struct FcGroup {
     uint32_t c[10];  // own row, columns x - 3 to x + 6
     uint32_t v[6];   // row above plus row below, columns x - 1 to x + 4
 
     // Written out element by element so that the values stay in registers.
-    FcGroup(const Rows& r, size_t x)
+    FcGroup(const Rows<T>& r, size_t x)
         : c{r.c[x - 3], r.c[x - 2], r.c[x - 1], r.c[x],     r.c[x + 1],
             r.c[x + 2], r.c[x + 3], r.c[x + 4], r.c[x + 5], r.c[x + 6]},
           v{Sum(r, x - 1), Sum(r, x), Sum(r, x + 1), Sum(r, x + 2), Sum(r, x + 3), Sum(r, x + 4)} {}
-    static uint32_t Sum(const Rows& r, size_t x) { return r.u[x] + r.d[x]; }
+    static uint32_t Sum(const Rows<T>& r, size_t x) { return uint32_t{r.u[x]} + r.d[x]; }
     // Column x + i of the own row, and the column sum there.
     uint32_t C(int i) const { return c[i + 3]; }
     uint32_t V(int i) const { return v[i + 1]; }
@@ -147,25 +154,27 @@ constexpr const SiteRule* kBayerSites[2][2] = {
     {&kBayerGreenInRedRow, &kBayerRed},
 };
 
-inline uint32_t BayerDiagonal(const Rows& r, size_t x) {
-    return (r.u[x - 1] + r.u[x + 1] + r.d[x - 1] + r.d[x + 1]) / 4u;
+template <typename T>
+uint32_t BayerDiagonal(const Rows<T>& r, size_t x) {
+    return (uint32_t{r.u[x - 1]} + r.u[x + 1] + r.d[x - 1] + r.d[x + 1]) / 4u;
 }
-inline uint32_t BayerCross(const Rows& r, size_t x) {
-    return (r.c[x - 1] + r.c[x + 1] + r.u[x] + r.d[x]) / 4u;
+template <typename T>
+uint32_t BayerCross(const Rows<T>& r, size_t x) {
+    return (uint32_t{r.c[x - 1]} + r.c[x + 1] + r.u[x] + r.d[x]) / 4u;
 }
-inline uint32_t BayerLeftRight(const Rows& r, size_t x) {
-    return (r.c[x - 1] + r.c[x + 1]) / 2u;
+template <typename T>
+uint32_t BayerLeftRight(const Rows<T>& r, size_t x) {
+    return (uint32_t{r.c[x - 1]} + r.c[x + 1]) / 2u;
 }
-inline uint32_t BayerUpDown(const Rows& r, size_t x) {
-    return (r.u[x] + r.d[x]) / 2u;
+template <typename T>
+uint32_t BayerUpDown(const Rows<T>& r, size_t x) {
+    return (uint32_t{r.u[x]} + r.d[x]) / 2u;
 }
 
-}  // namespace
-
-void DemosaicFourColumn(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t width,
-                        uint32_t height) {
+template <typename T>
+void FourColumn(const T* in, size_t inStride, T* out, size_t outStride, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return;
-    const Images im{in, inStride, out, outStride, width, height};
+    const Images<T> im{in, inStride, out, outStride, width, height};
     for (uint32_t y = 0; y < height; ++y) {
         const SiteRule* const* sites = kFcSites[y & 1];
         uint32_t x = 0;
@@ -173,10 +182,10 @@ void DemosaicFourColumn(const uint8_t* in, uint32_t inStride, uint8_t* out, uint
         // reach three columns either side, so a group at x needs x + 6 inside.
         if (y > 0 && y + 1 < height && width > 10) {
             for (; x < 4; ++x) BorderPixel(im, x, y, *sites[x]);
-            const Rows r(im, y);
+            const Rows<T> r(im, y);
             if ((y & 1) == 0) {
                 for (; x + 6 < width; x += 4) {
-                    const FcGroup g(r, x);
+                    const FcGroup<T> g(r, x);
                     r.Put(x, g.LeftOfPixel(0), g.GreenAtRed(0), g.C(0));
                     r.Put(x + 1, g.AboveBelow(1), g.C(1), g.LeftOfPixel(1));
                     r.Put(x + 2, g.RightOfPixel(2), g.C(2), g.AboveBelow(2));
@@ -184,7 +193,7 @@ void DemosaicFourColumn(const uint8_t* in, uint32_t inStride, uint8_t* out, uint
                 }
             } else {
                 for (; x + 6 < width; x += 4) {
-                    const FcGroup g(r, x);
+                    const FcGroup<T> g(r, x);
                     r.Put(x, g.RightOfPixel(0), g.C(0), g.AboveBelow(0));
                     r.Put(x + 1, g.C(1), g.GreenAtBlue(1), g.RightOfPixel(1));
                     r.Put(x + 2, g.LeftOfPixel(2), g.GreenAtRed(2), g.C(2));
@@ -204,14 +213,14 @@ void DemosaicFourColumn(const uint8_t* in, uint32_t inStride, uint8_t* out, uint
     const uint32_t right = width - 1;
     const uint32_t top = height - 1;
     if (width >= 3 && height >= 2 && kFcSites[top & 1][right & 3] == &kFcGreenAfterRed) {
-        im.Out(right, top)[kBlue] = static_cast<uint8_t>((im.In(right - 2, top) + im.In(right, top - 1)) / 2);
+        im.Out(right, top)[kBlue] = static_cast<T>((uint32_t{im.In(right - 2, top)} + im.In(right, top - 1)) / 2);
     }
 }
 
-void DemosaicBayer(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t width,
-                   uint32_t height) {
+template <typename T>
+void Bayer(const T* in, size_t inStride, T* out, size_t outStride, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return;
-    const Images im{in, inStride, out, outStride, width, height};
+    const Images<T> im{in, inStride, out, outStride, width, height};
     for (uint32_t y = 0; y < height; ++y) {
         const SiteRule* const* sites = kBayerSites[y & 1];
         uint32_t x = 0;
@@ -219,7 +228,7 @@ void DemosaicBayer(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t 
         // reach one column either side, so a pair at x needs x + 2 inside.
         if (y > 0 && y + 1 < height && width > 4) {
             for (; x < 2; ++x) BorderPixel(im, x, y, *sites[x]);
-            const Rows r(im, y);
+            const Rows<T> r(im, y);
             if ((y & 1) == 0) {
                 for (; x + 2 < width; x += 2) {
                     r.Put(x, r.c[x], BayerCross(r, x), BayerDiagonal(r, x));
@@ -234,4 +243,26 @@ void DemosaicBayer(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t 
         }
         for (; x < width; ++x) BorderPixel(im, x, y, *sites[x & 1]);
     }
+}
+
+}  // namespace
+
+void DemosaicFourColumn(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t width,
+                        uint32_t height) {
+    FourColumn(in, inStride, out, outStride, width, height);
+}
+
+void DemosaicBayer(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t width,
+                   uint32_t height) {
+    Bayer(in, inStride, out, outStride, width, height);
+}
+
+void DemosaicFourColumn16(const uint16_t* in, size_t inStride, uint16_t* out, size_t outStride, uint32_t width,
+                          uint32_t height) {
+    FourColumn(in, inStride, out, outStride, width, height);
+}
+
+void DemosaicBayer16(const uint16_t* in, size_t inStride, uint16_t* out, size_t outStride, uint32_t width,
+                     uint32_t height) {
+    Bayer(in, inStride, out, outStride, width, height);
 }

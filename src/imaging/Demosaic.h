@@ -27,6 +27,7 @@
 // the pixel's own value. A width or height of 0 writes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Four-column mosaic (movie Colour 1). Even rows run red, green, green, blue;
@@ -38,3 +39,11 @@ void DemosaicFourColumn(const uint8_t* in, uint32_t inStride, uint8_t* out, uint
 // red. All weights are 1.
 void DemosaicBayer(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t width,
                    uint32_t height);
+
+// The same for 16-bit samples (the raw samples of a colour movie rather
+// than its display values), with the same kernels, border rule and corner
+// exceptions; strides count samples.
+void DemosaicFourColumn16(const uint16_t* in, size_t inStride, uint16_t* out, size_t outStride, uint32_t width,
+                          uint32_t height);
+void DemosaicBayer16(const uint16_t* in, size_t inStride, uint16_t* out, size_t outStride, uint32_t width,
+                     uint32_t height);

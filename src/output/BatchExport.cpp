@@ -37,11 +37,11 @@ struct Slot {
 // Allocated before the worker starts.
 class Worker {
 public:
-    bool Allocate(const FrameCodec& codec, ExportKind kind) {
+    bool Allocate(const FrameCodec& codec, bool displayImages) {
         codec_ = codec;
         raw_.reset(new (std::nothrow) uint8_t[FrameBytes]);
         if (!raw_) return false;
-        if (kind != ExportKind::Bmp) return AllocatePayload();
+        if (!displayImages) return AllocatePayload();
         // The display images are zeroed, so that the padding of their rows
         // is written as zeros.
         const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
@@ -64,16 +64,21 @@ public:
             slot.Reason = std::move(fault.Reason);
             return;
         }
-        // Only the BMP file shows the display image; the others are made of
-        // the raw frame alone.
-        if (batch.Kind == ExportKind::Bmp &&
+        // Only the BMP file (and a stack of display images) shows the
+        // display image; the others are made of the raw frame alone.
+        if (NeedsDisplayImages(batch) &&
             !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = "no display image could be made of it";
             return;
         }
         const ShownFrame frame = MovieFrame(raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
-        slot.Outcome = WriteExport(batch.Kind, frame, slot.File) ? FrameOutcome::Written : FrameOutcome::NotWritten;
+        const bool made = batch.Sink ? batch.Sink->Encode(frame, slot.File) : WriteExport(batch.Kind, frame, slot.File);
+        slot.Outcome = made ? FrameOutcome::Written : FrameOutcome::NotWritten;
+    }
+
+    static bool NeedsDisplayImages(const BatchExport& batch) {
+        return batch.Sink ? batch.Sink->NeedsDisplayImages() : batch.Kind == ExportKind::Bmp;
     }
 
 private:
@@ -109,7 +114,7 @@ public:
 
     // A worker's loop: takes up the next frame while a slot is free.
     void Work(Worker& worker) {
-        const uint64_t count = uint64_t{batch_.Last} - batch_.First + 1;
+        const uint64_t count = FramesInRun(batch_.First, batch_.Last, batch_.Step);
         for (;;) {
             uint32_t index;
             Slot* slot;
@@ -117,7 +122,7 @@ public:
                 std::unique_lock lock(mutex_);
                 freed_.wait(lock, [&] { return stop_ || taken_ == count || taken_ - released_ < ring_.size(); });
                 if (stop_ || taken_ == count) return;
-                index = static_cast<uint32_t>(batch_.First + taken_);
+                index = static_cast<uint32_t>(batch_.First + taken_ * batch_.Step);
                 slot = &ring_[taken_ % ring_.size()];
                 ++taken_;
                 if (batch_.TakenUp) batch_.TakenUp(static_cast<unsigned>(taken_ - released_));
@@ -133,16 +138,17 @@ public:
 
     // The calling thread's part: the files in frame order.
     void Write(BatchResult& result) {
-        const uint64_t count = uint64_t{batch_.Last} - batch_.First + 1;
+        const uint64_t count = FramesInRun(batch_.First, batch_.Last, batch_.Step);
         for (uint64_t k = 0; k < count; ++k) {
             Slot& slot = ring_[k % ring_.size()];
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return slot.Ready; });
             }
-            const uint32_t index = static_cast<uint32_t>(batch_.First + k);
+            const uint32_t index = static_cast<uint32_t>(batch_.First + k * batch_.Step);
             FrameOutcome outcome = slot.Outcome;
-            if (outcome == FrameOutcome::Written && !WriteFile(batch_, index, slot.File))
+            if (outcome == FrameOutcome::Written &&
+                !(batch_.Sink ? batch_.Sink->Append(index, slot.File) : WriteFile(batch_, index, slot.File)))
                 outcome = FrameOutcome::NotWritten;
             if (outcome == FrameOutcome::Written) ++result.Written;
             if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
@@ -151,10 +157,10 @@ public:
                 std::lock_guard lock(mutex_);
                 slot.Ready = false;
                 ++released_;
-                if (outcome == FrameOutcome::NotWritten) stop_ = true;
+                if (Stops(outcome)) stop_ = true;
             }
             freed_.notify_all();
-            if (outcome == FrameOutcome::NotWritten) {
+            if (Stops(outcome)) {
                 result.Stopped = true;
                 return;
             }
@@ -162,6 +168,10 @@ public:
     }
 
 private:
+    bool Stops(FrameOutcome outcome) const {
+        return outcome == FrameOutcome::NotWritten || (batch_.Sink && outcome == FrameOutcome::Unreadable);
+    }
+
     const BatchExport& batch_;
     std::vector<Slot> ring_;  // frame k of the run goes into slot k % size
     std::mutex mutex_;
@@ -174,10 +184,16 @@ private:
 
 }  // namespace
 
+uint32_t FramesInRun(uint32_t first, uint32_t last, uint32_t step) {
+    if (first > last || step == 0) return 0;
+    return (last - first) / step + 1;
+}
+
 BatchResult ExportFrames(const BatchExport& batch) {
     BatchResult result;
-    if (batch.First > batch.Last || batch.Last >= MovieHeader.NumFrames || batch.Jobs == 0) return result;
-    const uint64_t count = uint64_t{batch.Last} - batch.First + 1;
+    if (batch.First > batch.Last || batch.Last >= MovieHeader.NumFrames || batch.Jobs == 0 || batch.Step == 0)
+        return result;
+    const uint64_t count = FramesInRun(batch.First, batch.Last, batch.Step);
     const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(batch.Jobs, count));
 
     // One decoding thread per worker: the workers share out the cores.
@@ -190,7 +206,7 @@ BatchResult ExportFrames(const BatchExport& batch) {
     std::vector<std::unique_ptr<Worker>> workers;
     for (unsigned i = 0; i < wanted; ++i) {
         auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker);
-        if (!worker || !worker->Allocate(codec, batch.Kind)) break;
+        if (!worker || !worker->Allocate(codec, Worker::NeedsDisplayImages(batch))) break;
         workers.push_back(std::move(worker));
     }
 
@@ -215,9 +231,9 @@ BatchResult ExportFrames(const BatchExport& batch) {
     return result;
 }
 
-bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last,
+bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last, uint32_t step,
                         const std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)>& done) {
-    for (uint64_t i = first; i <= last; ++i) {
+    for (uint64_t i = first; i <= last; i += step > 0 ? step : 1) {
         const int frame = static_cast<int>(i);
         FrameOutcome outcome = FrameOutcome::Written;
         std::string reason;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "output/FrameWriter.h"
+#include "output/Output.h"
 
 enum class FrameOutcome {
     Written,     // the file is on disk
@@ -28,10 +29,32 @@ enum class FrameOutcome {
     NotWritten,  // the file could not be made or written: nothing of it is left, the run stops
 };
 
+// Where the frames of an export go when they make one file together (a
+// stack of pages) rather than a file each. The workers encode each frame's
+// page, the calling thread appends the pages in frame order.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // True when the pages are made of the display images, which the workers
+    // then map; else only the raw frame is read.
+    virtual bool NeedsDisplayImages() const = 0;
+    // On a worker: the bytes of the page of `frame` into `page`, which is
+    // empty. It may be called on several workers at once.
+    virtual bool Encode(const ShownFrame& frame, MemoryOutput& page) const = 0;
+    // On the calling thread, in frame order: appends the page. False stops
+    // the run.
+    virtual bool Append(uint32_t frame, const MemoryOutput& page) = 0;
+};
+
 struct BatchExport {
     ExportKind Kind = ExportKind::Bmp;
-    uint32_t First = 0;  // the frames First to Last of the movie, below NumFrames
+    uint32_t First = 0;  // the frames First, First + Step, ... up to Last, below NumFrames
     uint32_t Last = 0;
+    uint32_t Step = 1;
+    // When set, the pages go here instead of into a file each (Kind and
+    // OutputDir are not used), and a frame that cannot be read stops the run
+    // like a page that cannot be written: a stack has no gaps.
+    PageSink* Sink = nullptr;
     unsigned Jobs = 1;  // workers to start; no more than there are frames
     const char* OutputDir = "";
     int32_t ImageMin = 0;  // the intensity window of the display images
@@ -52,18 +75,23 @@ struct BatchResult {
     unsigned Slots = 0;  // frames that may be in flight at once
     uint32_t Written = 0;
     uint32_t Unreadable = 0;
-    bool Stopped = false;  // a file could not be written; the frames after it were left
+    bool Stopped =
+        false;  // a file could not be written (or, for a sink, a frame not read); the frames after it were left
 };
+
+// The number of frames First, First + Step, ... up to Last; 0 for an empty
+// range or a step of 0.
+uint32_t FramesInRun(uint32_t first, uint32_t last, uint32_t step);
 
 // Runs the export and returns once every worker has ended.
 BatchResult ExportFrames(const BatchExport& batch);
 
 class MovieViewer;
 
-// The export without workers: frames `first` to `last` shown by `viewer`
+// The export without workers: frames `first` to `last`, every `step`-th, shown by `viewer`
 // (set up for the loaded movie) and written one after the other as the
 // viewer's export commands write them, each frame read once (a frame the
 // set-up has put on screen is not read again). `done` as for BatchExport.
 // False when a file could not be written; the frames after it are left.
-bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last,
+bool ExportFramesInTurn(MovieViewer& viewer, ExportKind kind, uint32_t first, uint32_t last, uint32_t step,
                         const std::function<void(uint32_t frame, FrameOutcome outcome, const std::string& reason)>& done);

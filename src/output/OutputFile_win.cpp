@@ -23,12 +23,12 @@ std::string OutputFile::FullPath(const char* path) {
     return std::string(full, length);
 }
 
-bool OutputFile::Create(const char* path) {
+bool OutputFile::Create(const char* path, bool readBack) {
     Close();
     path_[0] = '\0';
     const size_t length = std::strlen(path);
     if (length >= sizeof path_) return false;
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA(path, readBack ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(h);
@@ -49,11 +49,42 @@ bool OutputFile::Write(const void* data, size_t count) {
     return true;
 }
 
+bool OutputFile::Seek(uint64_t offset) {
+    if (handle_ == kClosed || offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) != FALSE;
+}
+
+size_t OutputFile::Read(void* data, size_t count) {
+    if (handle_ == kClosed) return 0;
+    auto* p = static_cast<unsigned char*>(data);
+    size_t total = 0;
+    while (total < count) {
+        const size_t left = count - total;
+        const DWORD piece = static_cast<DWORD>(left < kMaxPiece ? left : kMaxPiece);
+        DWORD done = 0;
+        if (!ReadFile(AsHandle(handle_), p + total, piece, &done, nullptr) || done == 0) break;
+        total += done;
+    }
+    return total;
+}
+
 bool OutputFile::Close() {
     if (handle_ == kClosed) return true;
     const BOOL closed = CloseHandle(AsHandle(handle_));
     handle_ = kClosed;
     return closed != FALSE;
+}
+
+bool OutputFile::CloseAs(const char* path) {
+    if (path_[0] == '\0' || std::strlen(path) >= sizeof path_ || !Close() ||
+        !MoveFileExA(path_, path, MOVEFILE_REPLACE_EXISTING)) {
+        Discard();
+        return false;
+    }
+    path_[0] = '\0';
+    return true;
 }
 
 void OutputFile::Discard() {

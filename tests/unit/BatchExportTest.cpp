@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <tuple>
 
 #include "BoundedRun.h"
 #include "ViewerTestSupport.h"
 #include "output/BatchExport.h"
+#include "output/StackExport.h"
 
 namespace {
 
@@ -112,6 +114,45 @@ TEST_F(BatchExportTest, NoMoreWorkersThanFramesAndNothingForBadRanges) {
         EXPECT_FALSE(r.Ran);
         EXPECT_EQ(r.Written, 0u);
         EXPECT_FALSE(std::filesystem::exists(dir_ / "0_0000.bin"));
+    }
+}
+
+TEST_F(BatchExportTest, StackGivenUpOrCutShortLeavesNoFile) {
+    constexpr uint32_t kFrames = 40;
+    Open(kFrames);
+    const std::string path = Path("stack.tif");
+    std::atomic<bool> cancel{false};
+    StackExport request;
+    request.Path = path.c_str();
+    request.Last = kFrames - 1;
+    request.Step = 3;
+    request.Jobs = 3;
+    request.Cancel = &cancel;
+    std::vector<uint32_t> told;
+    request.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string&) {
+        if (outcome == FrameOutcome::Written) told.push_back(frame);
+        if (told.size() == 4) cancel = true;  // as the viewer's Cancel button does, from any thread
+    };
+    const StackResult given_up = ExportStack(request);
+    EXPECT_EQ(given_up.Outcome, StackOutcome::Cancelled);
+    EXPECT_EQ(told, (std::vector<uint32_t>{0, 3, 6, 9}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "only the movie is left";
+
+    cancel = false;
+    told.clear();
+    request.Done = [&](uint32_t frame, FrameOutcome, const std::string&) { told.push_back(frame); };
+    const StackResult whole = ExportStack(request);
+    EXPECT_EQ(whole.Outcome, StackOutcome::Written);
+    EXPECT_EQ(whole.Pages, 14u);  // 0, 3, ... 39
+    EXPECT_EQ(told.size(), 14u);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_DOUBLE_EQ(MeanFrameInterval(0, kFrames - 1, 3), 0.03);
+
+    // Ranges that hold no frame of the movie write nothing.
+    for (auto [first, last, step] : {std::tuple{0u, kFrames, 1u}, {5u, 4u, 1u}, {0u, 3u, 0u}}) {
+        request.First = first, request.Last = last, request.Step = step;
+        EXPECT_EQ(ExportStack(request).Outcome, StackOutcome::BadRange);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/Demosaic.h"
@@ -15,18 +16,21 @@ using DemosaicFn = void (*)(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32
 
 constexpr uint8_t kUntouched = 0xA5;  // what the output holds before a run
 
-// An 8-bit input image, bottom row first. The buffer ends right after the
-// last pixel, so a read past it is caught by the sanitizer build.
-struct Image {
+// An input image of 8-bit (or 16-bit) samples, bottom row first. The buffer
+// ends right after the last pixel, so a read past it is caught by the
+// sanitizer build.
+template <typename T>
+struct BasicImage {
     uint32_t width, height, stride;
-    std::vector<uint8_t> bytes;
+    std::vector<T> bytes;
 
-    Image(uint32_t w, uint32_t h, uint32_t s, uint8_t fill)
+    BasicImage(uint32_t w, uint32_t h, uint32_t s, T fill)
         : width(w), height(h), stride(s), bytes(h == 0 ? 0 : size_t{s} * (h - 1) + w, fill) {}
 
-    uint8_t& at(uint32_t x, uint32_t y) { return bytes[size_t{y} * stride + x]; }
-    uint8_t at(uint32_t x, uint32_t y) const { return bytes[size_t{y} * stride + x]; }
+    T& at(uint32_t x, uint32_t y) { return bytes[size_t{y} * stride + x]; }
+    T at(uint32_t x, uint32_t y) const { return bytes[size_t{y} * stride + x]; }
 };
+using Image = BasicImage<uint8_t>;
 
 struct Bgr {
     int blue, green, red;
@@ -99,7 +103,8 @@ const Site* BayerSite(uint32_t x, uint32_t y) {
     return sites[y % 2][x % 2];
 }
 
-int Mean(const Image& in, uint32_t x, uint32_t y, const std::vector<Term>& kernel) {
+template <typename T>
+int Mean(const BasicImage<T>& in, uint32_t x, uint32_t y, const std::vector<Term>& kernel) {
     int sum = 0, weights = 0;
     for (const Term& t : kernel) {
         const int nx = int(x) + t.dx, ny = int(y) + t.dy;
@@ -110,14 +115,16 @@ int Mean(const Image& in, uint32_t x, uint32_t y, const std::vector<Term>& kerne
     return weights == 0 ? in.at(x, y) : sum / weights;  // no term inside: the own value
 }
 
-Bgr ReferencePixel(const Site& site, const Image& in, uint32_t x, uint32_t y) {
+template <typename T>
+Bgr ReferencePixel(const Site& site, const BasicImage<T>& in, uint32_t x, uint32_t y) {
     const int own = in.at(x, y);
     return {site.carries == 'b' ? own : Mean(in, x, y, site.blue),
             site.carries == 'g' ? own : Mean(in, x, y, site.green),
             site.carries == 'r' ? own : Mean(in, x, y, site.red)};
 }
 
-std::vector<Bgr> ReferenceFourColumn(const Image& in) {
+template <typename T>
+std::vector<Bgr> ReferenceFourColumn(const BasicImage<T>& in) {
     std::vector<Bgr> out;
     for (uint32_t y = 0; y < in.height; ++y)
         for (uint32_t x = 0; x < in.width; ++x) out.push_back(ReferencePixel(*FourColumnSite(x, y), in, x, y));
@@ -129,7 +136,8 @@ std::vector<Bgr> ReferenceFourColumn(const Image& in) {
     return out;
 }
 
-std::vector<Bgr> ReferenceBayer(const Image& in) {
+template <typename T>
+std::vector<Bgr> ReferenceBayer(const BasicImage<T>& in) {
     std::vector<Bgr> out;
     for (uint32_t y = 0; y < in.height; ++y)
         for (uint32_t x = 0; x < in.width; ++x) out.push_back(ReferencePixel(*BayerSite(x, y), in, x, y));
@@ -142,8 +150,8 @@ struct Mosaic {
     std::vector<Bgr> (*reference)(const Image&);
 };
 
-const Mosaic kMosaics[] = {{"four-column", DemosaicFourColumn, ReferenceFourColumn},
-                           {"Bayer", DemosaicBayer, ReferenceBayer}};
+const Mosaic kMosaics[] = {{"four-column", DemosaicFourColumn, ReferenceFourColumn<uint8_t>},
+                           {"Bayer", DemosaicBayer, ReferenceBayer<uint8_t>}};
 
 // Every pixel equals the reference and every padding byte is untouched.
 void ExpectMatchesReference(const Mosaic& mosaic, const Image& in, const Output& out) {
@@ -183,6 +191,35 @@ TEST(Demosaic, MatchesReferenceOnRandomImages) {
                 Image in(size.width, size.height, size.width + inPad, 0);
                 for (uint8_t& b : in.bytes) b = static_cast<uint8_t>(byte(random));
                 ExpectMatchesReference(mosaic, in, Demosaiced(mosaic.demosaic, in, 3 * size.width + outPad));
+            }
+        }
+    }
+}
+
+// The raw samples of a colour movie go through the same kernels at 16 bits:
+// sums of the largest samples must not overflow, and every size follows
+// the same border rule.
+TEST(Demosaic, SixteenBitSamplesMatchTheReference) {
+    struct Mosaic16 {
+        const char* name;
+        void (*demosaic)(const uint16_t*, size_t, uint16_t*, size_t, uint32_t, uint32_t);
+        std::vector<Bgr> (*reference)(const BasicImage<uint16_t>&);
+    } mosaics[] = {{"four-column", DemosaicFourColumn16, ReferenceFourColumn<uint16_t>},
+                   {"Bayer", DemosaicBayer16, ReferenceBayer<uint16_t>}};
+    std::mt19937 random(20261216);
+    for (const Mosaic16& mosaic : mosaics) {
+        for (auto [width, height] : {std::pair{64u, 32u}, {67u, 13u}, {12u, 4u}, {5u, 3u}, {1u, 1u}, {2u, 9u}}) {
+            for (int top : {4095, 65535}) {
+                SCOPED_TRACE(std::string(mosaic.name) + " " + std::to_string(width) + "x" + std::to_string(height) +
+                             " up to " + std::to_string(top));
+                BasicImage<uint16_t> in(width, height, width + 2, 0);
+                std::uniform_int_distribution<int> sample(top - 300, top);  // large sums everywhere
+                for (uint16_t& v : in.bytes) v = static_cast<uint16_t>(sample(random));
+                std::vector<uint16_t> out(size_t{3} * width * height, 0xA5A5);
+                mosaic.demosaic(in.bytes.data(), in.stride, out.data(), size_t{3} * width, width, height);
+                const std::vector<Bgr> expected = mosaic.reference(in);
+                for (size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ((Bgr{out[3 * i], out[3 * i + 1], out[3 * i + 2]}), expected[i]) << "pixel " << i;
             }
         }
     }

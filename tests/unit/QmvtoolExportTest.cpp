@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <sys/resource.h>
 #include <termios.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "imaging/BitmapInfo.h"
 #include "imaging/ColourMaps.h"
 #include "imaging/Demosaic.h"
+#include "output/TiffStack.h"
 
 namespace {
 
@@ -208,7 +211,7 @@ TEST_F(QmvtoolExport, DefaultsAndRefusals) {
         const char* err;
     } cases[] = {
         {"export " + movie, 2, "--format is required"},
-        {"export " + movie + " --format gif", 2, "--format takes bmp, png or bin"},
+        {"export " + movie + " --format gif", 2, "--format takes bmp, png, bin or tiff"},
         {"export " + movie + " --format bmp --frame 1 --all", 2, "exclude each other"},
         {"export " + movie + " --format bmp --frame -1", 2, "--frame takes a frame number"},
         {"export " + movie + " --format bmp --frame 3", 1, "there is no frame 3"},
@@ -395,12 +398,468 @@ TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
          "\r1 of 3 frames\nqmvtool: can't read frame 1 of '" + damaged +
              "': its record holds 24 bytes, a frame needs 48\n\r2 of 3 frames\r3 of 3 frames\n"},
         {"export " + movie + " --frame 1 --format bin --jobs 4", 0, ""},
+        // A stack counts its pages the same way.
+        {"export " + movie + " --format tiff --jobs 4 --out " + Path("stack.tif"), 0,
+         "\r1 of 3 frames\r2 of 3 frames\r3 of 3 frames\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         int status;
-        EXPECT_EQ(StderrOnTerminal(c.args + " --out " + dir_.string(), Path("out.txt"), status), c.text);
+        const bool hasOut = c.args.find("--out") != std::string::npos;
+        EXPECT_EQ(StderrOnTerminal(hasOut ? c.args : c.args + " --out " + dir_.string(), Path("out.txt"), status),
+                  c.text);
         EXPECT_EQ(status, c.status);
+    }
+}
+
+// ---- TIFF stacks
+
+// What tests/unit/tools/read_tiff_stack.py found in a stack (tifffile, an
+// independent reader): its KEY=VALUE lines, and the samples of all pages.
+struct TifffileView {
+    std::map<std::string, std::string> values;
+    Bytes samples;
+    std::string Page(int k) const { return Value("page." + std::to_string(k)); }
+    // A description with its lines as they are.
+    std::string Description(int k) const {
+        std::string text = Value("desc." + std::to_string(k)), out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else
+                out += text[i] == '|' ? '\n' : text[i];
+        }
+        return out;
+    }
+    std::string Value(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? "(missing " + key + ")" : it->second;
+    }
+};
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool HaveTifffile() {
+    return std::system((std::string(kPython) + " -c 'import tifffile' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The value of "key=" in a description, or "(none)".
+std::string Key(const std::string& description, const std::string& key) {
+    const std::string head = key + "=";
+    for (size_t at = 0; at < description.size();) {
+        const size_t end = description.find('\n', at);
+        const std::string line = description.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.compare(0, head.size(), head) == 0) return line.substr(head.size());
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return "(none)";
+}
+
+// One page as libtiff reads it back.
+struct LibtiffPage {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samples = 0, compression = 0, predictor = 0, photometric = 0;
+    std::string description;
+    Bytes pixels;  // the page decoded, little-endian samples
+};
+
+std::vector<LibtiffPage> ReadWithLibtiff(const std::string& path, bool& bigTiff) {
+    std::vector<LibtiffPage> pages;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return pages;
+    bigTiff = TIFFIsBigTIFF(tif) != 0;
+    do {
+        LibtiffPage p;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.height);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &p.bits);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &p.compression);
+        TIFFGetField(tif, TIFFTAG_PREDICTOR, &p.predictor);  // 0: none written
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric);
+        char* text = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) && text) p.description = text;
+        p.pixels.resize(static_cast<size_t>(TIFFStripSize(tif)) * TIFFNumberOfStrips(tif));
+        size_t at = 0;
+        for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+            const tmsize_t got = TIFFReadEncodedStrip(tif, s, p.pixels.data() + at, -1);
+            if (got < 0) {
+                pages.clear();
+                TIFFClose(tif);
+                return pages;
+            }
+            at += static_cast<size_t>(got);
+        }
+        p.pixels.resize(at);
+        pages.push_back(std::move(p));
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    return pages;
+}
+
+class TiffStackExport : public QmvtoolExport {
+protected:
+    void SetUp() override {
+        QmvtoolExport::SetUp();
+        if (!HaveTifffile()) GTEST_SKIP() << "Debian's python3-tifffile is not installed (tools/setup.sh installs it)";
+    }
+
+    TifffileView Tifffile(const std::string& stack) {
+        TifffileView view;
+        const std::string samples = Path("tifffile_samples.bin");
+        std::filesystem::remove(samples);
+        const std::string command = std::string(kPython) + " " + QMV_SOURCE_DIR +
+                                    "/tests/unit/tools/read_tiff_stack.py " + stack + " " + samples + " >" +
+                                    Path("tifffile.txt") + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << Slurp(Path("tifffile.txt"));
+        std::istringstream lines(Slurp(Path("tifffile.txt")));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos) view.values[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        view.samples = ReadBytes(samples);
+        return view;
+    }
+
+    // The bin export of the same frames, one file after the other.
+    Bytes BinExport(const std::string& movie, const std::string& range) {
+        const std::string out = Path("bin");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        const Run r = Tool("export " + movie + " --format bin " + range + " --out " + out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Bytes all;
+        for (const auto& [name, bytes] : FolderContents(out)) all.insert(all.end(), bytes.begin(), bytes.end());
+        return all;
+    }
+};
+
+TEST_F(TiffStackExport, EveryKindOfMovieReadsBackAsItsFramesWithTheirTimes) {
+    for (const char* name : {"raw8", "raw12", "raw16", "jp2", "raw1", "fourcolumn"}) {
+        SCOPED_TRACE(name);
+        const Fixture& f = Named(name);
+        const std::string movie = Movie(f, 4);
+        const std::string stack = Path(std::string(name) + ".tif");
+        const Run r = Tool("export " + movie + " --format tiff --all --out " + stack);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "4 pages written to '" + stack + "'\n");
+
+        const TifffileView t = Tifffile(stack);
+        const std::string type = f.depth <= 8 ? "uint8" : "uint16";
+        EXPECT_EQ(t.Value("pages"), "4");
+        EXPECT_EQ(t.Value("bigtiff"), "0");
+        EXPECT_EQ(t.Value("imagej"), "1");
+        EXPECT_EQ(t.Value("series"), "4x" + std::to_string(f.height) + "x" + std::to_string(f.width));
+        EXPECT_EQ(t.Value("samples"), type);
+        EXPECT_EQ(t.samples, BinExport(movie, "--all"));
+        // ImageJ's keys, as tifffile reads them.
+        EXPECT_EQ(t.Value("ij.images"), "4");
+        EXPECT_EQ(t.Value("ij.frames"), "4");
+        EXPECT_EQ(std::stod(t.Value("ij.finterval")), 0.01);
+        EXPECT_EQ(t.Value("ij.unit"), "'pixel'");
+        // An uncompressed stack is one block of images after the directories,
+        // as ImageJ reads it.
+        const uint64_t pageBytes = uint64_t{f.width} * f.height * (f.depth <= 8 ? 1 : 2);
+        uint64_t offset0 = 0;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE("page " + std::to_string(k));
+            std::istringstream page(t.Page(k));
+            std::string shape, dtype;
+            int compression, predictor;
+            uint64_t offset, bytes;
+            page >> shape >> dtype >> compression >> predictor >> offset >> bytes;
+            EXPECT_EQ(shape, std::to_string(f.height) + "x" + std::to_string(f.width));
+            EXPECT_EQ(dtype, type);
+            EXPECT_EQ(compression, 1);
+            EXPECT_EQ(bytes, pageBytes);
+            if (k == 0) offset0 = offset;
+            EXPECT_EQ(offset, offset0 + k * pageBytes);
+            const std::string description = t.Description(k);
+            EXPECT_EQ(Key(description, "Frame"), std::to_string(k));
+            EXPECT_EQ(std::stod(Key(description, "Time")), k * 0.01);  // read back exactly
+            EXPECT_EQ(description.rfind("ImageJ=", 0) == 0, k == 0);
+        }
+        // The header goes with the first page.
+        const std::string first = t.Description(0);
+        EXPECT_EQ(Key(first, "Shot"), std::to_string(f.shot));
+        EXPECT_EQ(Key(first, "Depth"), std::to_string(f.depth));
+        EXPECT_EQ(Key(first, "Colour"), std::to_string(f.colour));
+        EXPECT_EQ(Key(first, "Codec"), f.codec);
+        EXPECT_EQ(Key(t.Description(1), "Shot"), "(none)");
+    }
+}
+
+TEST_F(TiffStackExport, RangesWithAStepOneFrameAndTheLastFrameOfACutOffMovie) {
+    const Fixture& f = Named("raw12");
+    const std::string movie = Movie(f, 11);
+    // The last record cut short: the loader leaves that frame out.
+    Bytes cut = ReadBytes(movie);
+    cut.resize(cut.size() - 5);
+    const std::string cutMovie = Write("cut.qmv", cut);
+    struct Case {
+        std::string movie, range;
+        std::vector<int> frames;
+        double interval;
+    } cases[] = {
+        {movie, "--frames 2:9:3", {2, 5, 8}, 0.03},
+        {movie, "--frames 3:10", {3, 4, 5, 6, 7, 8, 9, 10}, 0.01},
+        {movie, "--frame 6", {6}, 0},
+        {movie, "--frames 10:10:4", {10}, 0},
+        {cutMovie, "--frames 9:9", {9}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie + " " + c.range);
+        const std::string stack = Path("range.tif");
+        const Run r = Tool("export " + c.movie + " --format tiff " + c.range + " --out " + stack);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const TifffileView t = Tifffile(stack);
+        const int n = static_cast<int>(c.frames.size());
+        EXPECT_EQ(t.Value("pages"), std::to_string(n));
+        Bytes expected;
+        for (int frame : c.frames) {
+            const Bytes raw = qmvwriter::RawPayload(samples_[frame], f.depth);
+            expected.insert(expected.end(), raw.begin(), raw.end());
+        }
+        EXPECT_EQ(t.samples, expected);
+        EXPECT_EQ(t.samples, BinExport(c.movie, c.range));
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(Key(t.Description(k), "Frame"), std::to_string(c.frames[k]));
+            EXPECT_EQ(std::stod(Key(t.Description(k), "Time")), c.frames[k] * 0.01);
+        }
+        EXPECT_EQ(Key(t.Description(0), "frames"), std::to_string(n));
+        if (c.interval > 0)
+            EXPECT_NEAR(std::stod(Key(t.Description(0), "finterval")), c.interval, 1e-15);
+        else
+            EXPECT_EQ(Key(t.Description(0), "finterval"), "(none)");
+    }
+    // A range beyond the cut-off movie's frames is refused.
+    const Run beyond = Tool("export " + cutMovie + " --format tiff --frames 9:10 --out " + Path("beyond.tif"));
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("there is no frame 10"), std::string::npos) << beyond.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("beyond.tif")));
+}
+
+TEST_F(TiffStackExport, CompressedStacksAreLosslessAndTheSameWithAnyNumberOfWorkers) {
+    const Fixture& f = Named("jpc");  // 16-bit samples
+    const std::string movie = Movie(f, 7);
+    const Bytes raw = BinExport(movie, "--all");
+    struct Case {
+        const char* name;
+        uint16_t tag;
+    } cases[] = {{"none", COMPRESSION_NONE}, {"deflate", COMPRESSION_ADOBE_DEFLATE}, {"lzw", COMPRESSION_LZW}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes first;
+        for (int jobs : {1, 4}) {
+            const std::string stack = Path(std::string(c.name) + std::to_string(jobs) + ".tif");
+            const Run r = Tool("export " + movie + " --format tiff --compression " + c.name + " --jobs " +
+                               std::to_string(jobs) + " --out " + stack);
+            ASSERT_EQ(r.status, 0) << r.err;
+            bool bigTiff = true;
+            const std::vector<LibtiffPage> pages = ReadWithLibtiff(stack, bigTiff);
+            ASSERT_EQ(pages.size(), 7u);
+            EXPECT_FALSE(bigTiff);
+            Bytes all;
+            for (const LibtiffPage& p : pages) {
+                EXPECT_EQ(p.compression, c.tag);
+                EXPECT_EQ(p.predictor, c.tag == COMPRESSION_NONE ? 0 : PREDICTOR_HORIZONTAL);
+                EXPECT_EQ(p.bits, 16);
+                EXPECT_EQ(p.samples, 1);
+                all.insert(all.end(), p.pixels.begin(), p.pixels.end());
+            }
+            EXPECT_EQ(all, raw);
+            // ImageJ reads a compressed stack page by page: no "images=".
+            EXPECT_EQ(Key(pages[0].description, "images"), c.tag == COMPRESSION_NONE ? "7" : "(none)");
+            EXPECT_EQ(Key(pages[0].description, "frames"), "7");
+            if (jobs == 1)
+                first = ReadBytes(stack);
+            else
+                EXPECT_TRUE(ReadBytes(stack) == first) << "the file differs with 4 workers";
+        }
+    }
+    // tifffile decodes Deflate here (LZW needs a codec package it lacks).
+    const TifffileView t = Tifffile(Path("deflate4.tif"));
+    EXPECT_EQ(t.samples, raw);
+    EXPECT_EQ(t.Value("ij.frames"), "7");
+}
+
+TEST_F(TiffStackExport, DisplayImagePagesAreTheBmpExportsInRgb) {
+    for (const char* name : {"raw12", "fourcolumn", "bayer"}) {
+        SCOPED_TRACE(name);
+        const Fixture& f = Named(name);
+        const std::string movie = Movie(f, 3);
+        const std::string options = " --min 300 --max 3500 --colmap energy";
+        const std::string stack = Path("display.tif");
+        const Run r = Tool("export " + movie + " --format tiff --display --compression lzw --out " + stack + options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        bool bigTiff = true;
+        const std::vector<LibtiffPage> pages = ReadWithLibtiff(stack, bigTiff);
+        ASSERT_EQ(pages.size(), 3u);
+        const std::string out = Path("bmp");
+        std::filesystem::create_directories(out);
+        ASSERT_EQ(Tool("export " + movie + " --format bmp --all --out " + out + options).status, 0);
+        const bool colour = f.colour != 0;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const LibtiffPage& p = pages[i];
+            EXPECT_EQ(p.samples, 3);
+            EXPECT_EQ(p.bits, 8);
+            EXPECT_EQ(p.photometric, PHOTOMETRIC_RGB);
+            const Bytes bmp = ReadBytes(out + "/" + FileName(f, i, "bmp"));
+            const uint32_t offset = colour ? 54 : 1078;
+            const uint32_t stride = colour ? RgbStrideFor(f.width) : MappedStrideFor(f.width);
+            ASSERT_EQ(p.pixels.size(), size_t{3} * f.width * f.height);
+            for (uint32_t y = 0; y < f.height; ++y)
+                for (uint32_t x = 0; x < f.width; ++x) {
+                    const size_t row = offset + size_t{f.height - 1 - y} * stride;
+                    const uint8_t* bgr = colour ? &bmp[row + 3 * x] : &bmp[54 + 4 * bmp[row + x]];
+                    const uint8_t* rgb = &p.pixels[(size_t{y} * f.width + x) * 3];
+                    ASSERT_EQ(rgb[0], bgr[2]) << x << "," << y;
+                    ASSERT_EQ(rgb[1], bgr[1]) << x << "," << y;
+                    ASSERT_EQ(rgb[2], bgr[0]) << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST_F(TiffStackExport, DemosaickedRawSamples) {
+    // 8-bit mosaics with the window 0..255 show their raw values: the
+    // demosaicked raw pages equal the display pages.
+    for (const char* name : {"fourcolumn", "bayer"}) {
+        SCOPED_TRACE(name);
+        const std::string movie = Movie(Named(name), 3);
+        const std::string options = " --min 0 --max 255 --compression deflate";
+        ASSERT_EQ(Tool("export " + movie + " --format tiff --demosaic --out " + Path("raw.tif") + options).status, 0);
+        ASSERT_EQ(Tool("export " + movie + " --format tiff --display --out " + Path("shown.tif") + options).status, 0);
+        bool bigTiff = false;
+        const auto raw = ReadWithLibtiff(Path("raw.tif"), bigTiff), shown = ReadWithLibtiff(Path("shown.tif"), bigTiff);
+        ASSERT_EQ(raw.size(), 3u);
+        ASSERT_EQ(shown.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(raw[i].samples, 3);
+            EXPECT_EQ(raw[i].bits, 8);
+            EXPECT_TRUE(raw[i].pixels == shown[i].pixels) << "frame " << i;
+        }
+    }
+    // 12-bit samples: 16-bit RGB, top row first, red first, from the raw
+    // samples at full depth.
+    const Fixture f{"bayer12", "", 10, 6, 12, 2, 8};
+    const std::string movie = Movie(f, 2);
+    const std::string stack = Path("bayer12.tif");
+    ASSERT_EQ(Tool("export " + movie + " --format tiff --demosaic --out " + stack).status, 0);
+    const TifffileView t = Tifffile(stack);
+    EXPECT_EQ(t.Value("series"), "2x6x10x3");
+    EXPECT_EQ(t.Value("samples"), "uint16");
+    Bytes expected;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint16_t> mosaic(60), colour(180);
+        for (uint32_t y = 0; y < 6; ++y)  // bottom row first, as the display image
+            for (uint32_t x = 0; x < 10; ++x) mosaic[(5 - y) * 10 + x] = samples_[i][y * 10 + x];
+        DemosaicBayer16(mosaic.data(), 10, colour.data(), 30, 10, 6);
+        for (uint32_t y = 0; y < 6; ++y)
+            for (uint32_t x = 0; x < 10; ++x)
+                for (int c : {2, 1, 0})
+                    for (int b : {0, 8})
+                        expected.push_back(static_cast<uint8_t>(colour[(5 - y) * 30 + 3 * x + c] >> b));
+    }
+    EXPECT_EQ(t.samples, expected);
+    // A monochrome movie has no colours to demosaic.
+    const Run grey = Tool("export " + Movie(Named("raw12")) + " --format tiff --demosaic --out " + Path("grey.tif"));
+    EXPECT_EQ(grey.status, 1);
+    EXPECT_NE(grey.err.find("--demosaic needs a movie of colour-mosaic frames"), std::string::npos) << grey.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("grey.tif")));
+}
+
+TEST_F(TiffStackExport, BigTiffWhenTheFileCouldPassTheLimit) {
+    const Fixture& f = Named("raw16");
+    const std::string movie = Movie(f, 5);
+    const uint64_t pageBytes = uint64_t{f.width} * f.height * 2;
+    struct Case {
+        std::string limit;  // QMV_BIGTIFF_ABOVE; empty: the 4 GB of classic TIFF
+        bool bigTiff;
+    } cases[] = {{"", false}, {"1000000", false}, {std::to_string(5 * pageBytes), true}, {"100", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + c.limit);
+        const std::string stack = Path("big.tif");
+        const std::string env = c.limit.empty() ? "" : "QMV_BIGTIFF_ABOVE=" + c.limit + " ";
+        const int status = std::system((env + QMVTOOL_PATH + " export " + movie + " --format tiff --out " + stack +
+                                        " >" + Path("out.txt") + " 2>&1")
+                                           .c_str());
+        ASSERT_EQ(status, 0) << Slurp(Path("out.txt"));
+        EXPECT_EQ(Slurp(Path("out.txt")).find("(BigTIFF)") != std::string::npos, c.bigTiff);
+        const TifffileView t = Tifffile(stack);
+        EXPECT_EQ(t.Value("bigtiff"), c.bigTiff ? "1" : "0");
+        EXPECT_EQ(t.Value("pages"), "5");
+        EXPECT_EQ(t.Value("ij.images"), "5");
+        EXPECT_EQ(t.samples, BinExport(movie, "--all"));
+    }
+}
+
+TEST_F(TiffStackExport, NoFileUnlessEveryPageIsWritten) {
+    // Pages of 32 KB, far more than their directories.
+    const Fixture f{"wide", "", 256, 64, 12, 0, 5};
+    const Bytes good = ReadBytes(Movie(f, 9));
+    const std::string damaged = Write("damaged.qmv", Damaged(good, 4, Damage::CutPayload));
+    const std::string movie = Write("good.qmv", good);
+    const std::string out = Path("out");
+    struct Case {
+        std::string command;
+        std::string err;
+    } cases[] = {
+        // A frame that cannot be read: no stack with a gap.
+        {std::string(QMVTOOL_PATH) + " export " + damaged + " --format tiff --jobs 3 --out " + out + "/s.tif",
+         "qmvtool: can't read frame 4 of '" + damaged + "': its record holds 24 bytes, a frame needs 32768\n"},
+        // The file grows past what the system allows part-way (as on a full
+        // disk): the pages written so far go too.
+        {"trap '' XFSZ; ulimit -f 64; " + std::string(QMVTOOL_PATH) + " export " + movie +
+             " --format tiff --jobs 2 --out " + out + "/s.tif",
+         "qmvtool: can't write frame"},
+        // A folder that does not exist.
+        {std::string(QMVTOOL_PATH) + " export " + movie + " --format tiff --out " + out + "/missing/s.tif",
+         "qmvtool: can't create '" + out + "/missing/s.tif'\n"},
+    };
+    // A file of the name already there stays as it was.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        const Bytes before = {1, 2, 3};
+        Write("out/s.tif", before);
+        const int raw =
+            std::system(("bash -c \"" + c.command + "\" >" + Path("out.txt") + " 2>" + Path("err.txt")).c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        const std::string err = Slurp(Path("err.txt"));
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        EXPECT_NE(err.find("no file written"), std::string::npos) << err;
+        const auto files = FolderContents(out);
+        EXPECT_EQ(Names(files), "s.tif ");
+        EXPECT_EQ(files.at("s.tif"), before);
+    }
+}
+
+TEST_F(TiffStackExport, Refusals) {
+    const std::string movie = Movie(Named("raw8"));
+    struct Case {
+        std::string args;
+        const char* err;
+    } cases[] = {
+        {"--format tiff", "--format tiff needs --out FILE.tif"},
+        {"--format bin --compression lzw", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format png --display", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format bmp --demosaic", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format tiff --out x.tif --display --demosaic", "--display and --demosaic exclude each other"},
+        {"--format tiff --out x.tif --compression zip", "--compression takes none, deflate or lzw"},
+        {"--format tiff --out x.tif --frames 2:1", "--frames takes A:B or A:B:S"},
+        {"--format tiff --out x.tif --frames 0:2:0", "--frames takes A:B or A:B:S"},
+        {"--format tiff --out x.tif --frames 1", "--frames takes A:B or A:B:S"},
+        {"--format tiff --out x.tif --frames 0:1 --all", "exclude each other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Run r = Tool("export " + movie + " " + c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }
 

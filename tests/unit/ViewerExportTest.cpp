@@ -128,7 +128,7 @@ TEST_F(ViewerExport, FramesWrittenInTurnAreReadOnce) {
         ASSERT_TRUE(Open(movie));
         EXPECT_EQ(viewer_->DecoderThreads, 3);
         std::vector<uint32_t> done;
-        EXPECT_TRUE(ExportFramesInTurn(*viewer_, ExportKind::Bin, 0, frames - 1,
+        EXPECT_TRUE(ExportFramesInTurn(*viewer_, ExportKind::Bin, 0, frames - 1, 1,
                                        [&](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
                                            EXPECT_EQ(outcome, FrameOutcome::Written) << reason;
                                            done.push_back(frame);

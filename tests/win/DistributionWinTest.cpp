@@ -20,7 +20,7 @@
 namespace {
 
 const char* const kProgId = "Tarvex.QmvMovie";
-const char* const kLicences[] = {"OpenJPEG", "libpng", "zlib", "mingw-w64-runtime"};
+const char* const kLicences[] = {"OpenJPEG", "libpng", "libtiff", "zlib", "mingw-w64-runtime"};
 
 // The folder of this test program, which the build also writes the
 // installers and the zip into.

@@ -12,18 +12,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using exportfixture::FrameImages;
 using exportfixture::WrittenBytes;
-
-Bytes ReadAll(const std::string& path) {
-    Bytes bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-    bytes.resize(got);
-    CloseHandle(h);
-    return bytes;
-}
+using wintest::Exists;
+using wintest::ReadAll;
 
 void WriteAll(const std::string& path, const std::string& text) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -31,10 +21,6 @@ void WriteAll(const std::string& path, const std::string& text) {
     DWORD done = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
     CloseHandle(h);
-}
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Names of the entries of a folder, without "." and "..".

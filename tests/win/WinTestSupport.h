@@ -218,6 +218,23 @@ inline HWND WaitForProcessWindow(HANDLE process, const char* className) {
 
 // The UTF-16 form of a UTF-8 text and back, made without the program's
 // code page.
+// The bytes of a file, empty when it cannot be read.
+inline std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD got = 0;
+    if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+    CloseHandle(h);
+    return bytes;
+}
+
+inline bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The viewer beside this test program.
 inline std::string ViewerPath() {
     char path[MAX_PATH];

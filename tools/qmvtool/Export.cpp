@@ -13,6 +13,7 @@
 #include "movie/MovieLoader.h"
 #include "output/BatchExport.h"
 #include "output/FrameExport.h"
+#include "output/StackExport.h"
 #include "playback/MovieViewer.h"
 #include "qmvtool/Cli.h"
 #include "qmvtool/HeadlessHost.h"
@@ -21,8 +22,10 @@
 namespace {
 
 constexpr const char* kExportUsage =
-    "usage: qmvtool export MOVIE --format bmp|png|bin [--frame N | --all] [--out DIR]\n"
-    "                      [--min V] [--max V] [--colmap grey|energy|duv] [--jobs N]\n"
+    "usage: qmvtool export MOVIE --format bmp|png|bin|tiff [--frame N | --all | --frames A:B[:S]]\n"
+    "                      [--out DIR | --out FILE.tif] [--min V] [--max V]\n"
+    "                      [--colmap grey|energy|duv] [--jobs N]\n"
+    "                      [--compression none|deflate|lzw] [--display | --demosaic]\n"
     "\n"
     "Writes frames of MOVIE as the viewer's export commands do, named\n"
     "SHOT_FRAME.ext (zSHOT_FRAME.ext for a negative shot):\n"
@@ -30,31 +33,72 @@ constexpr const char* kExportUsage =
     "       (24-bit colour for colour-mosaic movies)\n"
     "  png  the raw samples as a grey PNG of 8 or 16 bits, unscaled\n"
     "  bin  the raw frame bytes without a header\n"
+    "or all of them as one multi-page TIFF file (a stack), --out FILE.tif:\n"
+    "  tiff one page per frame: the raw samples as 8- or 16-bit grey, unscaled\n"
+    "       (the mosaic as recorded for colour movies; with --demosaic its\n"
+    "       colours, demosaicked from the raw samples, as 8- or 16-bit RGB), or\n"
+    "       with --display the display image as 8-bit RGB. The first page\n"
+    "       carries ImageJ's keys (frames, finterval: the mean frame interval)\n"
+    "       and the movie header; every page its frame number and recorded\n"
+    "       time (Frame=, Time=). Files that could pass 4 GB are written as\n"
+    "       BigTIFF.\n"
     "\n"
     "Options:\n"
-    "  --frame N    the frame to write, counted from 0 (default 0)\n"
+    "  --frame N    the frame to write, counted from 0 (default 0; tiff: all)\n"
     "  --all        every frame of the movie\n"
+    "  --frames A:B[:S]  frames A to B, every S-th (default 1)\n"
     "  --out DIR    the folder to write into (default: the current folder)\n"
+    "  --out FILE   tiff: the file to write (required)\n"
     "  --min V      raw value shown as black (default: the viewer's first start)\n"
     "  --max V      raw value shown as white (default: the viewer's first start)\n"
     "  --colmap M   colour map of monochrome movies: grey (default), energy, duv\n"
     "  --jobs N     frames read and decoded side by side, 1 to 256 (default: the\n"
     "               number of cores); the files are written in frame order\n"
+    "  --compression C  tiff: none (default), deflate or lzw, both lossless\n"
+    "               with the horizontal predictor\n"
+    "  --display    tiff: pages of the display image (8-bit RGB) instead of\n"
+    "               the raw samples\n"
+    "  --demosaic   tiff, colour movies: the raw samples demosaicked into RGB\n"
+    "               (unscaled, 8 or 16 bits) instead of the mosaic\n"
     "\n"
     "Frames that cannot be read are reported on stderr and the exit status is 1\n"
     "after the others were written. A file that cannot be written stops the\n"
-    "export with status 1. With --all, the frames done are counted on stderr\n"
+    "export with status 1. A TIFF stack is written whole or not at all: a\n"
+    "frame that cannot be read or a page that cannot be written stops it with\n"
+    "status 1, and no file is left (it is written under FILE.part and renamed\n"
+    "at the end). With --all or --frames, the frames done are counted on stderr\n"
     "when it is a terminal.\n";
 
 constexpr long long kMostJobs = 256;
 
+// "A:B" or "A:B:S" with A <= B and S >= 1.
+bool ParseFrames(const char* text, long long& first, long long& last, long long& step) {
+    if (!text) return false;
+    const std::string t = text;
+    const size_t colon = t.find(':');
+    if (colon == std::string::npos) return false;
+    const size_t second = t.find(':', colon + 1);
+    const std::string a = t.substr(0, colon);
+    const std::string b = t.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+    const std::string c = second == std::string::npos ? "1" : t.substr(second + 1);
+    return qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first) && qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last) &&
+           qmvtool::ParseNumber(c.c_str(), 1, UINT32_MAX, step) && first <= last;
+}
+
 struct Options {
     const char* movie = nullptr;
     ExportKind kind = ExportKind::Bmp;
+    bool tiff = false;
     bool kindGiven = false;
     long long frame = 0;
     bool frameGiven = false;
     bool all = false;
+    long long first = 0, last = 0, step = 1;
+    bool framesGiven = false;
+    TiffCompression compression = TiffCompression::None;
+    bool compressionGiven = false;
+    bool display = false;
+    bool demosaic = false;
     std::string out;
     long long min = -1, max = -1;
     int colMap = 0;
@@ -79,14 +123,36 @@ int Parse(int argc, char** argv, Options& o) {
                 o.kind = ExportKind::Png;
             else if (f == "bin")
                 o.kind = ExportKind::Bin;
+            else if (f == "tiff")
+                o.tiff = true;
             else
-                return problem("--format takes bmp, png or bin");
+                return problem("--format takes bmp, png, bin or tiff");
             o.kindGiven = true;
         } else if (arg == "--frame") {
             if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
             o.frameGiven = true;
         } else if (arg == "--all") {
             o.all = true;
+        } else if (arg == "--frames") {
+            if (!ParseFrames(value(), o.first, o.last, o.step))
+                return problem("--frames takes A:B or A:B:S, frame numbers A <= B and a step S of 1 or more");
+            o.framesGiven = true;
+        } else if (arg == "--compression") {
+            const char* v = value();
+            const std::string c = v ? v : "";
+            if (c == "none")
+                o.compression = TiffCompression::None;
+            else if (c == "deflate")
+                o.compression = TiffCompression::Deflate;
+            else if (c == "lzw")
+                o.compression = TiffCompression::Lzw;
+            else
+                return problem("--compression takes none, deflate or lzw");
+            o.compressionGiven = true;
+        } else if (arg == "--display") {
+            o.display = true;
+        } else if (arg == "--demosaic") {
+            o.demosaic = true;
         } else if (arg == "--out") {
             const char* v = value();
             if (!v) return problem("--out takes a folder");
@@ -123,7 +189,12 @@ int Parse(int argc, char** argv, Options& o) {
     }
     if (!o.movie) return problem("missing argument");
     if (!o.kindGiven) return problem("--format is required");
-    if (o.all && o.frameGiven) return problem("--frame and --all exclude each other");
+    if (int{o.all} + int{o.frameGiven} + int{o.framesGiven} > 1)
+        return problem("--frame, --frames and --all exclude each other");
+    if (!o.tiff && (o.compressionGiven || o.display || o.demosaic))
+        return problem("--compression, --display and --demosaic go with --format tiff");
+    if (o.display && o.demosaic) return problem("--display and --demosaic exclude each other");
+    if (o.tiff && o.out.empty()) return problem("--format tiff needs --out FILE.tif");
     return -1;
 }
 
@@ -168,6 +239,49 @@ private:
     uint32_t done_ = 0, written_ = 0, unreadable_ = 0;
 };
 
+// The frames as one TIFF stack at o.out.
+int ExportTiff(const Options& o, uint32_t first, uint32_t last, uint32_t step, Report report) {
+    StackExport request;
+    request.Path = o.out.c_str();
+    request.First = first;
+    request.Last = last;
+    request.Step = step;
+    request.Jobs = o.jobs;
+    request.Pages = o.display ? TiffPages::Display : o.demosaic ? TiffPages::RawColour : TiffPages::Raw;
+    request.Compression = o.compression;
+    request.ImageMin = ViewerSettings.ImageMin;
+    request.ImageMax = ViewerSettings.ImageMax;
+    // A test may lower the size above which the file is BigTIFF.
+    if (const char* limit = std::getenv("QMV_BIGTIFF_ABOVE")) request.BigTiffAbove = std::strtoull(limit, nullptr, 10);
+    request.Done = [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+        report.Frame(frame, outcome, reason);
+    };
+    const StackResult result = ExportStack(request);
+    report.End();
+    switch (result.Outcome) {
+        case StackOutcome::Written:
+            std::printf("%u pages written to '%s'%s\n", result.Pages, o.out.c_str(),
+                        result.BigTiff ? " (BigTIFF)" : "");
+            return 0;
+        case StackOutcome::NotCreated:
+            std::fprintf(stderr, "qmvtool: can't create '%s'\n", o.out.c_str());
+            break;
+        case StackOutcome::Unreadable:
+            // The frame itself was reported as it came.
+            break;
+        case StackOutcome::NotWritten:
+            break;
+        case StackOutcome::BadRange:
+        case StackOutcome::Cancelled:
+        case StackOutcome::NoWorkers:
+            std::fprintf(stderr, "qmvtool: can't set up the export\n");
+            break;
+    }
+    if (!result.Problem.empty()) std::fprintf(stderr, "qmvtool: %s\n", result.Problem.c_str());
+    std::fprintf(stderr, "qmvtool: no file written: a stack is written whole or not at all\n");
+    return 1;
+}
+
 }  // namespace
 
 int ExportCommand(int argc, char** argv) {
@@ -190,26 +304,42 @@ int ExportCommand(int argc, char** argv) {
     ViewerSettings.ImageMin = static_cast<int32_t>(lo);
     ViewerSettings.ImageMax = static_cast<int32_t>(hi);
     const uint32_t frames = MovieHeader.NumFrames;
-    if (!o.all && o.frame >= frames) {
-        std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %lld\n", o.movie, frames - 1,
-                     o.frame);
+    // The range: one frame, the whole movie (also a stack without a range)
+    // or A:B:S.
+    const bool whole = o.all || (o.tiff && !o.frameGiven && !o.framesGiven);
+    const uint32_t first = whole ? 0 : static_cast<uint32_t>(o.framesGiven ? o.first : o.frame);
+    const uint32_t last = whole ? frames - 1 : static_cast<uint32_t>(o.framesGiven ? o.last : o.frame);
+    const uint32_t step = o.framesGiven ? static_cast<uint32_t>(o.step) : 1;
+    if (last >= frames) {
+        std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %u\n", o.movie, frames - 1, last);
         return 1;
     }
     if (o.out.size() >= kTextBytes) {
-        std::fprintf(stderr, "qmvtool: the folder '%s' is longer than 255 characters\n", o.out.c_str());
+        std::fprintf(stderr, "qmvtool: the %s '%s' is longer than 255 characters\n", o.tiff ? "file" : "folder",
+                     o.out.c_str());
         return 1;
     }
-    CopyText(ViewerSettings.OutputDir, o.out.c_str());
+    if (o.demosaic && !ShowsColourImage(MovieHeader.Colour)) {
+        std::fprintf(stderr, "qmvtool: --demosaic needs a movie of colour-mosaic frames; '%s' is monochrome\n",
+                     o.movie);
+        return 1;
+    }
+    const uint32_t total = FramesInRun(first, last, step);
+    // A run rather than the one frame of --frame: counted on a terminal.
+    const bool run = whole || o.framesGiven;
+    const bool progress = run && isatty(STDERR_FILENO);
+    if (!o.tiff) CopyText(ViewerSettings.OutputDir, o.out.c_str());
 
     HeadlessHost host;
     MovieViewer viewer(host);
     // A frame read here takes as many decoding threads as there are jobs,
     // also the frame the set-up reads.
     viewer.FixedDecoderThreads = static_cast<int>(o.jobs);
-    viewer.SetupMovie();  // a movie of several frames would start playing: nothing plays here
-    const uint32_t first = o.all ? 0 : static_cast<uint32_t>(o.frame);
-    const uint32_t last = o.all ? frames - 1 : first;
-    Report report(o.movie, o.out.empty() ? "." : o.out.c_str(), last - first + 1, o.all && isatty(STDERR_FILENO));
+    // Sets up the palette and the display images' descriptions too. A movie
+    // of several frames would start playing: nothing plays here.
+    viewer.SetupMovie();
+    if (o.tiff) return ExportTiff(o, first, last, step, Report(o.movie, o.out.c_str(), total, progress));
+    Report report(o.movie, o.out.empty() ? "." : o.out.c_str(), total, progress);
 
     bool stopped = false;
     bool done = false;
@@ -218,6 +348,7 @@ int ExportCommand(int argc, char** argv) {
         batch.Kind = o.kind;
         batch.First = first;
         batch.Last = last;
+        batch.Step = step;
         batch.Jobs = o.jobs;
         batch.OutputDir = ViewerSettings.OutputDir;
         batch.ImageMin = ViewerSettings.ImageMin;
@@ -232,12 +363,12 @@ int ExportCommand(int argc, char** argv) {
     // One frame after the other, as the viewer shows and writes them; also
     // when no worker could be set up.
     if (!done)
-        stopped = !ExportFramesInTurn(viewer, o.kind, first, last,
+        stopped = !ExportFramesInTurn(viewer, o.kind, first, last, step,
                                       [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
                                           report.Frame(frame, outcome, reason);
                                       });
     report.End();
     if (stopped) return 1;
-    if (o.all) std::printf("%u files written\n", report.Written());
+    if (run) std::printf("%u files written\n", report.Written());
     return report.Unreadable() > 0 ? 1 : 0;
 }

@@ -1,0 +1,100 @@
+#include "output/StackExport.h"
+
+#include "movie/MovieLoader.h"
+
+namespace {
+
+// The batch export's pages go into the stack file.
+class StackSink : public PageSink {
+public:
+    StackSink(TiffStackFile& file, const TiffPageFormat& format, const std::atomic<bool>* cancel)
+        : file_(file), format_(format), cancel_(cancel) {}
+
+    bool NeedsDisplayImages() const override { return format_.Pages == TiffPages::Display; }
+
+    bool Encode(const ShownFrame& frame, MemoryOutput& page) const override {
+        // Each worker thread keeps an encoder with its buffers for the run.
+        thread_local TiffPageEncoder encoder;
+        return encoder.Encode(format_, frame, page.bytes);
+    }
+
+    bool Append(uint32_t, const MemoryOutput& page) override {
+        if (cancel_ && cancel_->load()) return false;
+        return file_.Append(page.bytes.data(), page.bytes.size());
+    }
+
+private:
+    TiffStackFile& file_;
+    TiffPageFormat format_;
+    const std::atomic<bool>* cancel_;
+};
+
+}  // namespace
+
+double MeanFrameInterval(uint32_t first, uint32_t last, uint32_t step) {
+    const uint32_t count = FramesInRun(first, last, step);
+    if (count < 2) return 0;
+    const uint32_t end = first + (count - 1) * step;
+    return (FrameIndex.Times[end] - FrameIndex.Times[first]) / (count - 1);
+}
+
+StackResult ExportStack(const StackExport& request) {
+    StackResult result;
+    const uint32_t pages = FramesInRun(request.First, request.Last, request.Step);
+    if (pages == 0 || request.Last >= MovieHeader.NumFrames || request.Jobs == 0 ||
+        (request.Pages == TiffPages::RawColour && !ShowsColourImage(MovieHeader.Colour)))
+        return result;
+
+    const TiffPageFormat format = PageFormatFor(MovieHeader, request.Pages, request.Compression);
+    const double interval = MeanFrameInterval(request.First, request.Last, request.Step);
+    TiffStackFile file;
+    const bool created = file.Create(
+        request.Path, format, pages,
+        [&](uint32_t page) {
+            const uint32_t frame = request.First + page * request.Step;
+            return PageDescription(MovieHeader, format, page, pages, interval, frame, FrameIndex.Times[frame]);
+        },
+        request.BigTiffAbove);
+    result.BigTiff = file.IsBigTiff();
+    if (!created) {
+        result.Outcome = StackOutcome::NotCreated;
+        result.Problem = file.Problem();
+        return result;
+    }
+
+    StackSink sink(file, format, request.Cancel);
+    BatchExport batch;
+    batch.First = request.First;
+    batch.Last = request.Last;
+    batch.Step = request.Step;
+    batch.Jobs = request.Jobs;
+    batch.Sink = &sink;
+    batch.ImageMin = request.ImageMin;
+    batch.ImageMax = request.ImageMax;
+    bool unreadable = false;
+    batch.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
+        if (outcome != FrameOutcome::Written) {
+            result.Frame = frame;
+            unreadable = outcome == FrameOutcome::Unreadable;
+        }
+        if (request.Done) request.Done(frame, outcome, reason);
+    };
+    const BatchResult run = ExportFrames(batch);
+    if (!run.Ran) {
+        result.Outcome = StackOutcome::NoWorkers;
+    } else if (request.Cancel && request.Cancel->load()) {
+        result.Outcome = StackOutcome::Cancelled;
+    } else if (run.Stopped) {
+        result.Outcome = unreadable ? StackOutcome::Unreadable : StackOutcome::NotWritten;
+    } else if (!file.Finish()) {
+        result.Outcome = StackOutcome::NotWritten;
+        result.Frame = request.Last;
+    } else {
+        result.Outcome = StackOutcome::Written;
+        result.Pages = pages;
+        return result;
+    }
+    result.Problem = file.Problem();
+    file.Discard();
+    return result;
+}
