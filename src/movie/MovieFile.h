@@ -1,6 +1,7 @@
-// A movie file opened for reading, with positioned reads. The program opens
-// it without sharing, as the loader and the frame reader expect; each
-// platform has its own implementation file.
+// A movie file opened for reading, with positioned reads. Other readers may
+// open it at the same time (workers reading ahead, exporting or tracing
+// beside the viewer's own reads); nothing may write to it while it is open.
+// Each platform has its own implementation file.
 #pragma once
 
 #include <cstdint>

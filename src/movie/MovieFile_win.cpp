@@ -13,7 +13,9 @@ HANDLE AsHandle(intptr_t h) {
 bool MovieFile::Open(const char* path, bool sequential) {
     Close();
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (sequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
-    HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    // Other readers may hold the movie at the same time (the read-ahead and
+    // export workers, a trace running beside playback); writers may not.
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     // Only a file on disk: a pipe, a console or a device (NUL, COM1) would
     // block or yield endless bytes. A folder cannot be opened this way.
