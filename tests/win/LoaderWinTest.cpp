@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "WinTestSupport.h"
+#include "movie/MovieFile.h"
 #include "movie/MovieLoader.h"
 #include "base/UserMessage.h"
 
@@ -110,6 +111,23 @@ DWORD WINAPI LoadOnThread(void* p) {
 
 // Only files on disk open as movies: a folder, a device or a named pipe is
 // refused at once with the open message, never read from.
+// Readers share the file (workers reading ahead or tracing beside the
+// viewer's own reads); a writer is kept out while any of them holds it.
+TEST_F(LoaderWin, ReadersShareTheFileWritersAreKeptOut) {
+    const std::string movie = SmallMovie("m.qmv", 2);
+    MovieFile first, second;
+    ASSERT_TRUE(first.Open(movie.c_str()));
+    ASSERT_TRUE(second.Open(movie.c_str(), true));
+    char a[4] = {}, b[4] = {};
+    ASSERT_EQ(first.ReadAt(0, a, 4), 4);
+    ASSERT_EQ(second.ReadAt(0, b, 4), 4);
+    EXPECT_EQ(std::memcmp(a, b, 4), 0);
+    HANDLE writer = CreateFileA(movie.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+}
+
 TEST_F(LoaderWin, FolderDeviceAndPipeAreRefusedAtOnce) {
     const std::string folder = dir_ + "folder.qmv";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
