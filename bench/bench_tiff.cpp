@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "CommandTiming.h"
+#include "ProcessTiming.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using benchtiming::Median;
-using benchtiming::Time;
-using benchtiming::Timing;
+using bench::Median;
+using bench::Time;
+using bench::Timing;
 
 constexpr uint16_t kSide = 1024;
 constexpr uint16_t kDepth = 12;

@@ -37,7 +37,7 @@ std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::strin
 // other into `dest`, movie.FrameBytes each, exactly the raw frames the
 // viewer shows: payloads as they lie, JPEG-2000 decoded. Returns false at
 // the first frame that cannot be read, with the reason in `reason` ("Can't
-// read frame 3 of (PATH): the JPEG-2000 data cannot be decoded"); the frames
+// read frame 3 of (PATH): the JPEG-2000 data is damaged"); the frames
 // before it are in place. Holds no lock: any number of threads may read.
 bool ReadSourceFrames(const MovieSource& source, const uint32_t* indices, size_t count, uint8_t* dest,
                       std::string& reason);

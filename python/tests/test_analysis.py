@@ -62,7 +62,7 @@ def test_trace_of_a_damaged_movie(make_movie, tmp_path):
     damaged = tmp_path / "damaged.qmv"
     damaged.write_bytes(bytes(data))
     movie = qmv.open(damaged)
-    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): the JPEG-2000 data cannot be decoded$"):
+    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): the JPEG-2000 data is damaged$"):
         movie.trace((0, 0, 4, 4))
     table = movie.trace((0, 0, 4, 4), errors="skip")
     assert list(table["frame"]) == [0, 2]

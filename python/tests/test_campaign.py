@@ -75,7 +75,7 @@ def check(table, shots):
         for (_, got), (shot, frame, time, inside, error) in zip(part.iterrows(), rows):
             assert (got["shot"], got["frame"], got["time"]) == (shot, frame, time)
             if inside is None:
-                assert got["error"] == error and error.startswith("Can't read frame 1 of (") and error.endswith("JPEG-2000 data cannot be decoded")
+                assert got["error"] == error and error.startswith("Can't read frame 1 of (") and error.endswith("JPEG-2000 data is damaged")
                 assert pd.isna(got["pixels"]) and np.isnan(got["mean"])
                 continue
             assert pd.isna(got["error"])
@@ -116,7 +116,7 @@ def test_to_dask_on_worker_processes(client, shots):
     good, damaged = qmv.open(shots[2]), qmv.open(shots[3])
     assert np.array_equal(client.compute(good.to_dask(frames_per_chunk=3)).result(), good[:])
     # A frame that cannot be read fails its chunk with the reader's message.
-    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): the JPEG-2000 data cannot be decoded$"):
+    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): the JPEG-2000 data is damaged$"):
         client.compute(damaged.to_dask(frames_per_chunk=2)).result()
     assert np.array_equal(client.compute(damaged.to_dask(frames_per_chunk=2)[2:]).result(), damaged[2:])
 

@@ -226,7 +226,7 @@ def test_damaged_frames_fail_alone(make_movie, tmp_path):
     assert len(movie) == 4
     with pytest.raises(qmv.QmvError) as caught:
         movie[1]
-    assert str(caught.value) == f"Can't read frame 1 of ({damaged}): the JPEG-2000 data cannot be decoded"
+    assert str(caught.value) == f"Can't read frame 1 of ({damaged}): the JPEG-2000 data is damaged"
     with pytest.raises(qmv.QmvError):
         movie[0:3]
     assert np.array_equal(movie[::2], qmv.open(good)[::2])
