@@ -97,8 +97,10 @@ add_custom_command(OUTPUT ${QMV_ZIP}
   COMMENT "Packing ${QMV_DIST_NAME}-portable.zip")
 set(QMV_DISTRIBUTION ${QMV_ZIP})
 
-# The installer (resources/installer/qmvview.wxs), built with wixl. The
-# tests also get one of the next version, to upgrade to.
+# The installers (resources/installer/qmvview.wxs), built with wixl: one
+# per user (qmvview-VERSION.msi) and one per machine
+# (qmvview-VERSION-machine.msi), whose file type Wine's shell sees. The
+# tests also get both of the next version, to upgrade to.
 set(QMV_NEXT_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 math(EXPR _qmv_next_patch "${PROJECT_VERSION_PATCH} + 1")
 string(APPEND QMV_NEXT_VERSION .${_qmv_next_patch})
@@ -108,17 +110,24 @@ if(QMV_WIXL)
   set(QMV_WXS ${CMAKE_SOURCE_DIR}/resources/installer/qmvview.wxs)
   file(RELATIVE_PATH QMV_ICON_FROM_STAGE ${QMV_STAGE} ${QMV_GENERATED}/qmvview.ico)
   foreach(version ${PROJECT_VERSION} ${QMV_NEXT_VERSION})
-    if(version STREQUAL PROJECT_VERSION)
-      set(msi ${CMAKE_BINARY_DIR}/qmvview-${version}.msi)
-    else()
-      set(msi ${CMAKE_BINARY_DIR}/tests/qmvview-${version}.msi)
-    endif()
-    add_custom_command(OUTPUT ${msi}
-      COMMAND ${QMV_WIXL} --arch x64 -D Version=${version} -D IconFile=${QMV_ICON_FROM_STAGE} -o ${msi} ${QMV_WXS}
-      WORKING_DIRECTORY ${QMV_STAGE}
-      DEPENDS ${QMV_STAGE_FILES} ${QMV_WXS} ${QMV_GENERATED}/qmvview.ico
-      COMMENT "Building the installer qmvview-${version}.msi")
-    list(APPEND QMV_DISTRIBUTION ${msi})
+    foreach(machine 0 1)
+      set(name qmvview-${version})
+      if(machine)
+        string(APPEND name -machine)
+      endif()
+      if(version STREQUAL PROJECT_VERSION)
+        set(msi ${CMAKE_BINARY_DIR}/${name}.msi)
+      else()
+        set(msi ${CMAKE_BINARY_DIR}/tests/${name}.msi)
+      endif()
+      add_custom_command(OUTPUT ${msi}
+        COMMAND ${QMV_WIXL} --arch x64 -D PerMachine=${machine} -D Version=${version}
+                -D IconFile=${QMV_ICON_FROM_STAGE} -o ${msi} ${QMV_WXS}
+        WORKING_DIRECTORY ${QMV_STAGE}
+        DEPENDS ${QMV_STAGE_FILES} ${QMV_WXS} ${QMV_GENERATED}/qmvview.ico
+        COMMENT "Building the installer ${name}.msi")
+      list(APPEND QMV_DISTRIBUTION ${msi})
+    endforeach()
   endforeach()
 else()
   message(STATUS "wixl not found (tools/setup.sh installs it): no installer is built")

@@ -48,9 +48,10 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
-bool KeyExists(HKEY root, const std::string& key) {
+// `view` KEY_WOW64_32KEY: as a 32-bit program sees the registry.
+bool KeyExists(HKEY root, const std::string& key, REGSAM view = 0) {
     HKEY h;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS) return false;
     RegCloseKey(h);
     return true;
 }
@@ -130,7 +131,6 @@ protected:
         }
         // A test that stopped half-way leaves nothing installed.
         for (const std::string& msi : installed_) Msiexec("/x \"" + msi + "\" /qn");
-        for (const std::string& key : mirrored_) RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
         ScratchTest::TearDown();
     }
 
@@ -149,50 +149,66 @@ protected:
         return code;
     }
 
-    // Windows shows a user's file types in HKEY_CLASSES_ROOT beside the
-    // machine's; Wine reads only the machine's. There the user's keys are
-    // copied to the machine's classes (and removed after the test).
-    void MakeUserClassesVisible() {
-        if (KeyExists(HKEY_CLASSES_ROOT, ".qmv")) return;
-        for (const std::string name : {".qmv", "Tarvex.QmvMovie", "Applications\\qmvview.exe"}) {
-            const std::string key = "Software\\Classes\\" + name;
-            HKEY from, to;
-            ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &from), ERROR_SUCCESS) << key;
-            ASSERT_EQ(
-                RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr),
-                ERROR_SUCCESS);
-            mirrored_.push_back(key);
-            EXPECT_EQ(RegCopyTreeA(from, nullptr, to), ERROR_SUCCESS) << key;
-            RegCloseKey(from);
-            RegCloseKey(to);
-        }
-    }
-
     HANDLE process_ = nullptr;
     std::vector<std::string> installed_;
-    std::vector<std::string> mirrored_;
 };
 
-TEST_F(Distribution, InstallOpenUpgradeUninstall) {
-    const std::string msi = BuildDir() + "qmvview-" QMV_VERSION ".msi";
-    const std::string next = BuildDir() + "tests\\qmvview-" QMV_NEXT_VERSION ".msi";
+// The two installers: for the current user alone, and for every user of
+// the machine.
+struct InstallKind {
+    const char* name;
+    bool machine;
+};
+
+class Installer : public Distribution, public testing::WithParamInterface<InstallKind> {
+protected:
+    // The installer of `version` of this kind.
+    static std::string Msi(const std::string& version, bool next = false) {
+        return BuildDir() + (next ? "tests\\" : "") + "qmvview-" + version + (GetParam().machine ? "-machine" : "") +
+               ".msi";
+    }
+};
+
+// Where the Start-menu shortcut is: the common Start menu for a
+// per-machine installation, though Wine's installer puts it into the
+// installing user's; "" when there is none.
+std::string FindShortcut() {
+    for (int folder : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
+        const std::string link = Folder(folder) + "\\QMV file viewer.lnk";
+        if (Exists(link)) return link;
+    }
+    return "";
+}
+
+TEST_P(Installer, InstallOpenUpgradeUninstall) {
+    const bool machine = GetParam().machine;
+    const std::string msi = Msi(QMV_VERSION), next = Msi(QMV_NEXT_VERSION, true);
     ASSERT_TRUE(Exists(msi)) << msi;
     ASSERT_TRUE(Exists(next)) << next;
-    const std::string dir = Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\QMV viewer\\";
+    const std::string dir = machine ? Folder(CSIDL_PROGRAM_FILES) + "\\QMV viewer\\"
+                                    : Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\QMV viewer\\";
     const std::string viewer = dir + "qmvview.exe";
-    const std::string shortcut = Folder(CSIDL_PROGRAMS) + "\\QMV file viewer.lnk";
+    const HKEY root = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    const HKEY other = machine ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     const std::string classes = "Software\\Classes\\";
     const std::string command = "\"" + viewer + "\" \"%1\"";
     ASSERT_FALSE(Exists(dir)) << "installed before the test";
+    ASSERT_EQ(FindShortcut(), "") << "installed before the test";
 
-    // A quiet per-user installation.
+    // A quiet installation.
     installed_.push_back(msi);
     ASSERT_EQ(Msiexec("/i \"" + msi + "\" /qn"), 0u);
-    EXPECT_EQ(Slurp(viewer), Slurp(BuildDir() + "qmvview.exe"));
-    EXPECT_EQ(Slurp(dir + "man\\dazuzer.html"), Slurp(BuildDir() + "man\\dazuzer.html"));
+    // (Compared whole, without a listing of the differences of megabytes.)
+    EXPECT_TRUE(Slurp(viewer) == Slurp(BuildDir() + "qmvview.exe")) << viewer;
+    EXPECT_TRUE(Slurp(dir + "man\\dazuzer.html") == Slurp(BuildDir() + "man\\dazuzer.html")) << dir;
     for (const char* licence : kLicences) {
         const std::string text = Slurp(dir + "licences\\" + licence + ".txt");
         EXPECT_NE(text.find("opyright"), std::string::npos) << licence;
+    }
+    const std::string shortcut = FindShortcut();
+    ASSERT_NE(shortcut, "") << "no Start-menu shortcut";
+    if (!machine) {
+        EXPECT_EQ(shortcut, Folder(CSIDL_PROGRAMS) + "\\QMV file viewer.lnk");
     }
     EXPECT_EQ(ShortcutTarget(shortcut), viewer);
     EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_VERSION});
@@ -202,52 +218,59 @@ TEST_F(Distribution, InstallOpenUpgradeUninstall) {
     if (!pictures.empty() && pictures.back() == '\\') pictures.pop_back();
     EXPECT_EQ(pictures, Folder(CSIDL_MYPICTURES));
 
-    // The file type, for this user only.
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + ".qmv"), kProgId);
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + ".qmv\\OpenWithProgids", kProgId), "");
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId), "QMV movie");
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId + "\\shell\\open\\command"), command);
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId + "\\DefaultIcon"), viewer + ",-1001");
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + "Applications\\qmvview.exe\\shell\\open\\command"), command);
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + "Applications\\qmvview.exe\\SupportedTypes", ".qmv"), "");
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, classes + kProgId));
+    // The file type: the user's own classes, or the machine's (their 64-bit
+    // view, not the 32-bit one of 32-bit programs).
+    EXPECT_EQ(Text(root, classes + ".qmv"), kProgId);
+    EXPECT_EQ(Text(root, classes + ".qmv\\OpenWithProgids", kProgId), "");
+    EXPECT_EQ(Text(root, classes + kProgId), "QMV movie");
+    EXPECT_EQ(Text(root, classes + kProgId + "\\shell\\open\\command"), command);
+    EXPECT_EQ(Text(root, classes + kProgId + "\\DefaultIcon"), viewer + ",-1001");
+    EXPECT_EQ(Text(root, classes + "Applications\\qmvview.exe\\shell\\open\\command"), command);
+    EXPECT_EQ(Text(root, classes + "Applications\\qmvview.exe\\SupportedTypes", ".qmv"), "");
+    EXPECT_FALSE(KeyExists(other, classes + kProgId));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, classes + kProgId, KEY_WOW64_32KEY));
     // The file icon is the program's icon group 1001.
     HICON large = nullptr;
     EXPECT_EQ(ExtractIconExA(viewer.c_str(), -1001, &large, nullptr, 1), 1u);
     if (large) DestroyIcon(large);
 
-    // A movie opened from the shell starts the installed viewer with it.
-    const std::string movie = SmallMovie("shot 4711.qmv");
-    MakeUserClassesVisible();
-    SHELLEXECUTEINFOA open = {};
-    open.cbSize = sizeof open;
-    open.fMask = SEE_MASK_NOCLOSEPROCESS;
-    open.lpVerb = "open";
-    open.lpFile = movie.c_str();
-    open.nShow = SW_SHOWNORMAL;
-    ASSERT_TRUE(ShellExecuteExA(&open));
-    ASSERT_NE(open.hProcess, nullptr);
-    process_ = open.hProcess;
-    char image[MAX_PATH] = {};
-    DWORD imageSize = MAX_PATH;
-    QueryFullProcessImageNameA(process_, 0, image, &imageSize);
-    EXPECT_EQ(lstrcmpiA(image, viewer.c_str()), 0) << image;
-    HWND main = wintest::WaitForProcessWindow(process_, "DAZUzer");
-    ASSERT_NE(main, nullptr);
-    char title[512] = {};
-    GetWindowTextA(main, title, sizeof title);
-    EXPECT_EQ(std::string(title), "DAZuzer - " + movie);
-    EXPECT_EQ(CloseViewer(process_, main), 0u);
-    CloseHandle(process_);
-    process_ = nullptr;
+    // A movie opened from the shell, as a double-click does, starts the
+    // installed viewer with it. Wine's shell reads only the machine's file
+    // types (Windows merges the user's into them), so under Wine this is
+    // the per-machine installation's to show.
+    if (machine) {
+        const std::string movie = SmallMovie("shot 4711.qmv");
+        SHELLEXECUTEINFOA open = {};
+        open.cbSize = sizeof open;
+        open.fMask = SEE_MASK_NOCLOSEPROCESS;
+        open.lpVerb = "open";
+        open.lpFile = movie.c_str();
+        open.nShow = SW_SHOWNORMAL;
+        ASSERT_TRUE(ShellExecuteExA(&open)) << GetLastError();
+        ASSERT_NE(open.hProcess, nullptr);
+        process_ = open.hProcess;
+        char image[MAX_PATH] = {};
+        DWORD imageSize = MAX_PATH;
+        QueryFullProcessImageNameA(process_, 0, image, &imageSize);
+        EXPECT_EQ(lstrcmpiA(image, viewer.c_str()), 0) << image;
+        HWND main = wintest::WaitForProcessWindow(process_, "DAZUzer");
+        ASSERT_NE(main, nullptr);
+        char title[512] = {};
+        GetWindowTextA(main, title, sizeof title);
+        EXPECT_EQ(std::string(title), "DAZuzer - " + movie);
+        EXPECT_EQ(CloseViewer(process_, main), 0u);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
 
     // A newer version replaces it in place.
     installed_.insert(installed_.begin(), next);
     ASSERT_EQ(Msiexec("/i \"" + next + "\" /qn"), 0u);
     EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_NEXT_VERSION});
     EXPECT_TRUE(Exists(viewer));
+    EXPECT_EQ(FindShortcut(), shortcut);
     EXPECT_EQ(ShortcutTarget(shortcut), viewer);
-    EXPECT_EQ(Text(HKEY_CURRENT_USER, classes + kProgId + "\\shell\\open\\command"), command);
+    EXPECT_EQ(Text(root, classes + kProgId + "\\shell\\open\\command"), command);
     // ... and an older one does not install over it.
     EXPECT_NE(Msiexec("/i \"" + msi + "\" /qn"), 0u);
     EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_NEXT_VERSION});
@@ -257,11 +280,15 @@ TEST_F(Distribution, InstallOpenUpgradeUninstall) {
     installed_.clear();
     EXPECT_TRUE(ListedVersions().empty());
     EXPECT_FALSE(Exists(dir));
-    EXPECT_FALSE(Exists(shortcut));
+    EXPECT_EQ(FindShortcut(), "");
     for (const std::string key : {".qmv", "Tarvex.QmvMovie", "Applications\\qmvview.exe"})
-        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, classes + key)) << key;
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Tarvex\\QMV viewer"));
+        EXPECT_FALSE(KeyExists(root, classes + key)) << key;
+    EXPECT_FALSE(KeyExists(root, "Software\\Tarvex\\QMV viewer"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Distribution, Installer,
+                         testing::Values(InstallKind{"PerUser", false}, InstallKind{"PerMachine", true}),
+                         [](const testing::TestParamInfo<InstallKind>& kind) { return std::string(kind.param.name); });
 
 // Removes a folder and everything in it, by the wide file functions.
 void RemoveTreeW(const std::wstring& dir) {
