@@ -1,7 +1,5 @@
 #include "output/Printing_win.h"
 
-#include <commdlg.h>
-
 #include <string>
 
 #include "base/Handles_win.h"
@@ -59,6 +57,8 @@ void DrawImage(HDC dc, const ShownFrame& frame, const PagePlacement& placed) {
 
 }  // namespace
 
+BOOL(WINAPI* PrinterSetupDialog)(PRINTDLGA*) = PrintDlgA;
+
 void DrawFramePage(MovieViewer& viewer, HDC dc) {
     const auto* host = dynamic_cast<const WinViewerHost*>(&viewer.Host());
     // No frame mapped, or one that cannot be shown: a blank page.
@@ -115,7 +115,7 @@ void PrintCommand(HWND owner, MovieViewer& viewer) {
     request.nMinPage = 1;
     request.nMaxPage = 1;
     request.nCopies = 1;
-    const BOOL chosen = PrintDlgA(&request);
+    const BOOL chosen = PrinterSetupDialog(&request);
     // The dialog may free the blocks it was given and return others; what
     // it returns is what exists now.
     g_devMode = request.hDevMode;

@@ -5,7 +5,13 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+
 class MovieViewer;
+
+// The printer set-up dialog the print command shows: PrintDlgA, or what a
+// test puts in its place to answer as a user would.
+extern BOOL(WINAPI* PrinterSetupDialog)(PRINTDLGA*);
 
 // The print command: the printer set-up dialog owned by `owner` (asking
 // for landscape on the first print, starting from the printer and settings

@@ -2,8 +2,12 @@
 // driven in-process through the real main window.
 #include <windows.h>
 
+#include <winspool.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -392,6 +396,131 @@ TEST_F(PrintFileInfoTest, PrintCommandWithoutPrinterReturns) {
     const int frame = TheViewer->CurFrame;
     for (int i = 0; i < 100 && TheViewer->CurFrame == frame; ++i) Pump(50);
     EXPECT_NE(TheViewer->CurFrame, frame) << "playback stopped";
+}
+
+// A PostScript printer of Wine's own driver on the port FILE:, whose
+// documents go to the file that StartDoc names; removed again at the end.
+class FilePrinter {
+public:
+    static constexpr const char* kName = "QMV file printer";
+
+    explicit FilePrinter(const std::string& dir) {
+        // The driver's description of the printer: one page size, colour.
+        const std::string ppd = dir + "qmvfile.ppd";
+        std::ofstream(ppd, std::ios::binary) << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n"
+                                                "*LanguageVersion: English\n*ModelName: \"QMV file printer\"\n"
+                                                "*NickName: \"QMV file printer\"\n*ColorDevice: True\n"
+                                                "*DefaultColorSpace: RGB\n*DefaultResolution: 300dpi\n"
+                                                "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+                                                "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+                                                "*CloseUI: *PageSize\n*DefaultImageableArea: A4\n"
+                                                "*ImageableArea A4/A4: \"18 36 577 806\"\n"
+                                                "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n";
+        DRIVER_INFO_3A driver = {};
+        driver.cVersion = 3;
+        driver.pName = const_cast<char*>(kName);
+        driver.pDriverPath = const_cast<char*>("wineps.drv");
+        driver.pConfigFile = const_cast<char*>("wineps.drv");
+        driver.pDataFile = const_cast<char*>(ppd.c_str());
+        driver.pDefaultDataType = const_cast<char*>("RAW");
+        if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&driver),
+                                 APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
+            return;
+        PRINTER_INFO_2A printer = {};
+        printer.pPrinterName = const_cast<char*>(kName);
+        printer.pDriverName = const_cast<char*>(kName);
+        printer.pPortName = const_cast<char*>("FILE:");
+        printer.pPrintProcessor = const_cast<char*>("winprint");
+        printer.pDatatype = const_cast<char*>("RAW");
+        printer.pParameters = printer.pShareName = printer.pSepFile = const_cast<char*>("");
+        printer_ = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
+    }
+    ~FilePrinter() {
+        if (printer_) {
+            DeletePrinter(printer_);
+            ClosePrinter(printer_);
+        }
+        DeletePrinterDriverA(nullptr, nullptr, const_cast<char*>(kName));
+    }
+    bool ok() const { return printer_ != nullptr; }
+
+private:
+    HANDLE printer_ = nullptr;
+};
+
+// Stands in for the printer set-up dialog: the user picks the file
+// printer, ticks "Print to file" and names `output`.
+struct PrinterChoice {
+    std::string output;
+    int shown = 0;
+    DWORD flagsAsked = 0;
+} g_choice;
+
+BOOL WINAPI ChoosePrinter(PRINTDLGA* request) {
+    ++g_choice.shown;
+    g_choice.flagsAsked = request->Flags;
+    // As the dialog does: the blocks it was given are replaced by others.
+    if (request->hDevNames) GlobalFree(request->hDevNames);
+    const std::string names[] = {"wineps.drv", FilePrinter::kName, g_choice.output};
+    size_t size = sizeof(DEVNAMES);
+    for (const std::string& name : names) size += name.size() + 1;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* devNames = static_cast<DEVNAMES*>(GlobalLock(block));
+    WORD* offsets[] = {&devNames->wDriverOffset, &devNames->wDeviceOffset, &devNames->wOutputOffset};
+    size_t at = sizeof(DEVNAMES);
+    for (int i = 0; i < 3; ++i) {
+        *offsets[i] = static_cast<WORD>(at);
+        std::memcpy(reinterpret_cast<char*>(devNames) + at, names[i].c_str(), names[i].size() + 1);
+        at += names[i].size() + 1;
+    }
+    GlobalUnlock(block);
+    request->hDevNames = block;
+    request->Flags |= PD_PRINTTOFILE;
+    request->hDC = CreateDCA(nullptr, FilePrinter::kName, nullptr, nullptr);
+    return request->hDC != nullptr;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "Print to file" with a file named in the dialog writes the document
+// there.
+TEST_F(PrintFileInfoTest, PrintToFileWritesTheChosenFile) {
+    FilePrinter printer(dir_);
+    ASSERT_TRUE(printer.ok()) << "no printer of Wine's PostScript driver: " << GetLastError();
+    Start(QuadrantMovie("tofile.qmv", 64, 48, 1, 42));
+    ASSERT_EQ(FileLoaded, 1);
+    const auto previous = PrinterSetupDialog;
+    PrinterSetupDialog = ChoosePrinter;
+    g_choice = {};
+    g_choice.output = dir_ + "shot 42 page.ps";
+    // Were the file's name lost, the document would go to the port FILE:,
+    // for which the system may ask for a file (that question is cancelled)
+    // or write one of that name into the current folder (here the scratch
+    // folder).
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    SetCurrentDirectoryA(dir_.c_str());
+    g_dialogsCancelled = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, CancelDialogs);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::Print, 0);
+    KillTimer(nullptr, timer);
+    SetCurrentDirectoryA(folder);
+    PrinterSetupDialog = previous;
+
+    EXPECT_EQ(g_choice.shown, 1);
+    EXPECT_EQ(g_choice.flagsAsked,
+              DWORD{PD_PRINTSETUP | PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE});
+    EXPECT_EQ(g_dialogsCancelled, 0);
+    const std::string page = Slurp(g_choice.output);
+    EXPECT_EQ(page.rfind("%!PS-Adobe", 0), 0u) << page.substr(0, 200);
+    EXPECT_NE(page.find("%%Title: DAZuzer"), std::string::npos);
+    EXPECT_NE(page.find("%%Pages: 1"), std::string::npos);
+    EXPECT_NE(page.find("image"), std::string::npos) << "no picture on the page";
 }
 
 TEST(HelpPageFile, LiesBesideTheProgram) {
