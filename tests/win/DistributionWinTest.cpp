@@ -213,8 +213,15 @@ TEST_P(Installer, InstallOpenUpgradeUninstall) {
     EXPECT_EQ(ShortcutTarget(shortcut), viewer);
     EXPECT_EQ(ListedVersions(), std::vector<std::string>{QMV_VERSION});
     // The shortcut starts the viewer in the user's Pictures folder, where
-    // exports go while no output folder is chosen.
-    std::string pictures = ShortcutTarget(shortcut, true);
+    // exports go while no output folder is chosen. The per-machine one
+    // names it by %USERPROFILE%, for whoever starts it; the shell expands it.
+    const std::string folder = ShortcutTarget(shortcut, true);
+    if (machine) {
+        EXPECT_EQ(folder.rfind("%USERPROFILE%\\", 0), 0u) << folder;
+    }
+    char expanded[MAX_PATH] = {};
+    ExpandEnvironmentStringsA(folder.c_str(), expanded, MAX_PATH);
+    std::string pictures = expanded;
     if (!pictures.empty() && pictures.back() == '\\') pictures.pop_back();
     EXPECT_EQ(pictures, Folder(CSIDL_MYPICTURES));
 
