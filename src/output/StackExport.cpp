@@ -31,28 +31,33 @@ private:
 
 }  // namespace
 
-double MeanFrameInterval(uint32_t first, uint32_t last, uint32_t step) {
+double MeanFrameInterval(const std::vector<double>& times, uint32_t first, uint32_t last, uint32_t step) {
     const uint32_t count = FramesInRun(first, last, step);
     if (count < 2) return 0;
     const uint32_t end = first + (count - 1) * step;
-    return (FrameIndex.Times[end] - FrameIndex.Times[first]) / (count - 1);
+    if (end >= times.size()) return 0;
+    return (times[end] - times[first]) / (count - 1);
 }
 
 StackResult ExportStack(const StackExport& request) {
     StackResult result;
+    ExportSource loaded;
+    if (!request.Source && !CopyLoadedSource(loaded)) return result;
+    const ExportSource& source = request.Source ? *request.Source : loaded;
+    const QmvMovie& movie = source.Movie;
     const uint32_t pages = FramesInRun(request.First, request.Last, request.Step);
-    if (pages == 0 || request.Last >= MovieHeader.NumFrames || request.Jobs == 0 ||
-        (request.Pages == TiffPages::RawColour && !ShowsColourImage(MovieHeader.Colour)))
+    if (pages == 0 || request.Last >= movie.FrameCount() || request.Last >= movie.Times.size() || request.Jobs == 0 ||
+        (request.Pages == TiffPages::RawColour && !ShowsColourImage(movie.Header.Colour)))
         return result;
 
-    const TiffPageFormat format = PageFormatFor(MovieHeader, request.Pages, request.Compression);
-    const double interval = MeanFrameInterval(request.First, request.Last, request.Step);
+    const TiffPageFormat format = PageFormatFor(movie.Header, request.Pages, request.Compression);
+    const double interval = MeanFrameInterval(movie.Times, request.First, request.Last, request.Step);
     TiffStackFile file;
     const bool created = file.Create(
         request.Path, format, pages,
         [&](uint32_t page) {
             const uint32_t frame = request.First + page * request.Step;
-            return PageDescription(MovieHeader, format, page, pages, interval, frame, FrameIndex.Times[frame]);
+            return PageDescription(movie.Header, format, page, pages, interval, frame, movie.Times[frame]);
         },
         request.BigTiffAbove);
     result.BigTiff = file.IsBigTiff();
@@ -64,6 +69,8 @@ StackResult ExportStack(const StackExport& request) {
 
     StackSink sink(file, format, request.Cancel);
     BatchExport batch;
+    batch.Source = &source;
+    batch.Cancel = request.Cancel;
     batch.First = request.First;
     batch.Last = request.Last;
     batch.Step = request.Step;
