@@ -1,5 +1,10 @@
 #include "output/StackExport.h"
 
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "movie/MovieLoader.h"
 
 namespace {
@@ -12,10 +17,29 @@ public:
 
     bool NeedsDisplayImages() const override { return format_.Pages == TiffPages::Display; }
 
+    // The workers share a few encoders, each kept with its buffers for the
+    // run: one is taken for a page and given back after it. (Not one
+    // thread_local encoder per worker: MinGW's threads free such objects
+    // unreliably at their exit.)
     bool Encode(const ShownFrame& frame, MemoryOutput& page) const override {
-        // Each worker thread keeps an encoder with its buffers for the run.
-        thread_local TiffPageEncoder encoder;
-        return encoder.Encode(format_, frame, page.bytes);
+        std::unique_ptr<TiffPageEncoder> encoder;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                encoder = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!encoder) encoder.reset(new (std::nothrow) TiffPageEncoder);
+        if (!encoder) return false;
+        const bool made = encoder->Encode(format_, frame, page.bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            spare_.push_back(std::move(encoder));
+        } catch (const std::bad_alloc&) {
+            // dropped: the next page makes another
+        }
+        return made;
     }
 
     bool Append(uint32_t, const MemoryOutput& page) override {
@@ -27,6 +51,8 @@ private:
     TiffStackFile& file_;
     TiffPageFormat format_;
     const std::atomic<bool>* cancel_;
+    mutable std::mutex mutex_;  // guards spare_
+    mutable std::vector<std::unique_ptr<TiffPageEncoder>> spare_;
 };
 
 }  // namespace
