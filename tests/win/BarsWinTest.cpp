@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -312,10 +313,23 @@ TEST_F(BarsWin, StatusBarPartEdgesFollowTheWidth) {
 
 TEST_F(BarsWin, RebarHoldsToolBarAndReadouts) {
     ASSERT_EQ(SendMessageA(Rebar, RB_GETBANDCOUNT, 0, 0), 3);
+    // The tool bar's band holds all of its buttons, and never less than 576.
+    SIZE buttons = {};
+    ASSERT_TRUE(SendMessageA(ToolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&buttons)));
+    const int count = static_cast<int>(SendMessageA(ToolBar, TB_BUTTONCOUNT, 0, 0));
+    RECT window;
+    GetWindowRect(parent_, &window);
+    for (int width : {734, 1100}) {  // the viewer's first size, and wide
+        SetWindowPos(parent_, nullptr, 0, 0, width, window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+        RECT last = {}, shown = {};
+        ASSERT_TRUE(SendMessageA(ToolBar, TB_GETITEMRECT, count - 1, reinterpret_cast<LPARAM>(&last)));
+        GetClientRect(ToolBar, &shown);
+        EXPECT_LE(last.right, shown.right) << "the last button is cut off in a window " << width << " wide";
+    }
     const struct {
         HWND child;
         UINT minWidth;
-    } bands[] = {{ToolBar, 576}, {ShotReadout, 120}, {TimeReadout, 120}};
+    } bands[] = {{ToolBar, static_cast<UINT>(std::max<LONG>(576, buttons.cx))}, {ShotReadout, 120}, {TimeReadout, 120}};
     for (int i = 0; i < 3; ++i) {
         REBARBANDINFOA band = {};
         band.cbSize = REBARBANDINFOA_V6_SIZE;
@@ -336,11 +350,35 @@ TEST_F(BarsWin, ToolBarButtonsFollowTheTable) {
     const struct {
         int image, command;
     } table[] = {
-        {2, 102}, {10, 0},   {0, 105},  {10, 0},   {3, 103},  {4, 104},  {10, 0},  {12, 106},
-        {10, 0},  {5, 107},  {6, 108},  {10, 0},   {7, 109},  {8, 110},  {9, 111}, {10, 112},
-        {10, 0},  {13, 113}, {15, 115}, {17, 117}, {16, 116}, {18, 118}, {10, 0},  {19, 119},
+        {2, 102},
+        {10, 0},
+        {0, 105},
+        {10, 0},
+        {3, 103},
+        {4, 104},
+        {10, 0},
+        {12, 106},
+        {10, 0},
+        {5, 107},
+        {6, 108},
+        {10, 0},
+        {7, 109},
+        {8, 110},
+        {9, 111},
+        {10, 112},
+        {10, 0},
+        {13, 113},
+        {15, 115},
+        {17, 117},
+        {16, 116},
+        {18, 118},
+        {10, 0},
+        {19, 119},
         // The analysis tools, one of which stays pressed: the pointer at first.
-        {10, 0},  {20, 370}, {21, 371}, {22, 372},
+        {10, 0},
+        {20, 370},
+        {21, 371},
+        {22, 372},
     };
     ASSERT_EQ(SendMessageA(ToolBar, TB_BUTTONCOUNT, 0, 0), 28);
     for (int i = 0; i < 28; ++i) {
