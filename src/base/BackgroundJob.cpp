@@ -18,7 +18,7 @@ BackgroundJob::~BackgroundJob() {
 bool BackgroundJob::Start(std::function<std::string(BackgroundJob&)> work, std::function<void()> changed) {
     Stop();
     std::lock_guard<std::mutex> lock(mutex_);
-    cancel_.store(false);
+    cancel_.Reset();
     status_ = Status{};
     status_.running = true;
     changed_ = std::move(changed);
@@ -40,7 +40,7 @@ void BackgroundJob::Run(std::function<std::string(BackgroundJob&)> work) {
         std::lock_guard<std::mutex> lock(mutex_);
         status_.note = std::move(note);
         status_.seconds = SecondsSinceStart();
-        status_.cancelled = cancel_.load();
+        status_.cancelled = cancel_.Cancelled();
         status_.running = false;
         status_.finished = true;
         changed = changed_;
@@ -64,7 +64,7 @@ void BackgroundJob::Progress(uint64_t done, uint64_t total) {
 }
 
 void BackgroundJob::Cancel() {
-    cancel_.store(true);
+    cancel_.Cancel();
 }
 
 void BackgroundJob::Stop() {

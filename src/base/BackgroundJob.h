@@ -16,6 +16,18 @@
 #include <string>
 #include <thread>
 
+// Asks running work to stop; the work looks at it between its steps.
+class CancelToken {
+public:
+    void Cancel() { cancelled_.store(true); }
+    bool Cancelled() const { return cancelled_.load(); }
+    void Reset() { cancelled_.store(false); }
+    const std::atomic<bool>& Flag() const { return cancelled_; }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
 class BackgroundJob {
 public:
     BackgroundJob() = default;
@@ -32,9 +44,10 @@ public:
     // Cancels and waits until the job has ended.
     void Stop();
 
-    // For the work: the flag Cancel sets, and its steps done so far.
-    const std::atomic<bool>& CancelFlag() const { return cancel_; }
-    bool Cancelled() const { return cancel_.load(); }
+    // For the work: what Cancel sets, and its steps done so far.
+    const CancelToken& Token() const { return cancel_; }
+    const std::atomic<bool>& CancelFlag() const { return cancel_.Flag(); }
+    bool Cancelled() const { return cancel_.Cancelled(); }
     void Progress(uint64_t done, uint64_t total);
 
     struct Status {
@@ -57,7 +70,7 @@ private:
     std::function<void()> changed_;
     std::chrono::steady_clock::time_point start_{};
     std::chrono::steady_clock::time_point told_{};
-    std::atomic<bool> cancel_{false};
+    CancelToken cancel_;
     std::thread thread_;
 };
 
