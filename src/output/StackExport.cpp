@@ -12,8 +12,7 @@ namespace {
 // The batch export's pages go into the stack file.
 class StackSink : public PageSink {
 public:
-    StackSink(TiffStackFile& file, const TiffPageFormat& format, const std::atomic<bool>* cancel)
-        : file_(file), format_(format), cancel_(cancel) {}
+    StackSink(TiffStackFile& file, const TiffPageFormat& format) : file_(file), format_(format) {}
 
     bool NeedsDisplayImages() const override { return format_.Pages == TiffPages::Display; }
 
@@ -43,14 +42,12 @@ public:
     }
 
     bool Append(uint32_t, const MemoryOutput& page) override {
-        if (cancel_ && cancel_->load()) return false;
         return file_.Append(page.bytes.data(), page.bytes.size());
     }
 
 private:
     TiffStackFile& file_;
     TiffPageFormat format_;
-    const std::atomic<bool>* cancel_;
     mutable std::mutex mutex_;  // guards spare_
     mutable std::vector<std::unique_ptr<TiffPageEncoder>> spare_;
 };
@@ -93,7 +90,7 @@ StackResult ExportStack(const StackExport& request) {
         return result;
     }
 
-    StackSink sink(file, format, request.Cancel);
+    StackSink sink(file, format);
     BatchExport batch;
     batch.Source = &source;
     batch.Cancel = request.Cancel;

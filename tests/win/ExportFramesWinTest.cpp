@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +20,7 @@
 #include "dialogs/ExportFramesDialog_win.h"
 #include "display/Bars_win.h"
 #include "movie/MovieLoader.h"
+#include "output/FrameExport.h"
 #include "output/OutputFile.h"
 #include "output/StackExport.h"
 #include "playback/MovieViewer.h"
@@ -231,6 +233,57 @@ TEST_F(ExportFramesWin, RunsInTheBackgroundWhileTheViewerPlays) {
     const std::string written = ReadFileBytes(path);
     EXPECT_GT(written.size(), 250u * 192 * 2);
     EXPECT_TRUE(written == ReadFileBytes(directPath)) << "the stack differs from the portable export's";
+}
+
+// The stack of display colours and the files per frame hold what the
+// portable writers make of the same frames.
+TEST_F(ExportFramesWin, DisplayColoursAndFilesPerFrameAsThePortableWritersMakeThem) {
+    Start(60);
+    TheViewer->StopAndWait();
+    TheViewer->StopPlay();
+    Run({[](HWND d) {
+        CheckDlgButton(d, export_frames::kDisplayColours, BST_CHECKED);
+        SetDlgItemTextA(d, export_frames::kName, "shown.tif");
+        Click(d, IDOK);
+    }});
+    ASSERT_TRUE(WaitForEnd());
+    const std::string path = folder_ + "\\shown.tif";
+    EXPECT_EQ(StatusMessage(), "wrote 60 frames into " + OutputFile::FullPath(path.c_str()));
+    StackExport direct;
+    const std::string directPath = dir_ + "direct.tif";
+    direct.Path = directPath.c_str();
+    direct.Last = 59;
+    direct.Jobs = 1;
+    direct.Pages = TiffPages::Display;
+    direct.ImageMin = ViewerSettings.ImageMin;
+    direct.ImageMax = ViewerSettings.ImageMax;
+    ASSERT_EQ(ExportStack(direct).Outcome, StackOutcome::Written);
+    EXPECT_TRUE(ReadFileBytes(path) == ReadFileBytes(directPath)) << "the stack differs from the portable export's";
+
+    Run({[](HWND d) {
+        SendDlgItemMessageA(d, export_frames::kFormat, CB_SETCURSEL, 2, 0);  // PNG
+        SetDlgItemTextA(d, export_frames::kFirst, "5");
+        SetDlgItemTextA(d, export_frames::kStep, "10");
+        Click(d, IDOK);
+    }});
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(StatusMessage(), "wrote 6 files into " + OutputFile::FullPath(folder_.c_str()));
+    const std::string other = dir_ + "single";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    for (int frame = 5; frame < 60; frame += 10) {
+        SCOPED_TRACE(frame);
+        TheViewer->GoToFrame(frame);
+        ASSERT_TRUE(ExportShownFrame(ExportKind::Png, ShownFrameOf(*TheViewer), other.c_str()));
+        char name[32];
+        std::snprintf(name, sizeof name, "\\0_%04d.png", frame);
+        const std::string single = ReadFileBytes(other + name);
+        EXPECT_FALSE(single.empty());
+        EXPECT_TRUE(ReadFileBytes(folder_ + name) == single);
+        DeleteFileA((other + name).c_str());
+    }
+    RemoveDirectoryA(other.c_str());
+    EXPECT_FALSE(Exists(dir_ + "0_0004.png"));
+    EXPECT_FALSE(Exists(dir_ + "0_0006.png"));
 }
 
 TEST_F(ExportFramesWin, CancelLeavesNoFileAndSaysSo) {
