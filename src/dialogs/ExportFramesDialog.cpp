@@ -47,8 +47,9 @@ const char* FramesFormatName(FramesFormat format) {
 
 ExportFields DefaultExportFields(uint32_t frames, int32_t shot, const char* outputDir) {
     const uint32_t last = frames > 0 ? frames - 1 : 0;
-    return ExportFields{std::string(1, '0'), std::to_string(last), std::string(1, '1'), FramesFormat::TiffStack,
-                        false, outputDir, StackFileName(shot, 0, last)};
+    return ExportFields{
+        std::string(1, '0'), std::to_string(last),        std::string(1, '1'), FramesFormat::TiffStack, false,
+        outputDir,           StackFileName(shot, 0, last)};
 }
 
 std::string CheckExportFields(const ExportFields& f, uint32_t frames, FramesExport& request) {

@@ -87,8 +87,7 @@ std::string ExportFrameFiles(const ExportSource& source, const FramesExport& r, 
     const std::string folder = FolderText(r.Folder);
     const std::string written = Count(result.Written, "file", "files");
     if (!result.Ran) return "export failed: not enough memory to start it; no file written";
-    if (result.Cancelled)
-        return "export cancelled: the " + written + " written before stay in " + folder;
+    if (result.Cancelled) return "export cancelled: the " + written + " written before stay in " + folder;
     if (result.Stopped)
         return "export failed: can't write frame " + std::to_string(failed) + " into " + folder + "; the " + written +
                " written before stay";
@@ -143,9 +142,7 @@ std::string RunFramesExport(const ExportSource& source, const FramesExport& requ
 
 bool BackgroundExport::Start(ExportSource source, const FramesExport& request, std::function<void()> changed) {
     job_.Stop();
-    return job_.Start(
-        [this, source = std::move(source), request](BackgroundJob& job) {
-            return RunFramesExport(source, request, &job, AfterFrame);
-        },
-        std::move(changed));
+    return job_.Start([this, source = std::move(source),
+                       request](BackgroundJob& job) { return RunFramesExport(source, request, &job, AfterFrame); },
+                      std::move(changed));
 }

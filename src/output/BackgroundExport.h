@@ -28,8 +28,8 @@ struct FramesExport {
     uint32_t First = 0;           // the frames First, First + Step, ... up to Last
     uint32_t Last = 0;
     uint32_t Step = 1;
-    std::string Folder;  // where the files go ("" the current folder)
-    std::string Name;    // the stack's file name (not used for a file per frame)
+    std::string Folder;    // where the files go ("" the current folder)
+    std::string Name;      // the stack's file name (not used for a file per frame)
     int32_t ImageMin = 0;  // the intensity window of the display images
     int32_t ImageMax = 0;
     TiffCompression Compression = TiffCompression::None;

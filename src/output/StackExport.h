@@ -18,7 +18,8 @@
 #include "output/TiffStack.h"
 
 struct StackExport {
-    const ExportSource* Source = nullptr;  // the movie exported; null: the loaded one
+    // The movie exported; null: the loaded one, copied at the start.
+    const ExportSource* Source = nullptr;
     const char* Path = "";  // the file to write; an existing one is replaced at the end
     uint32_t First = 0;     // the frames First, First + Step, ... up to Last
     uint32_t Last = 0;

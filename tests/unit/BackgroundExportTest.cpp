@@ -247,8 +247,8 @@ TEST_F(BackgroundExportTest, CancelLeavesNoPartialFile) {
             EXPECT_EQ(status.note, "export cancelled: no file written");
             EXPECT_EQ(Files(), std::vector<std::string>{});
         } else {
-            EXPECT_EQ(status.note,
-                      "export cancelled: the 3 files written before stay in " + OutputFile::FullPath(dir_.string().c_str()));
+            EXPECT_EQ(status.note, "export cancelled: the 3 files written before stay in " +
+                                       OutputFile::FullPath(dir_.string().c_str()));
             EXPECT_EQ(Files(), (std::vector<std::string>{"0_0000.bin", "0_0001.bin", "0_0002.bin"}));
             EXPECT_EQ(Read("0_0002.bin").size(), FrameBytes);
         }
@@ -265,14 +265,15 @@ TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
     EXPECT_EQ(RunFramesExport(source, stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
     FramesExport files = Request(FramesFormat::Png, 0, 3, 1);
     files.Folder = Path("missing");
-    EXPECT_EQ(RunFramesExport(source, files, nullptr),
-              "export failed: can't write frame 0 into " + OutputFile::FullPath(Path("missing").c_str()) +
-                  "; the 0 files written before stay");
+    EXPECT_EQ(RunFramesExport(source, files, nullptr), "export failed: can't write frame 0 into " +
+                                                           OutputFile::FullPath(Path("missing").c_str()) +
+                                                           "; the 0 files written before stay");
     EXPECT_EQ(Files(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 
     FramesExport ok = Request(FramesFormat::Png, 1, 3, 2);
-    EXPECT_EQ(RunFramesExport(source, ok, nullptr), "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
+    EXPECT_EQ(RunFramesExport(source, ok, nullptr),
+              "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
     EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
 }
 

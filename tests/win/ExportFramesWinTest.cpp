@@ -160,7 +160,8 @@ TEST_F(ExportFramesWin, OpensOnTheWholeMovieAndKeepsBadFieldsOpenWithAMessage) {
              Click(d, IDOK);
          },
          [](HWND d) {
-             EXPECT_EQ(ItemText(d, export_frames::kProblem), "Every n-th frame: n must be a whole number of at least 1.");
+             EXPECT_EQ(ItemText(d, export_frames::kProblem),
+                       "Every n-th frame: n must be a whole number of at least 1.");
              SetDlgItemTextA(d, export_frames::kStep, "10");
              EXPECT_EQ(ItemText(d, export_frames::kFrames), "11 frames");
              SetDlgItemTextA(d, export_frames::kLast, "250");
