@@ -69,8 +69,8 @@ public:
         }
         // Only the BMP file (and a stack of display images) shows the
         // display image; the others are made of the raw frame alone.
-        if (NeedsDisplayImages(batch) && !MapRawFrame(source_.Movie.Header, raw_.get(), batch.ImageMin,
-                                                      batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
+        if (NeedsDisplayImages(batch) && !MapRawFrame(source_.Movie.Header, raw_.get(), batch.ImageMin, batch.ImageMax,
+                                                      intensity_, mapped_.get(), rgb_.get())) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = "no display image could be made of it";
             return;
@@ -78,8 +78,7 @@ public:
         const ShownFrame frame =
             MovieFrame(source_.Movie.Header, source_.Movie.FrameBytes, source_.Shot, &source_.MappedInfo,
                        &source_.RgbInfo, raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
-        const bool made =
-            batch.Sink ? batch.Sink->Encode(frame, slot.File) : WriteExport(batch.Kind, frame, slot.File);
+        const bool made = batch.Sink ? batch.Sink->Encode(frame, slot.File) : WriteExport(batch.Kind, frame, slot.File);
         slot.Outcome = made ? FrameOutcome::Written : FrameOutcome::NotWritten;
     }
 
@@ -91,8 +90,7 @@ private:
     // Room for a compressed payload as large as a raw frame, as the viewer
     // keeps; a larger one grows the buffer.
     bool AllocatePayload() {
-        return source_.Movie.Codec == CodecKind::Raw ||
-               GrowBuffer(payload_, payloadSize_, source_.Movie.FrameBytes);
+        return source_.Movie.Codec == CodecKind::Raw || GrowBuffer(payload_, payloadSize_, source_.Movie.FrameBytes);
     }
 
     const ExportSource& source_;
