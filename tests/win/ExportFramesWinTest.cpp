@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -218,6 +219,29 @@ TEST_F(ExportFramesWin, RunsInTheBackgroundWhileTheViewerPlays) {
     wintest::RunCommand(cmd::NextFrame);
     EXPECT_EQ(TheViewer->CurFrame, stopped + 1);
     EXPECT_TRUE(ExportRunning());
+
+    // One export at a time: the command brings the running one's window
+    // forward and opens no dialog (one that opened would be ended here).
+    const UINT_PTR watch = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND other = nullptr;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM found) -> BOOL {
+                char name[16] = {};
+                GetClassNameA(w, name, sizeof name);
+                if (w == ExportProgressWindow || std::strcmp(name, "#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+                *reinterpret_cast<HWND*>(found) = w;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&other));
+        if (!other) return;
+        ADD_FAILURE() << "a second export dialog opened";
+        EndDialog(other, IDCANCEL);
+    });
+    HWND running = ExportProgressWindow;
+    wintest::RunCommand(cmd::ExportFrames);
+    KillTimer(nullptr, watch);
+    EXPECT_EQ(ExportProgressWindow, running);
 
     gate.Open();
     ASSERT_TRUE(WaitForEnd());
