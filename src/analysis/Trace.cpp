@@ -10,9 +10,6 @@ namespace {
 // again.
 constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 
-// How often a background trace tells its window of new frames at most.
-constexpr auto kChangedInterval = std::chrono::milliseconds(20);
-
 // Frames a worker may run ahead of the oldest frame not yet handed over, per
 // worker: bounds the memory of a trace of any length.
 constexpr uint32_t kAheadPerWorker = 64;
@@ -171,23 +168,21 @@ BackgroundTrace::~BackgroundTrace() {
 
 bool BackgroundTrace::Start(MovieFrames movie, const TraceRequest& request, std::function<void()> changed) {
     Stop();
-    std::lock_guard<std::mutex> lock(mutex_);
-    points_.clear();
-    failures_.clear();
-    status_ = Status{};
-    changed_ = std::move(changed);
-    cancel_ = std::make_unique<CancelToken>();
-    status_.running = true;
-    try {
-        thread_ = std::thread(&BackgroundTrace::Run, this, std::move(movie), request);
-    } catch (const std::system_error&) {
-        status_.running = false;
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        points_.clear();
+        failures_.clear();
+        outcome_ = TraceOutcome{};
     }
-    return true;
+    return job_.Start(
+        [this, movie = std::move(movie), request](BackgroundJob& job) {
+            Run(movie, request, job);
+            return std::string();
+        },
+        std::move(changed));
 }
 
-void BackgroundTrace::Run(MovieFrames movie, TraceRequest request) {
+void BackgroundTrace::Run(const MovieFrames& movie, const TraceRequest& request, BackgroundJob& job) {
     TraceSink sink;
     sink.point = [this](const TracePoint& p) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -196,56 +191,25 @@ void BackgroundTrace::Run(MovieFrames movie, TraceRequest request) {
     sink.failure = [this](const TraceFailure& f) {
         std::lock_guard<std::mutex> lock(mutex_);
         failures_.push_back(f);
-        ++status_.unreadable;
     };
-    // The first frame is told at once, the later ones at most every
-    // kChangedInterval.
-    auto told = std::chrono::steady_clock::now() - kChangedInterval;
-    sink.progress = [this, &told](uint32_t done, uint32_t total) {
-        std::function<void()> changed;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            status_.done = done;
-            status_.total = total;
-            changed = changed_;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (changed && now - told >= kChangedInterval) {
-            told = now;
-            changed();
-        }
-    };
-    CancelToken* cancel;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        cancel = cancel_.get();
-    }
-    TraceOutcome outcome = RunTrace(movie, request, *cancel, sink);
-    std::function<void()> changed;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        status_.total = outcome.total;
-        status_.outcome = std::move(outcome);
-        status_.running = false;
-        status_.finished = true;
-        changed = changed_;
-    }
-    if (changed) changed();
-}
-
-void BackgroundTrace::Cancel() {
+    sink.progress = [&job](uint32_t done, uint32_t total) { job.Progress(done, total); };
+    TraceOutcome outcome = RunTrace(movie, request, job.Token(), sink);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (cancel_) cancel_->Cancel();
-}
-
-void BackgroundTrace::Stop() {
-    Cancel();
-    if (thread_.joinable()) thread_.join();
+    outcome_ = std::move(outcome);
 }
 
 BackgroundTrace::Status BackgroundTrace::GetStatus() const {
+    // The job says finished only once the trace has left its outcome.
+    const BackgroundJob::Status job = job_.GetStatus();
     std::lock_guard<std::mutex> lock(mutex_);
-    return status_;
+    Status status;
+    status.running = job.running;
+    status.finished = job.finished;
+    status.done = static_cast<uint32_t>(job.done);
+    status.total = static_cast<uint32_t>(job.finished ? outcome_.total : job.total);
+    status.unreadable = static_cast<uint32_t>(failures_.size());
+    if (job.finished) status.outcome = outcome_;
+    return status;
 }
 
 size_t BackgroundTrace::CopyPoints(size_t from, std::vector<TracePoint>& out) const {

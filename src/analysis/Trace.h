@@ -18,16 +18,7 @@
 
 #include "analysis/AnalysisText.h"
 #include "analysis/MovieFrames.h"
-
-// Asks a running trace to stop. The workers look at it between frames.
-class CancelToken {
-public:
-    void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-    bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> cancelled_{false};
-};
+#include "base/BackgroundJob.h"
 
 struct TraceRequest {
     PixelRect region;            // clipped to the frame
@@ -68,12 +59,13 @@ struct TraceOutcome {
 TraceOutcome RunTrace(const MovieFrames& movie, const TraceRequest& request, const CancelToken& cancel,
                       const TraceSink& sink);
 
-// A trace running in the background, for a window: it collects the points
-// and failures as they come, in frame order, and calls `changed` on its own
-// thread when frames have come in (after the first frame, then at most
-// every 20 ms) and once more at the end. `changed` must not wait for the
-// thread that stops the trace (a window posts itself a message there). The
-// destructor cancels a running trace and waits for its end.
+// A trace running in the background, for a window, on a BackgroundJob: it
+// collects the points and failures as they come, in frame order, and calls
+// `changed` on its own thread when frames have come in (after the first
+// frame, then at most every 20 ms) and once more at the end. `changed` must
+// not wait for the thread that stops the trace (a window posts itself a
+// message there). The destructor cancels a running trace and waits for its
+// end.
 class BackgroundTrace {
 public:
     BackgroundTrace() = default;
@@ -85,9 +77,9 @@ public:
     // before. False when its thread cannot be started.
     bool Start(MovieFrames movie, const TraceRequest& request, std::function<void()> changed = {});
     // Asks the trace to stop; returns at once.
-    void Cancel();
+    void Cancel() { job_.Cancel(); }
     // Cancels and waits until the trace has ended.
-    void Stop();
+    void Stop() { job_.Stop(); }
 
     struct Status {
         bool running = false;  // started and not yet over
@@ -104,13 +96,11 @@ public:
     std::vector<TraceFailure> Failures() const;
 
 private:
-    void Run(MovieFrames movie, TraceRequest request);
+    void Run(const MovieFrames& movie, const TraceRequest& request, BackgroundJob& job);
 
-    mutable std::mutex mutex_;  // guards everything below but the thread
+    mutable std::mutex mutex_;  // guards the three below
     std::vector<TracePoint> points_;
     std::vector<TraceFailure> failures_;
-    Status status_;
-    std::function<void()> changed_;
-    std::unique_ptr<CancelToken> cancel_;  // of the latest trace
-    std::thread thread_;
+    TraceOutcome outcome_;
+    BackgroundJob job_;  // last: its thread ends before the members above go
 };

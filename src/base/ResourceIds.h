@@ -33,6 +33,7 @@
 #define IDM_FIT_WINDOW 130
 #define IDM_ACTUAL_SIZE 131
 #define IDM_OUTPUT_FOLDER 190
+#define IDM_EXPORT_FRAMES 191
 #define IDM_EXIT 200
 #define IDM_MENU_BAR 300
 #define IDM_TOOL_BAR 301
@@ -113,6 +114,23 @@
 #define IDC_BRIGHTNESS_FULL 5015
 #define IDC_BRIGHTNESS_RESET 5016
 #define IDC_BRIGHTNESS_INFO 5017
+
+// The export frames dialog and the window showing the export's progress.
+#define IDD_EXPORT_FRAMES 6000
+#define IDC_EXPORT_FIRST 6001
+#define IDC_EXPORT_LAST 6002
+#define IDC_EXPORT_STEP 6003
+#define IDC_EXPORT_FORMAT 6004
+#define IDC_EXPORT_DISPLAY 6005
+#define IDC_EXPORT_FOLDER 6006
+#define IDC_EXPORT_BROWSE 6007
+#define IDC_EXPORT_NAME 6008
+#define IDC_EXPORT_PROBLEM 6009
+#define IDC_EXPORT_FRAMES 6010
+#define IDD_EXPORT_PROGRESS 6100
+#define IDC_EXPORT_PROGRESS_BAR 6101
+#define IDC_EXPORT_PROGRESS_DONE 6102
+#define IDC_EXPORT_PROGRESS_LEFT 6103
 
 // The system's OK and Cancel buttons (IDOK and IDCANCEL), for code that
 // does not see the window system's headers.

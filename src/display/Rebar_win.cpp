@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 
@@ -37,7 +38,8 @@ constexpr TBBUTTON Button(int image, int command) {
 // One of a group of which one stays pressed: the analysis tools, of which
 // the first, the pointer, is the tool at start.
 constexpr TBBUTTON ToolButton(int image, int command, bool pressed = false) {
-    return {image, command, static_cast<BYTE>(TBSTATE_ENABLED | (pressed ? TBSTATE_CHECKED : 0)), BTNS_CHECKGROUP, {}, 0, 0};
+    return {image, command, static_cast<BYTE>(TBSTATE_ENABLED | (pressed ? TBSTATE_CHECKED : 0)), BTNS_CHECKGROUP, {},
+            0,     0};
 }
 constexpr TBBUTTON Separator() {
     return {kSeparatorWidth, 0, TBSTATE_ENABLED, BTNS_SEP, {}, 0, 0};
@@ -121,7 +123,12 @@ HWND CreateRebar(HWND mainWindow) {
         Rebar, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, kToolBarId,
         kToolBarImages, AppInstance, kToolBarBitmap, kButtons, static_cast<int>(std::size(kButtons)), kButtonSide,
         kButtonSide, kButtonSide, kButtonSide, sizeof(TBBUTTON));
-    InsertBand(ToolBar, kToolBarBandWidth);
+    // The band is never narrower than the buttons: the analysis tools at the
+    // end would otherwise hide under the shot read-out in a window of the
+    // default size.
+    SIZE buttons = {};
+    if (ToolBar) SendMessageA(ToolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&buttons));
+    InsertBand(ToolBar, std::max<int>(kToolBarBandWidth, buttons.cx));
 
     ShotReadout = CreateWindowExA(WS_EX_CLIENTEDGE, kShotReadoutClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 120, 24,
                                   Rebar, nullptr, AppInstance, nullptr);

@@ -6,10 +6,15 @@
 #include "movie/MovieLoader.h"
 
 bool MapRawFrame(const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table, uint8_t* mapped, uint8_t* rgb) {
-    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    return MapRawFrame(MovieHeader, raw, lo, hi, table, mapped, rgb);
+}
+
+bool MapRawFrame(const QmvHeader& header, const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table,
+                 uint8_t* mapped, uint8_t* rgb) {
+    const uint32_t width = header.Width, height = header.Height;
     const uint32_t mappedStride = MappedStrideFor(width);
-    if (!MapIntensity(raw, width, height, MovieHeader.Depth, lo, hi, mapped, mappedStride, table)) return false;
-    const unsigned colour = MovieHeader.Colour;
+    if (!MapIntensity(raw, width, height, header.Depth, lo, hi, mapped, mappedStride, table)) return false;
+    const unsigned colour = header.Colour;
     if (colour == 1)
         DemosaicFourColumn(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
     else if (colour == 2)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "movie/MovieFormat.h"
+
 class IntensityTable;
 
 // Maps a raw frame of the loaded movie through the window (lo, hi) into the
@@ -12,3 +14,6 @@ class IntensityTable;
 // viewer's slots hold them; `table` is the caller's own. False when the
 // table could not be allocated.
 bool MapRawFrame(const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table, uint8_t* mapped, uint8_t* rgb);
+// The same for a raw frame of a movie with this header.
+bool MapRawFrame(const QmvHeader& header, const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table,
+                 uint8_t* mapped, uint8_t* rgb);

@@ -238,3 +238,23 @@ uint32_t LoadMovie(const char* path) {
     if (!message.empty()) ReportMessage("%s", message.c_str());
     return frames;
 }
+
+bool CopyLoadedQmvMovie(QmvMovie& out) {
+    const uint32_t count = MovieHeader.NumFrames;
+    if (count == 0 || count > FrameIndex.Capacity || !FrameIndex.Offsets) return false;
+    try {
+        QmvMovie movie;
+        movie.Path = ViewerSettings.ImageFile;
+        movie.Header = MovieHeader;
+        if (!ClassifyCodec(MovieHeader.Codec, movie.Codec)) return false;
+        movie.Offsets.assign(FrameIndex.Offsets.get(), FrameIndex.Offsets.get() + count);
+        movie.Sizes.assign(FrameIndex.Sizes.get(), FrameIndex.Sizes.get() + count);
+        movie.Times.assign(FrameIndex.Times.get(), FrameIndex.Times.get() + count);
+        movie.FrameBytes = FrameBytes;
+        movie.MinInterval = MinInterval;
+        out = std::move(movie);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}

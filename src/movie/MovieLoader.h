@@ -31,3 +31,8 @@ extern int32_t ShotNumber;   // shot of the loaded movie, 0 when none
 // frames indexed; 0 when the movie was not loaded. Failures are reported
 // through ReportMessage.
 uint32_t LoadMovie(const char* path);
+
+// The loaded movie as a value: a copy of the records above, with
+// ImageFile as its path, so that work in the background reads no
+// process-wide record. False when no movie is indexed or memory lacks.
+bool CopyLoadedQmvMovie(QmvMovie& out);

@@ -37,17 +37,19 @@ struct Slot {
 // Allocated before the worker starts.
 class Worker {
 public:
-    bool Allocate(const FrameCodec& codec, bool displayImages) {
-        codec_ = codec;
-        raw_.reset(new (std::nothrow) uint8_t[FrameBytes]);
+    explicit Worker(const ExportSource& source) : source_(source) {}
+
+    bool Allocate(bool displayImages) {
+        const QmvMovie& movie = source_.Movie;
+        raw_.reset(new (std::nothrow) uint8_t[movie.FrameBytes]);
         if (!raw_) return false;
         if (!displayImages) return AllocatePayload();
         // The display images are zeroed, so that the padding of their rows
         // is written as zeros.
-        const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+        const uint32_t width = movie.Header.Width, height = movie.Header.Height;
         mapped_.reset(new (std::nothrow) uint8_t[size_t{MappedStrideFor(width)} * height]());
         if (!mapped_) return false;
-        if (ShowsColourImage(MovieHeader.Colour)) {
+        if (ShowsColourImage(movie.Header.Colour)) {
             rgb_.reset(new (std::nothrow) uint8_t[size_t{RgbStrideFor(width)} * height]());
             if (!rgb_) return false;
         }
@@ -59,20 +61,23 @@ public:
         slot.File.bytes.clear();  // keeps its room for the next file
         slot.Reason.clear();
         FrameFault fault;
-        if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec_, payload_, payloadSize_, raw_.get(), &fault)) {
+        // One decoding thread per worker: the workers share out the cores.
+        if (!ReadQmvFrame(source_.Movie, index, raw_.get(), payload_, payloadSize_, &fault, 1)) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = std::move(fault.Reason);
             return;
         }
         // Only the BMP file (and a stack of display images) shows the
         // display image; the others are made of the raw frame alone.
-        if (NeedsDisplayImages(batch) &&
-            !MapRawFrame(raw_.get(), batch.ImageMin, batch.ImageMax, intensity_, mapped_.get(), rgb_.get())) {
+        if (NeedsDisplayImages(batch) && !MapRawFrame(source_.Movie.Header, raw_.get(), batch.ImageMin, batch.ImageMax,
+                                                      intensity_, mapped_.get(), rgb_.get())) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = "no display image could be made of it";
             return;
         }
-        const ShownFrame frame = MovieFrame(raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
+        const ShownFrame frame =
+            MovieFrame(source_.Movie.Header, source_.Movie.FrameBytes, source_.Shot, &source_.MappedInfo,
+                       &source_.RgbInfo, raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
         const bool made = batch.Sink ? batch.Sink->Encode(frame, slot.File) : WriteExport(batch.Kind, frame, slot.File);
         slot.Outcome = made ? FrameOutcome::Written : FrameOutcome::NotWritten;
     }
@@ -84,9 +89,11 @@ public:
 private:
     // Room for a compressed payload as large as a raw frame, as the viewer
     // keeps; a larger one grows the buffer.
-    bool AllocatePayload() { return codec_.Kind == CodecKind::Raw || GrowBuffer(payload_, payloadSize_, FrameBytes); }
+    bool AllocatePayload() {
+        return source_.Movie.Codec == CodecKind::Raw || GrowBuffer(payload_, payloadSize_, source_.Movie.FrameBytes);
+    }
 
-    FrameCodec codec_;
+    const ExportSource& source_;
     std::unique_ptr<uint8_t[]> raw_, mapped_, rgb_;
     std::unique_ptr<uint8_t[]> payload_;
     uint32_t payloadSize_ = 0;
@@ -95,10 +102,10 @@ private:
 
 // Creates the frame's file and writes the bytes a worker made; a file that
 // could not be written completely is removed.
-bool WriteFile(const BatchExport& batch, uint32_t index, const MemoryOutput& bytes) {
+bool WriteFile(const BatchExport& batch, int32_t shot, uint32_t index, const MemoryOutput& bytes) {
     char name[kExportNameBytes];
     char path[kTextBytes];
-    if (!ExportFileName(batch.Kind, ShotNumber, static_cast<int32_t>(index), name) ||
+    if (!ExportFileName(batch.Kind, shot, static_cast<int32_t>(index), name) ||
         !ComposeExportPath(batch.OutputDir, name, path))
         return false;
     OutputFile file;
@@ -110,7 +117,7 @@ bool WriteFile(const BatchExport& batch, uint32_t index, const MemoryOutput& byt
 
 class Run {
 public:
-    Run(const BatchExport& batch, unsigned slots) : batch_(batch), ring_(slots) {}
+    Run(const BatchExport& batch, int32_t shot, unsigned slots) : batch_(batch), shot_(shot), ring_(slots) {}
 
     // A worker's loop: takes up the next frame while a slot is free.
     void Work(Worker& worker) {
@@ -145,10 +152,15 @@ public:
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return slot.Ready; });
             }
+            if (batch_.Cancel && batch_.Cancel->load()) {
+                Stop();
+                result.Cancelled = true;
+                return;
+            }
             const uint32_t index = static_cast<uint32_t>(batch_.First + k * batch_.Step);
             FrameOutcome outcome = slot.Outcome;
             if (outcome == FrameOutcome::Written &&
-                !(batch_.Sink ? batch_.Sink->Append(index, slot.File) : WriteFile(batch_, index, slot.File)))
+                !(batch_.Sink ? batch_.Sink->Append(index, slot.File) : WriteFile(batch_, shot_, index, slot.File)))
                 outcome = FrameOutcome::NotWritten;
             if (outcome == FrameOutcome::Written) ++result.Written;
             if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
@@ -168,11 +180,21 @@ public:
     }
 
 private:
+    // The workers take up no further frame.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        freed_.notify_all();
+    }
+
     bool Stops(FrameOutcome outcome) const {
         return outcome == FrameOutcome::NotWritten || (batch_.Sink && outcome == FrameOutcome::Unreadable);
     }
 
     const BatchExport& batch_;
+    int32_t shot_;
     std::vector<Slot> ring_;  // frame k of the run goes into slot k % size
     std::mutex mutex_;
     std::condition_variable freed_;  // a slot was freed, or the run stops
@@ -189,31 +211,36 @@ uint32_t FramesInRun(uint32_t first, uint32_t last, uint32_t step) {
     return (last - first) / step + 1;
 }
 
+bool CopyLoadedSource(ExportSource& out) {
+    if (!CopyLoadedQmvMovie(out.Movie)) return false;
+    out.Shot = ShotNumber;
+    out.MappedInfo = MappedInfo;
+    out.RgbInfo = RgbInfo;
+    return true;
+}
+
 BatchResult ExportFrames(const BatchExport& batch) {
     BatchResult result;
-    if (batch.First > batch.Last || batch.Last >= MovieHeader.NumFrames || batch.Jobs == 0 || batch.Step == 0)
+    ExportSource loaded;
+    if (!batch.Source && !CopyLoadedSource(loaded)) return result;
+    const ExportSource& source = batch.Source ? *batch.Source : loaded;
+    if (batch.First > batch.Last || batch.Last >= source.Movie.FrameCount() || batch.Jobs == 0 || batch.Step == 0)
         return result;
     const uint64_t count = FramesInRun(batch.First, batch.Last, batch.Step);
     const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(batch.Jobs, count));
 
-    // One decoding thread per worker: the workers share out the cores.
-    FrameCodec codec;
-    ClassifyCodec(MovieHeader.Codec, codec.Kind);
-    if (codec.Kind != CodecKind::Raw) codec.DecoderFormat = DecoderFormatFor(codec.Kind);
-    codec.Threads = 1;
-
     // As many workers as memory allows, up to the number asked for.
     std::vector<std::unique_ptr<Worker>> workers;
     for (unsigned i = 0; i < wanted; ++i) {
-        auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker);
-        if (!worker || !worker->Allocate(codec, Worker::NeedsDisplayImages(batch))) break;
+        auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker(source));
+        if (!worker || !worker->Allocate(Worker::NeedsDisplayImages(batch))) break;
         workers.push_back(std::move(worker));
     }
 
     // Two slots beyond one per worker: a worker finds a free slot while the
     // oldest frame is being written and the next one waits for it.
     const unsigned slots = wanted + 2;
-    Run run(batch, slots);
+    Run run(batch, source.Shot, slots);
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
         try {

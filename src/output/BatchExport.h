@@ -1,5 +1,5 @@
-// Exporting a run of frames of the loaded movie on a pool of workers. Each
-// worker reads, decodes and maps a frame into buffers of its own and has the
+// Exporting a run of frames of a movie on a pool of workers. Each worker
+// reads, decodes and maps a frame into buffers of its own and has the
 // writer of the export kind turn it into the file's bytes in memory; the
 // calling thread creates the files one after the other in frame order.
 // The files are byte for byte those the viewer's writers make of the frame
@@ -8,20 +8,36 @@
 // number of slots is free, and the slot of a frame is freed once its file
 // is written.
 //
-// The run reads the process-wide records of the loaded movie and of the
-// display (MovieHeader, FrameIndex, FrameBytes, ShotNumber, ImageFile,
-// MappedInfo, RgbInfo), as a viewer set up for the movie leaves them;
-// nothing may change them while it runs. The workers open the movie file
-// each for their own reads, at the same time: the native file access allows
-// that, the Windows one (which opens without sharing) does not yet.
+// The run reads its movie from an ExportSource, a copy of what it needs: by
+// default one made at its start of the process-wide records of the loaded
+// movie and of the display (MovieHeader, FrameIndex, FrameBytes,
+// ShotNumber, ImageFile, MappedInfo, RgbInfo). An export in the background
+// passes its own copy and reads no process-wide record while it runs. The
+// workers open the movie file each for their own reads, at the same time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "imaging/BitmapInfo.h"
+#include "movie/QmvMovie.h"
 #include "output/FrameWriter.h"
 #include "output/Output.h"
+
+// What an export reads: the movie as a value, its shot (for the files'
+// names) and the headers and colour maps of the display images.
+struct ExportSource {
+    QmvMovie Movie;
+    int32_t Shot = 0;
+    BitmapInfo MappedInfo{};
+    BitmapInfo RgbInfo{};
+};
+
+// The loaded movie and the display as they are now. False when no movie is
+// loaded or memory lacks.
+bool CopyLoadedSource(ExportSource& out);
 
 enum class FrameOutcome {
     Written,     // the file is on disk
@@ -47,8 +63,10 @@ public:
 };
 
 struct BatchExport {
+    // The movie exported; null: the loaded one, copied at the start.
+    const ExportSource* Source = nullptr;
     ExportKind Kind = ExportKind::Bmp;
-    uint32_t First = 0;  // the frames First, First + Step, ... up to Last, below NumFrames
+    uint32_t First = 0;  // the frames First, First + Step, ... up to Last, below the movie's frame count
     uint32_t Last = 0;
     uint32_t Step = 1;
     // When set, the pages go here instead of into a file each (Kind and
@@ -67,6 +85,9 @@ struct BatchExport {
     // yet through Done) each time a worker takes one up. For tests; it must
     // not wait for the run.
     std::function<void(unsigned inFlight)> TakenUp;
+    // Set from any thread to stop the run before the next file: the files
+    // written stay, none is left half written.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct BatchResult {
@@ -77,6 +98,7 @@ struct BatchResult {
     uint32_t Unreadable = 0;
     bool Stopped =
         false;  // a file could not be written (or, for a sink, a frame not read); the frames after it were left
+    bool Cancelled = false;  // stopped by Cancel before the last frame
 };
 
 // The number of frames First, First + Step, ... up to Last; 0 for an empty

@@ -5,21 +5,27 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 
-ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb, int32_t index) {
+ShownFrame MovieFrame(const QmvHeader& header, uint32_t frameBytes, int32_t shot, const BitmapInfo* mappedInfo,
+                      const BitmapInfo* rgbInfo, const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb,
+                      int32_t index) {
     ShownFrame frame;
     frame.Raw = raw;
     frame.Mapped = mapped;
     frame.Rgb = rgb;
-    frame.MappedInfo = &MappedInfo;
-    frame.RgbInfo = &RgbInfo;
-    frame.Width = MovieHeader.Width;
-    frame.Height = MovieHeader.Height;
-    frame.Depth = MovieHeader.Depth;
-    frame.Colour = MovieHeader.Colour;
-    frame.FrameBytes = FrameBytes;
-    frame.Shot = ShotNumber;
+    frame.MappedInfo = mappedInfo;
+    frame.RgbInfo = rgbInfo;
+    frame.Width = header.Width;
+    frame.Height = header.Height;
+    frame.Depth = header.Depth;
+    frame.Colour = header.Colour;
+    frame.FrameBytes = frameBytes;
+    frame.Shot = shot;
     frame.Frame = index;
     return frame;
+}
+
+ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb, int32_t index) {
+    return MovieFrame(MovieHeader, FrameBytes, ShotNumber, &MappedInfo, &RgbInfo, raw, mapped, rgb, index);
 }
 
 ShownFrame ShownFrameOf(const MovieViewer& viewer) {

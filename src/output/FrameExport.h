@@ -5,9 +5,17 @@
 
 #include <string>
 
+#include "movie/MovieFormat.h"
 #include "output/FrameWriter.h"
 
 class MovieViewer;
+
+// A frame of a movie with this header (frames of `frameBytes` bytes, shot
+// `shot`) as the writers read it: its raw, mapped and colour images and the
+// colour maps of the display images, all owned by the caller.
+ShownFrame MovieFrame(const QmvHeader& header, uint32_t frameBytes, int32_t shot, const BitmapInfo* mappedInfo,
+                      const BitmapInfo* rgbInfo, const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb,
+                      int32_t frame);
 
 // A frame of the loaded movie as the writers read it: its raw, mapped and
 // colour images (owned by the caller) with the movie's geometry and shot.

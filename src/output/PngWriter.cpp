@@ -4,23 +4,12 @@
 
 #include <csetjmp>
 #include <memory>
+#include <new>
 
-#include "base/GrowBuffer.h"
 #include "movie/MovieFormat.h"
 #include "output/FrameWriter.h"
 
 namespace {
-
-// Row pointers into the raw frame, handed to libpng. Kept between exports
-// and only grown when a frame has more rows. Each thread that writes has
-// its own (the user-interface thread, the workers of a batch export), so
-// that writers may run side by side.
-thread_local std::unique_ptr<png_bytep[]> g_rows;
-thread_local uint32_t g_rowCapacity = 0;
-
-bool ReserveRows(uint32_t count) {
-    return GrowBuffer(g_rows, g_rowCapacity, count);
-}
 
 // libpng's error function: the message is dropped, the writer fails.
 [[noreturn]] void PngError(png_structp png, png_const_charp) {
@@ -58,10 +47,15 @@ bool WritePngImage(png_structp png, png_infop info, const ShownFrame& frame, Out
 }  // namespace
 
 bool WritePng(const ShownFrame& frame, Output& out) {
-    if (!CanExport(ExportKind::Png, frame) || !ReserveRows(frame.Height)) return false;
+    if (!CanExport(ExportKind::Png, frame)) return false;
+    // Row pointers into the raw frame, the caller's own: writers may run
+    // side by side on the workers of a batch export. (No thread_local
+    // buffer: MinGW's threads free such buffers unreliably at their exit.)
+    std::unique_ptr<png_bytep[]> rows(new (std::nothrow) png_bytep[frame.Height]);
+    if (!rows) return false;
     // libpng takes non-const rows but only reads them.
     const size_t rowBytes = size_t{BytesPerSample(frame.Depth)} * frame.Width;
-    for (uint32_t i = 0; i < frame.Height; ++i) g_rows[i] = const_cast<png_bytep>(frame.Raw + i * rowBytes);
+    for (uint32_t i = 0; i < frame.Height; ++i) rows[i] = const_cast<png_bytep>(frame.Raw + i * rowBytes);
 
     // No warning function: warnings take libpng's default way and do not
     // stop the write.
@@ -72,7 +66,7 @@ bool WritePng(const ShownFrame& frame, Output& out) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    const bool written = WritePngImage(png, info, frame, out, g_rows.get());
+    const bool written = WritePngImage(png, info, frame, out, rows.get());
     png_destroy_write_struct(&png, &info);
     return written;
 }

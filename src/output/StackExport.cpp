@@ -1,5 +1,10 @@
 #include "output/StackExport.h"
 
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "movie/MovieLoader.h"
 
 namespace {
@@ -7,52 +12,75 @@ namespace {
 // The batch export's pages go into the stack file.
 class StackSink : public PageSink {
 public:
-    StackSink(TiffStackFile& file, const TiffPageFormat& format, const std::atomic<bool>* cancel)
-        : file_(file), format_(format), cancel_(cancel) {}
+    StackSink(TiffStackFile& file, const TiffPageFormat& format) : file_(file), format_(format) {}
 
     bool NeedsDisplayImages() const override { return format_.Pages == TiffPages::Display; }
 
+    // The workers share a few encoders, each kept with its buffers for the
+    // run: one is taken for a page and given back after it. (Not one
+    // thread_local encoder per worker: MinGW's threads free such objects
+    // unreliably at their exit.)
     bool Encode(const ShownFrame& frame, MemoryOutput& page) const override {
-        // Each worker thread keeps an encoder with its buffers for the run.
-        thread_local TiffPageEncoder encoder;
-        return encoder.Encode(format_, frame, page.bytes);
+        std::unique_ptr<TiffPageEncoder> encoder;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!spare_.empty()) {
+                encoder = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!encoder) encoder.reset(new (std::nothrow) TiffPageEncoder);
+        if (!encoder) return false;
+        const bool made = encoder->Encode(format_, frame, page.bytes);
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            spare_.push_back(std::move(encoder));
+        } catch (const std::bad_alloc&) {
+            // dropped: the next page makes another
+        }
+        return made;
     }
 
     bool Append(uint32_t, const MemoryOutput& page) override {
-        if (cancel_ && cancel_->load()) return false;
         return file_.Append(page.bytes.data(), page.bytes.size());
     }
 
 private:
     TiffStackFile& file_;
     TiffPageFormat format_;
-    const std::atomic<bool>* cancel_;
+    mutable std::mutex mutex_;  // guards spare_
+    mutable std::vector<std::unique_ptr<TiffPageEncoder>> spare_;
 };
 
 }  // namespace
 
-double MeanFrameInterval(uint32_t first, uint32_t last, uint32_t step) {
+double MeanFrameInterval(const std::vector<double>& times, uint32_t first, uint32_t last, uint32_t step) {
     const uint32_t count = FramesInRun(first, last, step);
     if (count < 2) return 0;
     const uint32_t end = first + (count - 1) * step;
-    return (FrameIndex.Times[end] - FrameIndex.Times[first]) / (count - 1);
+    if (end >= times.size()) return 0;
+    return (times[end] - times[first]) / (count - 1);
 }
 
 StackResult ExportStack(const StackExport& request) {
     StackResult result;
+    ExportSource loaded;
+    if (!request.Source && !CopyLoadedSource(loaded)) return result;
+    const ExportSource& source = request.Source ? *request.Source : loaded;
+    const QmvMovie& movie = source.Movie;
     const uint32_t pages = FramesInRun(request.First, request.Last, request.Step);
-    if (pages == 0 || request.Last >= MovieHeader.NumFrames || request.Jobs == 0 ||
-        (request.Pages == TiffPages::RawColour && !ShowsColourImage(MovieHeader.Colour)))
+    if (pages == 0 || request.Last >= movie.FrameCount() || request.Last >= movie.Times.size() || request.Jobs == 0 ||
+        (request.Pages == TiffPages::RawColour && !ShowsColourImage(movie.Header.Colour)))
         return result;
 
-    const TiffPageFormat format = PageFormatFor(MovieHeader, request.Pages, request.Compression);
-    const double interval = MeanFrameInterval(request.First, request.Last, request.Step);
+    const TiffPageFormat format = PageFormatFor(movie.Header, request.Pages, request.Compression);
+    const double interval = MeanFrameInterval(movie.Times, request.First, request.Last, request.Step);
     TiffStackFile file;
     const bool created = file.Create(
         request.Path, format, pages,
         [&](uint32_t page) {
             const uint32_t frame = request.First + page * request.Step;
-            return PageDescription(MovieHeader, format, page, pages, interval, frame, FrameIndex.Times[frame]);
+            return PageDescription(movie.Header, format, page, pages, interval, frame, movie.Times[frame]);
         },
         request.BigTiffAbove);
     result.BigTiff = file.IsBigTiff();
@@ -62,8 +90,10 @@ StackResult ExportStack(const StackExport& request) {
         return result;
     }
 
-    StackSink sink(file, format, request.Cancel);
+    StackSink sink(file, format);
     BatchExport batch;
+    batch.Source = &source;
+    batch.Cancel = request.Cancel;
     batch.First = request.First;
     batch.Last = request.Last;
     batch.Step = request.Step;

@@ -1,22 +1,25 @@
-// Exporting a run of frames of the loaded movie as one TIFF stack, on the
-// workers of the batch export: they read, map and encode the pages side by
-// side, the calling thread appends them in frame order. The file appears
-// under its name only when every page is in it; a frame that cannot be
-// read, a page that cannot be written or a cancel leaves no file.
+// Exporting a run of frames of a movie as one TIFF stack, on the workers of
+// the batch export: they read, map and encode the pages side by side, the
+// calling thread appends them in frame order. The file appears under its
+// name only when every page is in it; a frame that cannot be read, a page
+// that cannot be written or a cancel leaves no file.
 //
-// Reads the process-wide records of the loaded movie and the display, as
-// ExportFrames does; nothing may change them while it runs.
+// Reads its movie from an ExportSource, as ExportFrames does: by default a
+// copy of the loaded movie and the display made at its start.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "output/BatchExport.h"
 #include "output/TiffStack.h"
 
 struct StackExport {
+    // The movie exported; null: the loaded one, copied at the start.
+    const ExportSource* Source = nullptr;
     const char* Path = "";  // the file to write; an existing one is replaced at the end
     uint32_t First = 0;     // the frames First, First + Step, ... up to Last
     uint32_t Last = 0;
@@ -55,6 +58,6 @@ struct StackResult {
 
 StackResult ExportStack(const StackExport& request);
 
-// The mean time between the frames First, First + Step, ... up to Last
-// (0 for a single frame).
-double MeanFrameInterval(uint32_t first, uint32_t last, uint32_t step);
+// The mean time between the frames first, first + step, ... up to last of
+// a movie whose frame times are `times` (0 for a single frame).
+double MeanFrameInterval(const std::vector<double>& times, uint32_t first, uint32_t last, uint32_t step);

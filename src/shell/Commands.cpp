@@ -30,6 +30,7 @@ constexpr GuardEntry kGuards[] = {
     {cmd::Back10, Guard::Frames},
     {cmd::WritePng, Guard::Loaded},
     {cmd::WriteBin, Guard::Loaded},
+    {cmd::ExportFrames, Guard::Loaded},
     {cmd::OutputFolder, Guard::None},
     {cmd::Exit, Guard::None},
     {cmd::MenuBar, Guard::None},

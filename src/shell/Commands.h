@@ -33,6 +33,8 @@ inline constexpr int Back10 = IDM_BACK_10;
 inline constexpr int WritePng = IDM_WRITE_PNG;
 inline constexpr int WriteBin = IDM_WRITE_BIN;
 inline constexpr int OutputFolder = IDM_OUTPUT_FOLDER;
+// A range of frames into one TIFF stack or a file per frame, in the background.
+inline constexpr int ExportFrames = IDM_EXPORT_FRAMES;
 inline constexpr int Exit = IDM_EXIT;
 inline constexpr int MenuBar = IDM_MENU_BAR;
 inline constexpr int ToolBar = IDM_TOOL_BAR;

@@ -13,6 +13,7 @@
 #include "dialogs/BrightnessWindow_win.h"
 #include "dialogs/ConfigDialog.h"
 #include "dialogs/ConfigDialog_win.h"
+#include "dialogs/ExportFramesDialog_win.h"
 #include "dialogs/FileInfoDialog_win.h"
 #include "dialogs/GoToDialog.h"
 #include "dialogs/GoToDialog_win.h"
@@ -140,6 +141,7 @@ const Handler kHandlers[] = {
     {cmd::FileInfo, [](int) { ShowFileInfo(AppInstance, MainWindow); }},
     {cmd::WritePng, [](int) { ExportShown(ExportKind::Png); }},
     {cmd::WriteBin, [](int) { ExportShown(ExportKind::Bin); }},
+    {cmd::ExportFrames, [](int) { ExportFramesCommand(); }},
     {cmd::Configure, [](int) { Configure(); }},
     {cmd::ZoomIn, [](int) { ZoomIn(); }},
     {cmd::ZoomOut, [](int) { ZoomOut(); }},

@@ -8,6 +8,7 @@
 #include "base/Settings.h"
 #include "base/UserMessage.h"
 #include "dialogs/BrightnessWindow_win.h"
+#include "dialogs/ExportFramesDialog_win.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RegistryStore_win.h"
@@ -41,6 +42,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         // (arrows, Backspace, Enter) before the main window's accelerators.
         if (BrightnessWindowMessage(&message)) continue;
         if (AnalysisWindowMessage(&message)) continue;
+        if (ExportProgressMessage(&message)) continue;
         if (accelerators && TranslateAcceleratorA(MainWindow, accelerators, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

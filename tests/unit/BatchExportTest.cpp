@@ -147,7 +147,8 @@ TEST_F(BatchExportTest, StackGivenUpOrCutShortLeavesNoFile) {
     EXPECT_EQ(told.size(), 14u);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    EXPECT_DOUBLE_EQ(MeanFrameInterval(0, kFrames - 1, 3), 0.03);
+    const std::vector<double> times(FrameIndex.Times.get(), FrameIndex.Times.get() + kFrames);
+    EXPECT_DOUBLE_EQ(MeanFrameInterval(times, 0, kFrames - 1, 3), 0.03);
 
     // Ranges that hold no frame of the movie write nothing.
     for (auto [first, last, step] : {std::tuple{0u, kFrames, 1u}, {5u, 4u, 1u}, {0u, 3u, 0u}}) {

@@ -10,21 +10,7 @@
 
 namespace {
 
-using testsupport::RecordingHost;
-
-class ShapesTest : public ::testing::Test {
-protected:
-    MovieViewer& Laid(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight,
-                      ViewZoom zoom) {
-        viewer_.ImageWidth = imageWidth;
-        viewer_.ImageHeight = imageHeight;
-        ComputeViewGeometry(viewer_, clientWidth, clientHeight, zoom);
-        return viewer_;
-    }
-
-    RecordingHost host_;
-    MovieViewer viewer_{host_};
-};
+using ShapesTest = testsupport::LaidViewerTest;
 
 const ViewZoom kZooms[] = {ViewZoom{0}, ViewZoom{1}, ViewZoom{2}, ViewZoom{5}, ViewZoom{0, 3}};
 
@@ -131,7 +117,7 @@ protected:
 TEST_F(EditorTest, DrawingARegionAndALine) {
     EXPECT_EQ(Press(AnalysisTool::Rectangle, 10, 5), Grip::NewRegion);
     EXPECT_EQ(editor_.Shapes().Region, (PixelRect{10, 5, 1, 1}));  // a click is one pixel
-    EXPECT_TRUE(DragTo(Cx(4), Cy(2)));                                // dragged up and left
+    EXPECT_TRUE(DragTo(Cx(4), Cy(2)));                             // dragged up and left
     EXPECT_EQ(editor_.Shapes().Region, (PixelRect{4, 2, 7, 4}));
     EXPECT_FALSE(DragTo(Cx(4) + 1, Cy(2) + 1));  // the same pixel
     EXPECT_TRUE(DragTo(1000, 1000));             // past the frame: its last pixel

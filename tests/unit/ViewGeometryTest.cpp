@@ -12,7 +12,6 @@
 
 namespace {
 
-using testsupport::RecordingHost;
 using testsupport::ViewerTest;
 
 TEST(ViewGeometry, ZoomTable) {
@@ -82,7 +81,7 @@ struct LayoutCase {
 };
 
 // A viewer without a movie, for the geometry alone.
-class GeometryTest : public testsupport::StandAloneTest {
+class GeometryTest : public testsupport::LaidViewerTest {
 protected:
     // Lays `c` out at `zoom` and checks the fields, the painted size and the
     // horizontal scroll bar.
@@ -105,17 +104,6 @@ protected:
         EXPECT_EQ(h.Max, c.hScrolling ? c.imageWidth : 0);
         EXPECT_EQ(h.Page, c.hScrolling ? c.visibleWidth : 0);
     }
-
-    MovieViewer& Laid(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight,
-                      ViewZoom zoom) {
-        viewer_.ImageWidth = imageWidth;
-        viewer_.ImageHeight = imageHeight;
-        ComputeViewGeometry(viewer_, clientWidth, clientHeight, zoom);
-        return viewer_;
-    }
-
-    RecordingHost host_;
-    MovieViewer viewer_{host_};
 };
 
 TEST_F(GeometryTest, LayoutExamples) {

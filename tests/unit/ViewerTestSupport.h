@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "display/ViewGeometry.h"
 #include "imaging/BitmapInfo.h"
 #include "playback/MovieViewer.h"
 #include "shell/Startup.h"
@@ -127,6 +128,22 @@ protected:
 
     RecordingHost host_;
     std::unique_ptr<MovieViewer> viewer_;
+};
+
+// A viewer of its own, laid out for an image and a client area of the given
+// sizes without any window.
+class LaidViewerTest : public StandAloneTest {
+protected:
+    MovieViewer& Laid(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth, int32_t clientHeight,
+                      ViewZoom zoom) {
+        viewer_.ImageWidth = imageWidth;
+        viewer_.ImageHeight = imageHeight;
+        ComputeViewGeometry(viewer_, clientWidth, clientHeight, zoom);
+        return viewer_;
+    }
+
+    RecordingHost host_;
+    MovieViewer viewer_{host_};
 };
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -312,10 +313,23 @@ TEST_F(BarsWin, StatusBarPartEdgesFollowTheWidth) {
 
 TEST_F(BarsWin, RebarHoldsToolBarAndReadouts) {
     ASSERT_EQ(SendMessageA(Rebar, RB_GETBANDCOUNT, 0, 0), 3);
+    // The tool bar's band holds all of its buttons, and never less than 576.
+    SIZE buttons = {};
+    ASSERT_TRUE(SendMessageA(ToolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&buttons)));
+    const int count = static_cast<int>(SendMessageA(ToolBar, TB_BUTTONCOUNT, 0, 0));
+    RECT window;
+    GetWindowRect(parent_, &window);
+    for (int width : {734, 1100}) {  // the viewer's first size, and wide
+        SetWindowPos(parent_, nullptr, 0, 0, width, window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+        RECT last = {}, shown = {};
+        ASSERT_TRUE(SendMessageA(ToolBar, TB_GETITEMRECT, count - 1, reinterpret_cast<LPARAM>(&last)));
+        GetClientRect(ToolBar, &shown);
+        EXPECT_LE(last.right, shown.right) << "the last button is cut off in a window " << width << " wide";
+    }
     const struct {
         HWND child;
         UINT minWidth;
-    } bands[] = {{ToolBar, 576}, {ShotReadout, 120}, {TimeReadout, 120}};
+    } bands[] = {{ToolBar, static_cast<UINT>(std::max<LONG>(576, buttons.cx))}, {ShotReadout, 120}, {TimeReadout, 120}};
     for (int i = 0; i < 3; ++i) {
         REBARBANDINFOA band = {};
         band.cbSize = REBARBANDINFOA_V6_SIZE;

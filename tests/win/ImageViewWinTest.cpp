@@ -174,7 +174,10 @@ protected:
             for (uint16_t x = 0; x < width; ++x) samples.push_back(sample(x, y));
         QmvHeader header = qmvwriter::MakeHeader(width, height, depth);
         header.Colour = colour;
-        return Write("view.qmv", qmvwriter::BuildMovie(header, {{0.0, qmvwriter::RawPayload(samples, depth)}}));
+        // A new file each time: the movie open now is never rewritten under
+        // the viewer's readers.
+        return Write("view-" + std::to_string(++movies_) + ".qmv",
+                     qmvwriter::BuildMovie(header, {{0.0, qmvwriter::RawPayload(samples, depth)}}));
     }
 
     void Zoom(int32_t step) {
@@ -221,6 +224,7 @@ protected:
     std::array<int32_t, 3> saved_ = {};
     std::array<int32_t, 2> savedScale_ = {};
     CursorReadouts savedReadouts_ = {};
+    int movies_ = 0;
 };
 
 // A 12-bit frame whose neighbouring columns and rows all differ on screen.

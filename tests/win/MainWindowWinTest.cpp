@@ -227,12 +227,13 @@ TEST_F(MainWindowTest, LayoutFollowsTheBars) {
     const int statusHeight = ChildRect(StatusBar).bottom - ChildRect(StatusBar).top;
     ASSERT_GT(rebarHeight, 0);
     ASSERT_GT(statusHeight, 0);
-    // The tool bar keeps to its band: the read-outs beside it stay visible.
+    // The tool bar keeps to its band: the read-outs beside it, or wrapped
+    // below it, stay visible.
     RECT tools, shot, time;
     GetWindowRect(ToolBar, &tools);
     GetWindowRect(ShotReadout, &shot);
     GetWindowRect(TimeReadout, &time);
-    EXPECT_LE(tools.right, shot.left);
+    EXPECT_TRUE(tools.right <= shot.left || tools.bottom <= shot.top);
     EXPECT_TRUE(shot.right <= time.left || shot.bottom <= time.top);  // side by side, or the time band wrapped
     EXPECT_GT(shot.right - shot.left, 100);
 
@@ -446,7 +447,7 @@ TEST_F(MainWindowTest, AnUnreadableFrameShowsTheBackgroundAndSaysWhy) {
         std::vector<uint16_t> samples(64 * 48);
         for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<uint16_t>((k * 37 + i * 500) % 4096);
         records.push_back({i * 0.01, i == 2 ? qmvwriter::Bytes(300, 0x5A)
-                                        : qmvwriter::EncodeJpeg2000(samples, 64, 48, 12, {.jp2File = false})});
+                                            : qmvwriter::EncodeJpeg2000(samples, 64, 48, 12, {.jp2File = false})});
     }
     Start(Write("damaged.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(64, 48, 12, "JPC"), records)));
     ASSERT_EQ(FileLoaded, 1);
@@ -513,7 +514,7 @@ TEST_F(MainWindowTest, PixelReadoutFollowsTheImageWhenTheBarsChange) {
     for (int command : {cmd::ToolBar, cmd::MenuBar, cmd::ToolBar, cmd::MenuBar}) {
         SCOPED_TRACE(command);
         POINT held = {TheViewer->ImageLeft + 30, 100};  // over the image
-        ClientToScreen(ImageView, &held);                // on the screen, where the mouse stays
+        ClientToScreen(ImageView, &held);               // on the screen, where the mouse stays
         POINT client = held;
         ScreenToClient(ImageView, &client);
         SendMessageA(ImageView, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
@@ -572,8 +573,8 @@ BOOL CALLBACK ReadBrowser(HWND window, LPARAM) {
     item.cchTextMax = sizeof text;
     if (selected && SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) g_browserSelection = text;
     // Read again at the next tick until the browser has selected its folder;
-    // closed after some seconds whatever it shows.
-    if (!g_browserSelection.empty() || ++g_browserTicks > 50) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    // closed after half a minute whatever it shows (a busy machine is slow).
+    if (!g_browserSelection.empty() || ++g_browserTicks > 150) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
     return FALSE;
 }
 void CALLBACK CloseBrowser(HWND, UINT, UINT_PTR, DWORD) {

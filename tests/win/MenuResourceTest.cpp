@@ -44,6 +44,7 @@ const std::vector<Popup> kMenu = {
       {103, "&Write BMP file\tCtl_W"},
       {128, "Write P&NG file\tCtl_N"},
       {129, "Write &raw file\tCtl_Shift_B"},
+      {191, "&Export frames...\tCtl_Shift_E"},
       {104, "&Print\tCtl_P"},
       kSeparator,
       {200, "&Exit\tCtl_Q"}}},
@@ -145,6 +146,9 @@ const std::vector<Accelerator> kAnalysisAccelerators = {
     {kKey, VK_ESCAPE, 374},     {kCtrl | FSHIFT, 'T', 375}, {kCtrl | FSHIFT, 'F', 376},
 };
 
+// Export frames... (a range of frames into a TIFF stack or files).
+const std::vector<Accelerator> kExportAccelerators = {{kCtrl | FSHIFT, 'E', 191}};
+
 std::string PrintAccelerator(const Accelerator& a) {
     return "flags " + std::to_string(a.flags) + " key " + std::to_string(a.key) + " command " +
            std::to_string(a.command);
@@ -223,6 +227,7 @@ void ExpectTables(HMODULE module) {
     expected.insert(expected.end(), kViewAccelerators.begin(), kViewAccelerators.end());
     expected.insert(expected.end(), kBrightnessAccelerators.begin(), kBrightnessAccelerators.end());
     expected.insert(expected.end(), kAnalysisAccelerators.begin(), kAnalysisAccelerators.end());
+    expected.insert(expected.end(), kExportAccelerators.begin(), kExportAccelerators.end());
     std::sort(expected.begin(), expected.end());
     const std::vector<Accelerator> got = ReadAccelerators(module);
     std::vector<std::string> missing, extra;

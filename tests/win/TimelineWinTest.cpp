@@ -118,7 +118,10 @@ protected:
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < frames; ++i)
             records.push_back({kStart + i * kStep, qmvwriter::RawPayload(std::vector<uint16_t>(64 * 48, 5 * i), 8)});
-        return Write("timeline.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(64, 48, 8), records));
+        // A file of its own for each length: the viewer's readers may still
+        // hold the movie open, and it is never rewritten under them.
+        return Write("timeline-" + std::to_string(frames) + ".qmv",
+                     qmvwriter::BuildMovie(qmvwriter::MakeHeader(64, 48, 8), records));
     }
 
     // The read-outs of the frame on screen all tell frame `frame`: the viewer,
@@ -198,7 +201,8 @@ TEST_F(TimelineWin, DrawsTheTimeInItsOwnCharacters) {
     int differing = 0;
     for (int y = 0; y < drawn.height; ++y)
         for (int x = 0; x < area.right; ++x)
-            differing += (drawn.pixels[y * drawn.width + x] & 0xFFFFFF) != (expected.pixels[y * drawn.width + x] & 0xFFFFFF);
+            differing +=
+                (drawn.pixels[y * drawn.width + x] & 0xFFFFFF) != (expected.pixels[y * drawn.width + x] & 0xFFFFFF);
     EXPECT_EQ(differing, 0);
 }
 

@@ -1,0 +1,153 @@
+#include "dialogs/ExportFramesDialog_win.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "base/Session.h"
+#include "base/Settings.h"
+#include "dialogs/ExportFramesDialog.h"
+#include "dialogs/SmallDialogs_win.h"
+#include "display/AppWindows_win.h"
+#include "movie/MovieLoader.h"
+
+namespace {
+
+FramesExport* g_request = nullptr;  // the caller's, from opening to OK
+
+std::string ItemText(HWND dialog, int control) {
+    char text[kTextBytes] = {};
+    GetDlgItemTextA(dialog, control, text, sizeof text);
+    return text;
+}
+
+FramesFormat ChosenFormat(HWND dialog) {
+    const auto index = SendDlgItemMessageA(dialog, export_frames::kFormat, CB_GETCURSEL, 0, 0);
+    const auto count = static_cast<LRESULT>(std::size(kFramesFormats));
+    return kFramesFormats[index >= 0 && index < count ? index : 0];
+}
+
+ExportFields ReadFields(HWND dialog) {
+    ExportFields f;
+    f.First = ItemText(dialog, export_frames::kFirst);
+    f.Last = ItemText(dialog, export_frames::kLast);
+    f.Step = ItemText(dialog, export_frames::kStep);
+    f.Format = ChosenFormat(dialog);
+    f.DisplayColours = IsDlgButtonChecked(dialog, export_frames::kDisplayColours) == BST_CHECKED;
+    f.Folder = ItemText(dialog, export_frames::kFolder);
+    f.Name = ItemText(dialog, export_frames::kName);
+    return f;
+}
+
+// The stack's name and its display option go with the TIFF format; a file
+// per frame is named as the single-frame exports name it.
+void FormatChanged(HWND dialog, std::string& stackName) {
+    const FramesFormat format = ChosenFormat(dialog);
+    const bool stack = format == FramesFormat::TiffStack;
+    HWND name = GetDlgItem(dialog, export_frames::kName);
+    if (stack) {
+        if (!IsWindowEnabled(name)) SetWindowTextA(name, stackName.c_str());
+    } else {
+        if (IsWindowEnabled(name)) stackName = ItemText(dialog, export_frames::kName);
+        SetWindowTextA(name, FrameFilesPattern(format, ShotNumber).c_str());
+    }
+    EnableWindow(name, stack);
+    EnableWindow(GetDlgItem(dialog, export_frames::kDisplayColours), stack);
+}
+
+std::string g_stackName;  // the stack's name while another format is chosen
+
+void Open(HWND dialog, FramesExport* request) {
+    g_request = request;
+    const ExportFields f = DefaultExportFields(MovieHeader.NumFrames, ShotNumber, ViewerSettings.OutputDir);
+    g_stackName = f.Name;
+    SetDlgItemTextA(dialog, export_frames::kFirst, f.First.c_str());
+    SetDlgItemTextA(dialog, export_frames::kLast, f.Last.c_str());
+    SetDlgItemTextA(dialog, export_frames::kStep, f.Step.c_str());
+    SetDlgItemTextA(dialog, export_frames::kFolder, f.Folder.c_str());
+    SetDlgItemTextA(dialog, export_frames::kName, f.Name.c_str());
+    for (FramesFormat format : kFramesFormats)
+        SendDlgItemMessageA(dialog, export_frames::kFormat, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(FramesFormatName(format)));
+    SendDlgItemMessageA(dialog, export_frames::kFormat, CB_SETCURSEL, 0, 0);
+    SetDlgItemTextA(dialog, export_frames::kFrames, ChosenFramesText(f, MovieHeader.NumFrames).c_str());
+    FormatChanged(dialog, g_stackName);
+}
+
+void Browse(HWND dialog) {
+    char folder[kTextBytes] = {};
+    GetDlgItemTextA(dialog, export_frames::kFolder, folder, sizeof folder);
+    if (ChooseOutputFolder(dialog, folder)) SetDlgItemTextA(dialog, export_frames::kFolder, folder);
+}
+
+// Export: the fields are checked; a problem is shown in the dialog, which
+// stays open.
+void Accept(HWND dialog) {
+    const std::string problem = CheckExportFields(ReadFields(dialog), MovieHeader.NumFrames, *g_request);
+    SetDlgItemTextA(dialog, export_frames::kProblem, problem.c_str());
+    if (!problem.empty()) {
+        MessageBeep(MB_ICONWARNING);
+        return;
+    }
+    EndDialog(dialog, IDOK);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            Open(dialog, reinterpret_cast<FramesExport*>(lParam));
+            return TRUE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    Accept(dialog);
+                    return TRUE;
+                case IDCANCEL:
+                    EndDialog(dialog, IDCANCEL);
+                    return TRUE;
+                case export_frames::kBrowse:
+                    Browse(dialog);
+                    return TRUE;
+                case export_frames::kFormat:
+                    if (HIWORD(wParam) == CBN_SELCHANGE) FormatChanged(dialog, g_stackName);
+                    return TRUE;
+                case export_frames::kFirst:
+                case export_frames::kLast:
+                case export_frames::kStep:
+                    if (HIWORD(wParam) == EN_CHANGE)
+                        SetDlgItemTextA(dialog, export_frames::kFrames,
+                                        ChosenFramesText(ReadFields(dialog), MovieHeader.NumFrames).c_str());
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
+void ExportFramesCommand() {
+    if (ExportRunning()) {
+        SetForegroundWindow(ExportProgressWindow);
+        return;
+    }
+    FramesExport request;
+    if (DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(export_frames::kDialogId), MainWindow, ExportFramesDialogProc,
+                        reinterpret_cast<LPARAM>(&request)) != IDOK)
+        return;
+    ExportSource source;
+    if (!CopyLoadedSource(source)) {
+        MessageBoxA(MainWindow, "The movie cannot be exported: not enough memory.", "Export frames", MB_ICONERROR);
+        return;
+    }
+    request.ImageMin = ViewerSettings.ImageMin;
+    request.ImageMax = ViewerSettings.ImageMax;
+    // One core stays with playback.
+    const unsigned cores = std::thread::hardware_concurrency();
+    request.Jobs = cores > 1 ? cores - 1 : 1;
+    if (!StartFramesExport(MainWindow, std::move(source), request))
+        MessageBoxA(MainWindow, "The export could not be started.", "Export frames", MB_ICONERROR);
+}

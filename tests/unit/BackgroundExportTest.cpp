@@ -1,0 +1,288 @@
+// Exports in the background: the job model (progress, cancel, time left),
+// and the export itself, which reads a copy of the movie taken at its start
+// and leaves no partial file when it is cancelled or fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "ViewerTestSupport.h"
+#include "base/BackgroundJob.h"
+#include "output/BackgroundExport.h"
+#include "output/OutputFile.h"
+#include "output/StackExport.h"
+
+namespace {
+
+using testsupport::ViewerTest;
+
+// Waits up to 20 s for the job to finish.
+template <class Job>
+BackgroundJob::Status WaitForEnd(const Job& job) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    BackgroundJob::Status status = job.GetStatus();
+    while (!status.finished && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        status = job.GetStatus();
+    }
+    return status;
+}
+
+// Holds a thread at a point until the test lets it go on.
+class Gate {
+public:
+    // On the held thread: says it arrived and waits.
+    void Arrive() {
+        std::unique_lock lock(mutex_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+    }
+    bool WaitForArrival() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false, open_ = false;
+};
+
+TEST(BackgroundJob, TellsProgressAndEndsWithTheWorksNote) {
+    BackgroundJob job;
+    std::atomic<int> told{0};
+    Gate gate;
+    ASSERT_TRUE(job.Start(
+        [&](BackgroundJob& j) {
+            for (uint64_t i = 1; i <= 10; ++i) {
+                j.Progress(i, 10);
+                if (i == 4) gate.Arrive();
+            }
+            return std::string("ten steps");
+        },
+        [&] { ++told; }));
+    ASSERT_TRUE(gate.WaitForArrival());
+    BackgroundJob::Status status = job.GetStatus();
+    EXPECT_TRUE(status.running);
+    EXPECT_FALSE(status.finished);
+    EXPECT_EQ(status.done, 4u);
+    EXPECT_EQ(status.total, 10u);
+    EXPECT_GE(told, 1) << "the first step is told at once";
+    gate.Open();
+    status = WaitForEnd(job);
+    EXPECT_TRUE(status.finished);
+    EXPECT_FALSE(status.running);
+    EXPECT_FALSE(status.cancelled);
+    EXPECT_EQ(status.done, 10u);
+    EXPECT_EQ(status.note, "ten steps");
+    job.Stop();
+    EXPECT_GE(told, 2) << "and the end";
+}
+
+TEST(BackgroundJob, CancelStopsTheWorkAndTheDestructorWaitsForIt) {
+    std::atomic<bool> ended{false};
+    {
+        BackgroundJob job;
+        ASSERT_TRUE(job.Start([&](BackgroundJob& j) {
+            uint64_t steps = 0;
+            while (!j.Cancelled()) j.Progress(++steps, 0);
+            ended = true;
+            return std::string("stopped");
+        }));
+        job.Cancel();
+        const BackgroundJob::Status status = WaitForEnd(job);
+        EXPECT_TRUE(status.finished);
+        EXPECT_TRUE(status.cancelled);
+        EXPECT_EQ(status.note, "stopped");
+
+        // A second job, left running: the destructor cancels it and waits.
+        ended = false;
+        ASSERT_TRUE(job.Start([&](BackgroundJob& j) {
+            while (!j.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ended = true;
+            return std::string();
+        }));
+        EXPECT_FALSE(job.GetStatus().cancelled);
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST(BackgroundJob, TimeLeftAtThePaceSoFar) {
+    struct Case {
+        uint64_t done, total;
+        double seconds, left;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 700, 3.0, -1, "estimating the time left..."},
+        {100, 700, 10.0, 60, "about 1 min 00 s left"},
+        {350, 700, 6.0, 6, "about 6 s left"},
+        {699, 700, 69.9, 0.1, "less than a second left"},
+        {700, 700, 70.0, 0, "less than a second left"},
+        {1, 1000, 13.0, 12987, "about 3 h 36 min left"},
+        {10, 20, 125.0, 125, "about 2 min 05 s left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        const double left = SecondsLeft(c.done, c.total, c.seconds);
+        EXPECT_NEAR(left, c.left, 1e-9);
+        EXPECT_EQ(TimeLeftText(left), c.text);
+    }
+    EXPECT_EQ(FramesDoneText(37, 700), "37 of 700 frames done");
+}
+
+class BackgroundExportTest : public ViewerTest {
+protected:
+    void OpenMovie(uint32_t frames, uint16_t base = 0, const char* name = "movie.qmv") {
+        host_.canStartPlayback = false;
+        ASSERT_TRUE(Open(RawMovie(name, frames, 6, 4, 12, base)));
+    }
+
+    FramesExport Request(FramesFormat format, uint32_t first, uint32_t last, uint32_t step) const {
+        FramesExport r;
+        r.Format = format;
+        r.First = first;
+        r.Last = last;
+        r.Step = step;
+        r.Folder = dir_.string();
+        r.Name = "stack.tif";
+        r.ImageMax = 4095;
+        r.Jobs = 2;
+        return r;
+    }
+
+    // The export of `request` from the loaded movie, done directly: what a
+    // background export must write.
+    qmvwriter::Bytes DirectStack(const FramesExport& request) {
+        const std::string path = Path("direct.tif");
+        StackExport s;
+        s.Path = path.c_str();
+        s.First = request.First;
+        s.Last = request.Last;
+        s.Step = request.Step;
+        s.Jobs = 1;
+        s.ImageMax = request.ImageMax;
+        EXPECT_EQ(ExportStack(s).Outcome, StackOutcome::Written);
+        qmvwriter::Bytes bytes = Read("direct.tif");
+        std::filesystem::remove(path);
+        return bytes;
+    }
+
+    qmvwriter::Bytes Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return qmvwriter::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The names of the files in the test's folder, but the movies.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            if (entry.path().extension() != ".qmv") names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The stack written in the background is the one the direct export writes,
+// even when another movie is loaded while it runs.
+TEST_F(BackgroundExportTest, StackFromItsOwnCopyOfTheMovie) {
+    OpenMovie(40);
+    const FramesExport request = Request(FramesFormat::TiffStack, 2, 30, 4);
+    const qmvwriter::Bytes expected = DirectStack(request);
+    ExportSource source;
+    ASSERT_TRUE(CopyLoadedSource(source));
+
+    BackgroundExport exporter;
+    Gate gate;
+    exporter.AfterFrame = [&](uint32_t frame) {
+        if (frame == 6) gate.Arrive();
+    };
+    ASSERT_TRUE(exporter.Start(std::move(source), request));
+    ASSERT_TRUE(gate.WaitForArrival());
+    BackgroundJob::Status status = exporter.GetStatus();
+    EXPECT_TRUE(status.running);
+    EXPECT_EQ(status.done, 2u);
+    EXPECT_EQ(status.total, 8u);
+    OpenMovie(5, 900, "other.qmv");  // smaller, other samples: the export must not see it
+    gate.Open();
+    status = WaitForEnd(exporter);
+    EXPECT_EQ(status.done, 8u);
+    EXPECT_EQ(status.note, "wrote 8 frames into " + OutputFile::FullPath((dir_.string() + "\\stack.tif").c_str()));
+    EXPECT_EQ(Read("stack.tif"), expected);
+    EXPECT_EQ(Files(), std::vector<std::string>{"stack.tif"});
+}
+
+// Cancel: a stack leaves nothing; of a file per frame the whole files
+// written before stay, and the note says which.
+TEST_F(BackgroundExportTest, CancelLeavesNoPartialFile) {
+    OpenMovie(30);
+    for (FramesFormat format : {FramesFormat::TiffStack, FramesFormat::Bin}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        ExportSource source;
+        ASSERT_TRUE(CopyLoadedSource(source));
+        BackgroundExport exporter;
+        Gate gate;
+        exporter.AfterFrame = [&](uint32_t frame) {
+            if (frame == 2) gate.Arrive();
+        };
+        ASSERT_TRUE(exporter.Start(std::move(source), Request(format, 0, 29, 1)));
+        ASSERT_TRUE(gate.WaitForArrival());
+        exporter.Cancel();
+        gate.Open();
+        const BackgroundJob::Status status = WaitForEnd(exporter);
+        EXPECT_TRUE(status.cancelled);
+        if (format == FramesFormat::TiffStack) {
+            EXPECT_EQ(status.note, "export cancelled: no file written");
+            EXPECT_EQ(Files(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(status.note, "export cancelled: the 3 files written before stay in " +
+                                       OutputFile::FullPath(dir_.string().c_str()));
+            EXPECT_EQ(Files(), (std::vector<std::string>{"0_0000.bin", "0_0001.bin", "0_0002.bin"}));
+            EXPECT_EQ(Read("0_0002.bin").size(), FrameBytes);
+        }
+    }
+}
+
+TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
+    OpenMovie(4);
+    ExportSource source;
+    ASSERT_TRUE(CopyLoadedSource(source));
+    FramesExport stack = Request(FramesFormat::TiffStack, 0, 3, 1);
+    stack.Folder = Path("missing");
+    const std::string full = OutputFile::FullPath((Path("missing") + "\\stack.tif").c_str());
+    EXPECT_EQ(RunFramesExport(source, stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
+    FramesExport files = Request(FramesFormat::Png, 0, 3, 1);
+    files.Folder = Path("missing");
+    EXPECT_EQ(RunFramesExport(source, files, nullptr), "export failed: can't write frame 0 into " +
+                                                           OutputFile::FullPath(Path("missing").c_str()) +
+                                                           "; the 0 files written before stay");
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+
+    FramesExport ok = Request(FramesFormat::Png, 1, 3, 2);
+    EXPECT_EQ(RunFramesExport(source, ok, nullptr),
+              "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
+}
+
+TEST(BackgroundExportNames, StackAndFrameFileNamesFollowTheSingleFrameExports) {
+    EXPECT_EQ(StackFileName(4711, 200, 900), "4711_0200-0900.tif");
+    EXPECT_EQ(StackFileName(-77, 0, 12345), "z77_0000-12345.tif");
+    EXPECT_EQ(FrameFilesPattern(FramesFormat::Png, 4711), "4711_NNNN.png");
+    EXPECT_EQ(FrameFilesPattern(FramesFormat::Bin, -3), "z3_NNNN.bin");
+    EXPECT_EQ(FrameFilesPattern(FramesFormat::Bmp, 0), "0_NNNN.bmp");
+}
+
+}  // namespace
