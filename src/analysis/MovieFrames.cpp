@@ -5,7 +5,6 @@
 
 #include "base/GrowBuffer.h"
 #include "base/Session.h"
-#include "base/Settings.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieLoader.h"
 
@@ -14,24 +13,19 @@ FramePayload MovieFrames::Payload(uint32_t frame) const {
     return {offsets[i], sizes[i], codec, codec == CodecKind::Raw ? 0 : DecoderFormatFor(codec)};
 }
 
-namespace {
-
-// Copies frames `first` to `last` of a movie of `count` frames whose index
-// arrays start at the given pointers.
-bool CopyFrames(const std::string& path, const QmvHeader& header, CodecKind codec, uint32_t count,
-                const uint64_t* offsets, const uint32_t* sizes, const double* times, uint32_t first, uint32_t last,
-                MovieFrames& out) {
+bool CopyMovieFrames(const QmvMovie& movie, uint32_t first, uint32_t last, MovieFrames& out) {
+    const uint32_t count =
+        std::min<uint64_t>({movie.FrameCount(), movie.Offsets.size(), movie.Sizes.size(), movie.Times.size()});
     if (first >= count || last < first) return false;
     if (last >= count) last = count - 1;
-    const size_t n = size_t{last} - first + 1;
     try {
-        out.path = path;
-        out.shape = {header.Width, header.Height, header.Depth};
-        out.codec = codec;
+        out.path = movie.Path;
+        out.shape = {movie.Header.Width, movie.Header.Height, movie.Header.Depth};
+        out.codec = movie.Codec;
         out.first = first;
-        out.offsets.assign(offsets + first, offsets + first + n);
-        out.sizes.assign(sizes + first, sizes + first + n);
-        out.times.assign(times + first, times + first + n);
+        out.offsets.assign(movie.Offsets.begin() + first, movie.Offsets.begin() + last + 1);
+        out.sizes.assign(movie.Sizes.begin() + first, movie.Sizes.begin() + last + 1);
+        out.times.assign(movie.Times.begin() + first, movie.Times.begin() + last + 1);
     } catch (const std::bad_alloc&) {
         out = MovieFrames{};
         return false;
@@ -39,20 +33,9 @@ bool CopyFrames(const std::string& path, const QmvHeader& header, CodecKind code
     return true;
 }
 
-}  // namespace
-
-bool CopyMovieFrames(const QmvMovie& movie, uint32_t first, uint32_t last, MovieFrames& out) {
-    const uint32_t count =
-        std::min<uint64_t>({movie.FrameCount(), movie.Offsets.size(), movie.Sizes.size(), movie.Times.size()});
-    return CopyFrames(movie.Path, movie.Header, movie.Codec, count, movie.Offsets.data(), movie.Sizes.data(),
-                      movie.Times.data(), first, last, out);
-}
-
 bool CopyLoadedMovie(uint32_t first, uint32_t last, MovieFrames& out) {
-    CodecKind kind;
-    if (!FileLoaded || !ClassifyCodec(MovieHeader.Codec, kind)) return false;
-    return CopyFrames(ViewerSettings.ImageFile, MovieHeader, kind, MovieHeader.NumFrames, FrameIndex.Offsets.get(),
-                      FrameIndex.Sizes.get(), FrameIndex.Times.get(), first, last, out);
+    QmvMovie loaded;
+    return FileLoaded && CopyLoadedQmvMovie(loaded) && CopyMovieFrames(loaded, first, last, out);
 }
 
 AreaFault AreaReader::Read(MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area,
