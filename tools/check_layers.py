@@ -16,8 +16,26 @@ import tempfile
 
 LAYERS = ["base", "movie", "imaging", "playback", "display", "output", "analysis", "dialogs", "shell"]
 ORDER_LINE = " < ".join(LAYERS)
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]*"', re.M)
+# Both spellings of an include: "folder/File.h" and <folder/File.h>.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]*)"|<([^>]*)>)', re.M)
 SOURCE_ENDINGS = (".h", ".cpp", ".in")
+
+
+def included_layer(src, file_dir, spelled):
+    """The folder of src/ that an include reaches, or None for a library's
+    header. The path is looked up as the compiler does: beside the including
+    file first ("../dialogs/D.h", "Local.h"), then in src/ ("dialogs/D.h",
+    <shell/S.h>); back slashes separate folders as slashes do."""
+    spelled = spelled.replace("\\", "/")
+    beside = os.path.normpath(os.path.join(file_dir, spelled))
+    if spelled.startswith("../") or os.path.exists(beside):
+        found = beside
+    else:
+        found = os.path.normpath(os.path.join(src, spelled))
+    rel = os.path.relpath(found, src).split(os.sep)
+    if rel[0] == ".." or len(rel) < 2:
+        return None  # outside src/, or a header of no folder (<vector>)
+    return rel[0]
 
 
 def faults(root):
@@ -40,7 +58,7 @@ def faults(root):
                 with open(file, encoding="utf-8") as f:
                     text = f.read()
                 for match in INCLUDE.finditer(text):
-                    target = match.group(1)
+                    target = included_layer(src, dirpath, match.group(1) or match.group(2))
                     if target not in rank:
                         continue  # not a folder of src/ (a library's own)
                     if rank[target] > rank[folder]:
@@ -66,17 +84,26 @@ def self_test():
 
         write("README.md", "layers: `" + ORDER_LINE + "`\n")
         write("src/base/A.h", '#include <vector>\n#include "base/B.h"\n')
-        write("src/movie/M.cpp", '#include "base/A.h"\n#include "movie/M.h"\n')
+        write("src/movie/M.cpp", '#include "base/A.h"\n#include "movie/M.h"\n#include "../base/A.h"\n'
+              '#include <vector>\n#include <png.h>\n#include "M.h"\n')
         write("src/shell/S.cpp", '#include "dialogs/D.h"\n#include "display/X.h"\n#include "playback/P.h"\n')
         sound = faults(root)
         if sound:
             print("self-test: a sound tree was refused:", *sound, sep="\n  ")
             return 1
         write("src/movie/Up.cpp", '#include "base/A.h"\n  #  include "playback/P.h"\n')
+        # Every other spelling of an upward include: angle brackets, a path
+        # relative to the including file, back slashes, a detour through a
+        # lower folder.
+        write("src/movie/Angle.cpp", '#include <shell/S.h>\n')
+        write("src/movie/Relative.cpp", '#include "../dialogs/D.h"\n')
+        write("src/movie/Backslash.cpp", '#include "..\\display\\X.h"\n')
+        write("src/movie/Detour.cpp", '#include "base/../analysis/T.h"\n')
         write("src/extra/E.h", "\n")
         write("README.md", "no order here\n")
         bad = faults(root)
-        wanted = ["src/movie/Up.cpp:2:", "src/extra", "README.md"]
+        wanted = ["src/movie/Up.cpp:2:", "src/movie/Angle.cpp:1:", "src/movie/Relative.cpp:1:",
+                  "src/movie/Backslash.cpp:1:", "src/movie/Detour.cpp:1:", "src/extra", "README.md"]
         missing = [w for w in wanted if not any(b.startswith(w) for b in bad)]
         if missing or len(bad) != len(wanted):
             print("self-test: expected faults", wanted, "got:", *bad, sep="\n  ")
