@@ -433,9 +433,11 @@ def test_to_dask_equals_the_eager_read(make_movie, kind):
 def test_opened_movie_cache_sees_a_rewritten_file(make_movie, tmp_path):
     from qmv._movie import read_frame_range
 
-    first = pathlib.Path(make_movie("cache-first.qmv", depth=12, frames=5, seed=1))
-    same_size = pathlib.Path(make_movie("cache-same-size.qmv", depth=12, frames=5, seed=2))
-    other_size = pathlib.Path(make_movie("cache-other-size.qmv", depth=12, frames=6, seed=3))
+    from qmv.campaign import trace_task
+
+    first = pathlib.Path(make_movie("cache-first.qmv", depth=12, frames=5, seed=1, shot=1))
+    same_size = pathlib.Path(make_movie("cache-same-size.qmv", depth=12, frames=5, seed=2, shot=2))
+    other_size = pathlib.Path(make_movie("cache-other-size.qmv", depth=12, frames=6, seed=3, shot=3))
     assert first.stat().st_size == same_size.stat().st_size != other_size.stat().st_size
 
     def in_place(path, source, before):
@@ -461,11 +463,15 @@ def test_opened_movie_cache_sees_a_rewritten_file(make_movie, tmp_path):
         shutil.copy(first, path)
         before = path.stat()
         assert np.array_equal(read_frame_range(str(path), 0, 5), qmv.open(first)[:]), case
+        assert set(trace_task(str(path), (0, 0, 4, 4))["shot"]) == {1}
         held = rewrite(path, source, before)
         os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns + later))
         try:
             expected = qmv.open(source)[:]
             assert np.array_equal(read_frame_range(str(path), 0, len(expected)), expected), case
+            # The campaign's task sees the new header (a raw movie of the
+            # same layout would give the new frames even from the old index).
+            assert list(trace_task(str(path), (0, 0, 4, 4))["shot"]) == [qmv.open(source).header["Shot"]] * len(expected)
             # A task of a fresh dask array of the movie reads the new file too.
             assert np.array_equal(qmv.open(path).to_dask(frames_per_chunk=2).compute(scheduler="sync"), expected)
         finally:
