@@ -48,6 +48,7 @@ setup(
     description="QMV movies as NumPy arrays, read by the QMV viewer's own code; campaign traces on Dask",
     packages=["qmv"],
     package_dir={"qmv": "qmv"},
+    package_data={"qmv": ["py.typed", "*.pyi"]},
     ext_modules=[Extension("qmv._qmv", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     python_requires=">=3.9",

@@ -8,11 +8,15 @@
         times = movie.times         # seconds, relative to the trigger
 
 A movie or frame that cannot be read raises qmv.QmvError (an OSError)
-whose text is the viewer's message. qmv.campaign traces regions over many
+whose text is the viewer's message; a file that cannot be opened at all
+raises one that is also the OSError of its cause (FileNotFoundError,
+IsADirectoryError, ...), with errno and filename set. qmv.campaign traces regions over many
 movies on a Dask cluster.
 """
 
 from ._qmv import QmvError, __version__
+from ._errors import QmvFileNotFoundError, QmvIsADirectoryError, QmvNotADirectoryError, QmvPermissionError
 from ._movie import Movie, QmvWarning, open
 
-__all__ = ["Movie", "QmvError", "QmvWarning", "open", "__version__"]
+# Not `open`: `from qmv import *` keeps Python's own open().
+__all__ = ["Movie", "QmvError", "QmvWarning", "__version__"]

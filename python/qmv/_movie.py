@@ -1,10 +1,13 @@
 """The Movie class: one QMV movie, its header, frame times and frames."""
 
+from __future__ import annotations
+
 import collections
 import operator
 import os
 import threading
 import warnings
+from typing import Any, Iterator, Optional, Tuple, Union
 
 import numpy as np
 
@@ -16,12 +19,15 @@ class QmvWarning(UserWarning):
     not read, after which the movie ends."""
 
 
-def open(path):
+def open(path: Union[str, bytes, os.PathLike]) -> Movie:
     """Opens the QMV movie at `path` (a str, bytes or path object) as the
     viewer does: the header is checked and the frame index built; no frame
     is read yet. Raises QmvError with the viewer's message when the viewer
     would refuse the file; warns (QmvWarning) when it opens a movie cut
-    short. The Movie is also a context manager."""
+    short. The Movie is also a context manager. A file that cannot be opened
+    at all raises a QmvError that is also the OSError of its cause
+    (FileNotFoundError, IsADirectoryError, PermissionError, ...), with
+    errno and filename set."""
     return Movie(path)
 
 
@@ -33,9 +39,11 @@ class Movie:
     movie[k] is frame k (negative counts from the end) as a 2-D array of the
     raw samples, exactly the bytes `qmvtool export --format bin` writes;
     movie[a:b:s] and movie[[i, j, ...]] give 3-D arrays; movie[k, rows,
-    columns] crops. Iterating gives the frames in order."""
+    columns] crops; an Ellipsis stands for the dimensions left out, as in
+    NumPy. Iterating gives the frames in order. np.asarray(movie) reads all
+    frames at once, and dask.array.from_array(movie) takes it as an array."""
 
-    def __init__(self, path):
+    def __init__(self, path: Union[str, bytes, os.PathLike]):
         self._path = os.fspath(path)
         encoded = os.fsencode(self._path)
         if b"\0" in encoded:
@@ -51,67 +59,78 @@ class Movie:
 
     # ---------------------------------------------------------- description
     @property
-    def path(self):
+    def path(self) -> Union[str, bytes]:
         """The path the movie was opened with."""
         return self._path
 
     @property
-    def header(self):
+    def header(self) -> dict:
         """The header's fields under their names (texts as str, the two-tap
         fields TapOffset and TapGain as pairs); NumFrames is the number of
         frames that can be read."""
         return dict(self._header)
 
     @property
-    def shape(self):
+    def shape(self) -> Tuple[int, int, int]:
         """(frames, height, width)."""
         return (self._movie.frames, self._movie.height, self._movie.width)
 
     @property
-    def dtype(self):
+    def ndim(self) -> int:
+        """3: frames, rows, columns."""
+        return 3
+
+    @property
+    def size(self) -> int:
+        """The number of samples in all frames."""
+        frames, height, width = self.shape
+        return frames * height * width
+
+    @property
+    def dtype(self) -> np.dtype:
         """uint8 for a depth of 8 bits or less, else uint16."""
         return self._dtype
 
     @property
-    def depth(self):
+    def depth(self) -> int:
         """Bits per sample, 1 to 16."""
         return self._movie.depth
 
     @property
-    def colour(self):
+    def colour(self) -> int:
         """0 for monochrome frames; 1 (four-column) or 2 (Bayer) for colour
         mosaics."""
         return self._movie.colour
 
     @property
-    def times(self):
+    def times(self) -> np.ndarray:
         """The frame times in seconds (relative to the trigger), float64,
         read-only."""
         return self._times
 
-    def __len__(self):
+    def __len__(self) -> int:
         return self._movie.frames
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         state = "closed " if self._closed else ""
         frames, height, width = self.shape
         return (f"<{state}qmv.Movie {self._path!r}: {frames} frames of {width} x {height}, "
                 f"{self.depth}-bit, shot {self._header['Shot']}>")
 
     # ------------------------------------------------------------- lifetime
-    def close(self):
+    def close(self) -> None:
         """Marks the movie closed: later reads raise ValueError. (No file is
         held open between reads.)"""
         self._closed = True
 
     @property
-    def closed(self):
+    def closed(self) -> bool:
         return self._closed
 
-    def __enter__(self):
+    def __enter__(self) -> Movie:
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: Any) -> bool:
         self.close()
         return False
 
@@ -146,13 +165,17 @@ class Movie:
             raise ValueError("the movie is closed")
         return self._movie.read(numbers)
 
-    def __getitem__(self, key):
-        crop = ()
-        if isinstance(key, tuple):
-            if not key:
-                key = slice(None)
-            else:
-                key, crop = key[0], key[1:]
+    def __getitem__(self, key: Any) -> np.ndarray:
+        key = key if isinstance(key, tuple) else (key,)
+        ellipses = sum(part is Ellipsis for part in key)
+        if ellipses > 1:
+            raise IndexError("an index can only have a single ellipsis ('...')")
+        if ellipses:
+            at = next(i for i, part in enumerate(key) if part is Ellipsis)
+            key = key[:at] + (slice(None),) * (self.ndim + 1 - len(key)) + key[at + 1:]
+        if len(key) > self.ndim:
+            raise IndexError(f"too many indices: the movie has {self.ndim} dimensions, {len(key)} were given")
+        key, crop = (key[0], key[1:]) if key else (slice(None), ())
         numbers, single = self._numbers(key)
         frames = self._read(numbers)
         if single:
@@ -161,11 +184,17 @@ class Movie:
             frames = frames[(crop if single else (slice(None),) + crop)]
         return frames
 
-    def __iter__(self):
+    def __array__(self, dtype: Any = None, copy: Optional[bool] = None) -> np.ndarray:
+        """All frames, read at once as movie[:] reads them (always a new
+        array, so `copy` asks nothing more), in `dtype` if given."""
+        frames = self[:]
+        return frames if dtype is None else frames.astype(dtype, copy=False)
+
+    def __iter__(self) -> Iterator[np.ndarray]:
         for k in range(len(self)):
             yield self[k]
 
-    def frame(self, k, demosaic=True, window=None):
+    def frame(self, k: int, demosaic: bool = True, window: Optional[Tuple[int, int]] = None) -> np.ndarray:
         """Frame k. For a colour-mosaic movie with `demosaic` true, the colour
         image the viewer shows: the samples mapped through the intensity
         `window` (lo, hi) to 8 bits (default: the whole range of the depth,
@@ -179,7 +208,7 @@ class Movie:
         return _qmv.colour_image(raw, self.colour, int(lo), int(hi))
 
     # ------------------------------------------------------------- analysis
-    def trace(self, region, frames=slice(None), errors="raise"):
+    def trace(self, region: Tuple[int, int, int, int], frames: Any = slice(None), errors: str = "raise"):
         """The time trace of `region` = (x, y, width, height), in image pixels
         (x to the right, y down from the top-left pixel; only the part inside
         the frame counts), over `frames` (an int, a slice or a sequence of
@@ -205,7 +234,7 @@ class Movie:
         table = pd.DataFrame(values)
         return table if ok.all() else table[ok].reset_index(drop=True)
 
-    def profile(self, line, frame):
+    def profile(self, line: Tuple[int, int, int, int], frame: int):
         """The raw samples along `line` = (x0, y0, x1, y1) (image pixels, as
         for trace) in frame `frame`, one point per pixel step from the start
         to the end, each the sample of the nearest pixel; points outside the
@@ -221,7 +250,7 @@ class Movie:
         return pd.DataFrame(self._movie.profile(int(numbers[0]), x0, y0, x1, y1))
 
     # ------------------------------------------------------------------ dask
-    def to_dask(self, frames_per_chunk=16, name=None):
+    def to_dask(self, frames_per_chunk: int = 16, name: Optional[str] = None):
         """The frames as a lazy dask.array of shape (frames, height, width),
         one task per chunk of `frames_per_chunk` frames. Each task opens the
         file itself (it carries only the path and its frame range), so the
@@ -247,7 +276,9 @@ class Movie:
 
 
 # Movies opened by tasks in this process, by path and the file's state, so
-# that the chunks of one movie on one worker load its index once.
+# that the chunks of one movie on one worker load its index once, and a
+# file rewritten under the same path (another file, size or time of change)
+# is opened anew.
 _opened = collections.OrderedDict()
 _opened_lock = threading.Lock()
 _OPENED_KEPT = 16
@@ -259,7 +290,7 @@ def _opened_movie(path):
     except OSError:
         # The loader tells what is wrong in the viewer's words.
         return _qmv.Movie(os.fsencode(path))
-    key = (os.path.abspath(path), stat.st_mtime_ns, stat.st_size)
+    key = (os.path.abspath(path), stat.st_dev, stat.st_ino, stat.st_size, stat.st_mtime_ns, stat.st_ctime_ns)
     with _opened_lock:
         movie = _opened.get(key)
         if movie is not None:
@@ -273,7 +304,7 @@ def _opened_movie(path):
     return movie
 
 
-def read_frame_range(path, start, stop):
+def read_frame_range(path: Union[str, bytes, os.PathLike], start: int, stop: int) -> np.ndarray:
     """Frames start .. stop - 1 of the movie at `path`, a 3-D array: the
     task behind each chunk of Movie.to_dask()."""
     movie = _opened_movie(path)
@@ -282,4 +313,5 @@ def read_frame_range(path, start, stop):
     return movie.read(np.arange(start, stop, dtype=np.int64))
 
 
-__all__ = ["Movie", "QmvWarning", "open", "read_frame_range"]
+# Not `open`: a star import would hide Python's own.
+__all__ = ["Movie", "QmvWarning", "read_frame_range"]

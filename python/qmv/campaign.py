@@ -41,6 +41,7 @@ From a shell:
 """
 
 import argparse
+import contextlib
 import glob
 import os
 import sys
@@ -169,6 +170,65 @@ def traces(paths, region, client=None, frames_per_chunk=None):
     return pd.concat(pieces, ignore_index=True)
 
 
+def _unwritable(out):
+    """Why the CSV file `out` cannot be written, or None: checked before
+    any work, so that a run does not end in a file it cannot write."""
+    folder = os.path.dirname(os.path.abspath(out))
+    if os.path.isdir(out):
+        return "it is a folder"
+    if not os.path.isdir(folder):
+        return f"the folder {folder} does not exist"
+    if not os.access(folder, os.W_OK | os.X_OK):
+        return f"the folder {folder} is not writable"
+    return None
+
+
+def _write_whole(table, out):
+    """Writes `table` as CSV to `out` whole or not at all: into OUT.part,
+    renamed to OUT when complete. When the write fails, OUT.part is removed
+    and an older OUT stays as it was."""
+    temporary = out + ".part"
+    try:
+        table.to_csv(temporary, index=False)
+        os.replace(temporary, out)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.remove(temporary)
+        raise
+
+
+def _on_scheduler(address, work):
+    """work(client) with a client of the running scheduler at `address`.
+
+    The client runs on an event loop of its own that stays up until the
+    client's stream to the scheduler has ended: closing a client stops its
+    loop at once, while that stream may still wait out its send interval
+    (the scheduler closes its end first), and a wait cut off that way is
+    reported at exit as a "Future exception was never retrieved"."""
+    from dask.distributed import Client
+    from distributed.utils import LoopRunner, sync
+
+    runner = LoopRunner()
+    runner.start()
+    try:
+        with Client(address, loop=runner.loop) as client:
+            result = work(client)
+        stream = getattr(client, "scheduler_comm", None)
+        if stream is not None and hasattr(stream, "abort") and hasattr(stream, "stopped"):
+            sync(runner.loop, _ended, stream)
+        return result
+    finally:
+        runner.stop()
+
+
+async def _ended(stream):
+    """Ends a closed client's stream and waits until its sender is done."""
+    import datetime
+
+    stream.abort()
+    await stream.stopped.wait(timeout=datetime.timedelta(seconds=30))
+
+
 def _region(text):
     try:
         values = tuple(int(v) for v in text.split(","))
@@ -195,6 +255,10 @@ def main(argv=None):
     parser.add_argument("patterns", nargs="+", metavar="GLOB", help="movies, or patterns that match movies")
     args = parser.parse_args(argv)
 
+    problem = _unwritable(args.out)
+    if problem:
+        parser.error(f"can't write {args.out}: {problem}")
+
     import pandas as pd
     from dask.distributed import Client
 
@@ -204,21 +268,21 @@ def main(argv=None):
         paths.extend(matched if matched else [pattern])
 
     if args.scheduler:
-        with Client(args.scheduler) as client:
-            table = traces(paths, args.region, client, args.frames_per_chunk)
+        table = _on_scheduler(args.scheduler, lambda client: traces(paths, args.region, client, args.frames_per_chunk))
     else:
         with local_cluster(n_workers=args.workers, processes=True, threads_per_worker=1) as cluster, \
                 Client(cluster) as client:
             table = traces(paths, args.region, client, args.frames_per_chunk)
 
-    # The table is written whole or not at all.
-    temporary = args.out + ".part"
-    table.to_csv(temporary, index=False)
-    os.replace(temporary, args.out)
     failed = table[table["error"].notna()]
     for path, frame, error in zip(failed["path"], failed["frame"], failed["error"]):
         where = "" if frame is None or frame is pd.NA else f" (frame {frame})"
         print(f"{path}{where}: {error}", file=sys.stderr)
+    try:
+        _write_whole(table, args.out)
+    except OSError as e:
+        print(f"{parser.prog}: can't write {args.out}: {e.strerror or e}", file=sys.stderr)
+        return 1
     print(f"{len(paths)} movies, {int(table['pixels'].notna().sum())} frames traced, "
           f"{len(failed)} failures; written to {args.out}", file=sys.stderr)
     return 1 if len(failed) else 0

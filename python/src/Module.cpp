@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MovieSource.h"
@@ -23,11 +24,19 @@ namespace py = pybind11;
 
 namespace {
 
-PyObject* g_qmvError = nullptr;  // qmv.QmvError, created at import, never released
+// qmv.QmvError and the function that makes the error of a movie file that
+// could not be opened (qmv._errors), held from import on, never released.
+PyObject* g_qmvError = nullptr;
+PyObject* g_unopenedError = nullptr;
 
-// A failure whose text is the loader's or the reader's message.
+// A failure whose text is the loader's or the reader's message; `unopened`
+// for a movie file that could not be opened at all, which `path` names.
 struct QmvFailure {
+    explicit QmvFailure(std::string text, bool notOpened = false, std::string file = {})
+        : message(std::move(text)), unopened(notOpened), path(std::move(file)) {}
     std::string message;
+    bool unopened;
+    std::string path;
 };
 
 // Texts carry paths, which need not be UTF-8: they are decoded as the file
@@ -86,11 +95,12 @@ public:
     explicit Movie(const py::bytes& path) {
         const std::string p = path;
         std::string message;
+        bool unopened = false;
         {
             py::gil_scoped_release unlocked;
-            source_ = OpenMovieSource(p, message);
+            source_ = OpenMovieSource(p, message, unopened);
         }
-        if (!source_) throw QmvFailure{message};
+        if (!source_) throw QmvFailure{message, unopened, p};
     }
 
     const MovieSource& Source() const { return *source_; }
@@ -280,17 +290,28 @@ PYBIND11_MODULE(_qmv, m) {
     m.doc() = "The compiled part of qmv: movies opened and frames read by the viewer's own code.";
     m.attr("__version__") = QMV_VERSION;
 
-    g_qmvError = PyErr_NewExceptionWithDoc(
-        "qmv.QmvError", "A movie or a frame that cannot be read; the text is the viewer's message.", PyExc_OSError,
-        nullptr);
-    if (!g_qmvError) throw py::error_already_set();
+    // The errors are Python classes (qmv._errors): an unopened file's error
+    // also derives from the OSError of its cause, FileNotFoundError and the
+    // like, and carries errno and filename.
+    py::module_ errors = py::module_::import("qmv._errors");
+    g_qmvError = py::object(errors.attr("QmvError")).release().ptr();
+    g_unopenedError = py::object(errors.attr("unopened_error")).release().ptr();
     m.attr("QmvError") = py::handle(g_qmvError);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const QmvFailure& e) {
             py::str text = PathText(e.message);
-            PyErr_SetObject(g_qmvError, text.ptr());
+            if (!e.unopened) {
+                PyErr_SetObject(g_qmvError, text.ptr());
+                return;
+            }
+            try {
+                py::object error = py::handle(g_unopenedError)(text, PathText(e.path));
+                PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+            } catch (py::error_already_set& failed) {
+                failed.restore();
+            }
         }
     });
 

@@ -17,11 +17,14 @@ bool Refuse(std::string& reason, uint32_t index, const std::string& path, const 
 
 }  // namespace
 
-std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::string& message) {
+std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::string& message, bool& unopened) {
     auto source = std::make_unique<MovieSource>();
     std::string said;
-    if (!OpenQmvMovie(path.c_str(), source->movie, said)) {
+    QmvOpenStage stage;
+    unopened = false;
+    if (!OpenQmvMovie(path.c_str(), source->movie, said, stage)) {
         message = said.empty() ? "Can't read '" + path + "': it holds no frames" : said;
+        unopened = stage == QmvOpenStage::NotOpened;
         return nullptr;
     }
     if (!said.empty()) source->notes.push_back(said);

@@ -30,8 +30,9 @@ struct MovieSource {
 
 // Loads the movie at `path` as the viewer does. On refusal returns null with
 // the loader's message in `message` (a text of the module's own when the
-// loader refuses without one: a movie of no frames).
-std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::string& message);
+// loader refuses without one: a movie of no frames) and `unopened` true
+// when the file itself could not be opened (missing, a folder, no access).
+std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::string& message, bool& unopened);
 
 // Reads the frames `indices[0 .. count)` (each below Frames()) one after the
 // other into `dest`, movie.FrameBytes each, exactly the raw frames the

@@ -2,6 +2,8 @@
 processes, with a broken movie and a damaged frame among good ones."""
 
 import pathlib
+import resource
+import socket
 import subprocess
 import sys
 
@@ -105,6 +107,8 @@ def test_campaign_command_writes_the_same_table(client, shots, tmp_path):
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 1, done.stderr  # the broken movie
     assert "broken.qmv: '" in done.stderr
+    assert "Traceback" not in done.stderr and "never retrieved" not in done.stderr, done.stderr
+    assert not pathlib.Path(str(out) + ".part").exists()
     table = pd.read_csv(out, dtype={"error": "string"})
     paths = sorted(str(p) for p in pathlib.Path(shots[0]).parent.glob("campaign-*.qmv")) + shots[1:2]
     assert list(table["path"].unique()) == paths
@@ -120,3 +124,62 @@ def test_to_dask_on_worker_processes(client, shots):
         client.compute(damaged.to_dask(frames_per_chunk=2)).result()
     assert np.array_equal(client.compute(damaged.to_dask(frames_per_chunk=2)[2:]).result(), damaged[2:])
 
+
+
+def test_scheduler_run_ends_its_stream_before_its_loop(client, shots):
+    # A client's stream to a scheduler left waiting out its send interval
+    # when its loop stops ends the run with "Future exception was never
+    # retrieved" on stderr; the run ends the stream first.
+    used = []
+
+    def work(own):
+        used.append(own)
+        return qmv.campaign.traces(shots[:1], REGION, own)
+
+    table = qmv.campaign._on_scheduler(client.scheduler.address, work)
+    assert len(table) == len(qmv.open(shots[0]))
+    assert used[0].status == "closed" and used[0].scheduler_comm.stopped.is_set()
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_campaign_command_refuses_an_unwritable_output_before_any_work(shots, tmp_path):
+    (tmp_path / "folder.csv").mkdir()
+    # --out: what the message says
+    cases = {
+        tmp_path / "missing" / "x.csv": f"the folder {tmp_path / 'missing'} does not exist",
+        tmp_path / "folder.csv": "it is a folder",
+    }
+    for out, why in cases.items():
+        # No scheduler listens there: a run that started the work would fail
+        # to connect instead.
+        done = subprocess.run([sys.executable, "-m", "qmv.campaign", "--region=0,0,4,4", "--out", str(out),
+                               "--scheduler", f"tcp://127.0.0.1:{closed_port()}", shots[0]],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 2, done.stderr
+        assert done.stderr.strip().endswith(f"can't write {out}: {why}"), done.stderr
+        assert "Traceback" not in done.stderr
+
+
+def test_campaign_command_keeps_the_old_output_when_the_write_fails(client, shots, tmp_path):
+    out = tmp_path / "traces.csv"
+    out.write_text("the last run's table\n")
+    good = shots[:1]
+    size = len(qmv.campaign.traces(good, REGION, client).to_csv(index=False))
+
+    def small_files():
+        # Writing past half the table fails (EFBIG: Python ignores SIGXFSZ).
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size // 2, size // 2))
+
+    done = subprocess.run([sys.executable, "-m", "qmv.campaign", "--region=" + ",".join(map(str, REGION)),
+                           "--scheduler", client.scheduler.address, "--out", str(out), *good],
+                          capture_output=True, text=True, timeout=120, preexec_fn=small_files)
+    assert done.returncode == 1, done.stderr
+    assert done.stderr.strip().endswith(f"can't write {out}: File too large"), done.stderr
+    assert "Traceback" not in done.stderr
+    assert out.read_text() == "the last run's table\n"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["traces.csv"]

@@ -1,6 +1,8 @@
 """Movies read through qmv against what qmvtool (the viewer's own code in a
 command-line program) writes and prints for the same files."""
 
+import ast
+import errno
 import os
 import pathlib
 import pickle
@@ -143,7 +145,9 @@ def test_slices_negative_indices_and_range(make_movie):
     assert np.array_equal(movie[:], full)
     keys = [0, 6, -1, -7, np.int64(3), slice(1, 5), slice(None, None, 2), slice(5, 0, -2), slice(-3, None),
             slice(-100, 100, 3), slice(4, 4), slice(6, 2), [0, -1, 3, 3], np.array([5, 1]),
-            (2, slice(1, 3), slice(None, None, -1)), (slice(0, 7, 3), 1)]
+            (2, slice(1, 3), slice(None, None, -1)), (slice(0, 7, 3), 1),
+            ..., (...,), (..., 2), (-1, ...), (slice(1, 5), ..., slice(None, None, -1)), (2, ..., 1, 3),
+            (..., slice(1, 3), 4), ([0, 2], 1, ...)]
     for key in keys:
         expected = full[key]
         got = movie[key]
@@ -151,7 +155,7 @@ def test_slices_negative_indices_and_range(make_movie):
         assert np.array_equal(got, expected), key
     assert movie[3:3].shape == (0, 4, 9)
     assert [f.tobytes() for f in movie] == [f.tobytes() for f in full]
-    for bad in (7, -8, 2**40, [0, 7], [-8]):
+    for bad in (7, -8, 2**40, [0, 7], [-8], (..., ...), (0, ..., ...), (0, 1, 2, 3), (0, ..., 1, 2, 3)):
         with pytest.raises(IndexError):
             movie[bad]
     with pytest.raises(IndexError):
@@ -203,6 +207,99 @@ def test_refused_files_raise_the_viewers_message(make_movie, tmp_path):
     assert info(empty)[0] == 1
     with pytest.raises(qmv.QmvError, match="holds no frames"):
         qmv.open(empty)
+
+
+def test_unopened_files_raise_the_oserror_of_their_cause(make_movie, tmp_path):
+    good = make_movie("good.qmv", depth=12)
+    (tmp_path / "notes.txt").write_text("not a folder\n")
+    # path: the OSError subclass and errno that Python's own open() gives
+    cases = {
+        str(tmp_path / "missing.qmv"): (FileNotFoundError, errno.ENOENT),
+        str(tmp_path): (IsADirectoryError, errno.EISDIR),
+        str(tmp_path / "notes.txt" / "x.qmv"): (NotADirectoryError, errno.ENOTDIR),
+    }
+    for path, (kind, number) in cases.items():
+        with pytest.raises(kind) as caught:
+            qmv.open(path)
+        error = caught.value
+        assert isinstance(error, qmv.QmvError), path
+        assert (error.errno, error.strerror, error.filename) == (number, os.strerror(number), path)
+        assert str(error) == info(path)[2]  # still the viewer's message alone
+        # As Dask brings it back from a worker.
+        again = pickle.loads(pickle.dumps(error))
+        assert type(again) is type(error)
+        assert (again.errno, again.filename, str(again)) == (number, path, str(error))
+    # A file that opens but is refused has no errno.
+    with pytest.raises(qmv.QmvError) as caught:
+        qmv.open(tmp_path / "notes.txt")
+    assert type(caught.value) is qmv.QmvError and caught.value.errno is None
+    assert qmv.open(pathlib.Path(good)).shape == (5, 24, 32)
+
+
+def test_star_import_keeps_pythons_open():
+    names = {}
+    exec("from qmv import *", names)
+    assert "open" not in names
+    assert {"Movie", "QmvError", "QmvWarning"} <= names.keys()
+    assert all(hasattr(qmv, name) for name in qmv.__all__)
+
+
+class CountingReads:
+    """Stands in for a movie's compiled part, counting its reads."""
+
+    def __init__(self, inner):
+        self.inner, self.reads = inner, []
+
+    def __getattr__(self, name):
+        return getattr(self.inner, name)
+
+    def read(self, numbers):
+        self.reads.append(list(numbers))
+        return self.inner.read(numbers)
+
+
+def test_movie_is_an_array_to_numpy_and_dask(make_movie):
+    import dask.array
+
+    movie = qmv.open(make_movie("array.qmv", depth=12, frames=6, size="7x5"))
+    frames = movie[:]
+    assert (movie.ndim, movie.size) == (frames.ndim, frames.size)
+    movie._movie = CountingReads(movie._movie)
+    got = np.asarray(movie)
+    # All frames in one read, not one read per frame.
+    assert movie._movie.reads == [list(range(6))]
+    assert got.dtype == frames.dtype and np.array_equal(got, frames)
+    as_float = np.asarray(movie, dtype=np.float32)
+    assert as_float.dtype == np.float32 and np.array_equal(as_float, frames)
+    assert movie.__array__(copy=True).dtype == frames.dtype
+    lazy = dask.array.from_array(movie, chunks=(4, -1, 3))
+    assert lazy.shape == movie.shape and lazy.dtype == movie.dtype
+    assert np.array_equal(lazy.compute(scheduler="sync"), frames)
+
+
+def test_type_stub_names_the_compiled_modules_contents():
+    import qmv._qmv as compiled
+
+    folder = pathlib.Path(qmv.__file__).parent
+    assert (folder / "py.typed").exists()
+    stub = ast.parse((folder / "_qmv.pyi").read_text())
+
+    def names(body):
+        out = set()
+        for node in body:
+            if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+                out.add(node.name)
+            elif isinstance(node, ast.AnnAssign):
+                out.add(node.target.id)
+            elif isinstance(node, ast.ImportFrom):
+                out.update(alias.asname for alias in node.names if alias.asname)
+        return out
+
+    public = {name for name in vars(compiled) if not name.startswith("_")} | {"__version__"}
+    assert names(stub.body) == public
+    movie_stub = next(node for node in stub.body if isinstance(node, ast.ClassDef) and node.name == "Movie")
+    members = {name for name in vars(compiled.Movie) if not name.startswith("_")} | {"__init__"}
+    assert names(movie_stub.body) == members
 
 
 def test_cut_off_last_record_opens_the_frames_before_it(make_movie, tmp_path):
@@ -331,3 +428,52 @@ def test_to_dask_equals_the_eager_read(make_movie, kind):
     assert again.path == movie.path and np.array_equal(again[-1], frames[-1])
     with pytest.raises(ValueError):
         movie.to_dask(frames_per_chunk=0)
+
+
+def test_opened_movie_cache_sees_a_rewritten_file(make_movie, tmp_path):
+    from qmv._movie import read_frame_range
+
+    from qmv.campaign import trace_task
+
+    first = pathlib.Path(make_movie("cache-first.qmv", depth=12, frames=5, seed=1, shot=1))
+    same_size = pathlib.Path(make_movie("cache-same-size.qmv", depth=12, frames=5, seed=2, shot=2))
+    other_size = pathlib.Path(make_movie("cache-other-size.qmv", depth=12, frames=6, seed=3, shot=3))
+    assert first.stat().st_size == same_size.stat().st_size != other_size.stat().st_size
+
+    def in_place(path, source, before):
+        path.write_bytes(source.read_bytes())
+        return None
+
+    def renamed_over(path, source, before):
+        # The old file stays alive (held open), so its inode is not reused.
+        held = open(path, "rb")
+        shutil.copy(source, path.with_suffix(".new"))
+        os.utime(path.with_suffix(".new"), ns=(before.st_atime_ns, before.st_mtime_ns))
+        os.replace(path.with_suffix(".new"), path)
+        return held
+
+    # the new movie, how it is written, its time of change
+    cases = {
+        "same size, later time": (same_size, in_place, 10**9),
+        "other size, same time": (other_size, in_place, 0),
+        "another file, same size and time": (same_size, renamed_over, 0),
+    }
+    for case, (source, rewrite, later) in cases.items():
+        path = tmp_path / (re.sub(r"\W+", "-", case) + ".qmv")
+        shutil.copy(first, path)
+        before = path.stat()
+        assert np.array_equal(read_frame_range(str(path), 0, 5), qmv.open(first)[:]), case
+        assert set(trace_task(str(path), (0, 0, 4, 4))["shot"]) == {1}
+        held = rewrite(path, source, before)
+        os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns + later))
+        try:
+            expected = qmv.open(source)[:]
+            assert np.array_equal(read_frame_range(str(path), 0, len(expected)), expected), case
+            # The campaign's task sees the new header (a raw movie of the
+            # same layout would give the new frames even from the old index).
+            assert list(trace_task(str(path), (0, 0, 4, 4))["shot"]) == [qmv.open(source).header["Shot"]] * len(expected)
+            # A task of a fresh dask array of the movie reads the new file too.
+            assert np.array_equal(qmv.open(path).to_dask(frames_per_chunk=2).compute(scheduler="sync"), expected)
+        finally:
+            if held:
+                held.close()
