@@ -5,6 +5,7 @@
 #include <png.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -116,9 +117,19 @@ DocumentOpener SetDocumentOpener(DocumentOpener opener) {
     return previous;
 }
 
+// libtiff names itself in a paragraph ("LIBTIFF, Version 4.5.0\nCopyright
+// ..."): its version number is the word after "Version ".
+static std::string LibtiffVersion() {
+    const std::string text = TIFFGetVersion();
+    const size_t at = text.find("Version ");
+    if (at == std::string::npos) return "?";
+    const size_t start = at + 8;
+    return text.substr(start, text.find_first_of(" \r\n", start) - start);
+}
+
 void LibraryVersionLine(char* text, size_t size) {
-    std::snprintf(text, size, "Uses OpenJPEG %s, libpng %s and zlib %s libraries", opj_version(),
-                  png_get_libpng_ver(nullptr), zlibVersion());
+    std::snprintf(text, size, "Uses OpenJPEG %s, libpng %s, libtiff %s, zlib %s", opj_version(),
+                  png_get_libpng_ver(nullptr), LibtiffVersion().c_str(), zlibVersion());
 }
 
 const char* AboutVersionLine() {

@@ -25,6 +25,7 @@
 #include "dialogs/SmallDialogs_win.h"
 #include "shell/Startup.h"
 #include "base/Version.h"
+#include "base/Handles_win.h"
 
 namespace {
 
@@ -801,12 +802,28 @@ TEST_F(MainWindowTest, ForeignPathsOpenReadAndExport) {
 // The About box lists the libraries the program carries and its version,
 // and closes on OK.
 std::string g_aboutLine, g_versionLine;
+bool g_aboutLineFits = false;
+long g_aboutExtent = 0, g_aboutWidth = 0;
 void CALLBACK CloseAbout(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND box = FindWindowA("#32770", "About");
     if (!box) return;
     char text[256] = {};
     GetDlgItemTextA(box, 101, text, sizeof text);
     g_aboutLine = text;
+    // The line is drawn in the dialog's font on one line of its control.
+    HWND line = GetDlgItem(box, 101);
+    RECT client{};
+    GetClientRect(line, &client);
+    {
+        WindowDC dc(line);
+        const HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(line, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc.get(), text, static_cast<int>(std::strlen(text)), &extent);
+        SelectObject(dc.get(), old);
+        g_aboutLineFits = extent.cx <= client.right;
+        g_aboutExtent = extent.cx;
+        g_aboutWidth = client.right;
+    }
     GetDlgItemTextA(box, kAboutVersionLine, text, sizeof text);
     g_versionLine = text;
     KillTimer(nullptr, timer);
@@ -823,6 +840,8 @@ TEST_F(MainWindowTest, AboutBoxNamesTheLibraries) {
     EXPECT_EQ(g_aboutLine, expected);
     EXPECT_EQ(g_aboutLine.rfind("Uses OpenJPEG 2.", 0), 0u) << g_aboutLine;
     EXPECT_NE(g_aboutLine.find("libpng 1.6."), std::string::npos);
+    EXPECT_NE(g_aboutLine.find(", libtiff 4."), std::string::npos) << g_aboutLine;
+    EXPECT_TRUE(g_aboutLineFits) << "the library line is " << g_aboutExtent << " pixels wide, its control " << g_aboutWidth;
     EXPECT_EQ(g_versionLine, "Version " QMV_VERSION);
 }
 
