@@ -122,7 +122,7 @@ namespace {
 // `at` plus `ticks`, stopping at the counter's largest value.
 int64_t Later(int64_t at, int64_t ticks) {
     return at > 0 && ticks > std::numeric_limits<int64_t>::max() - at ? std::numeric_limits<int64_t>::max()
-                                                                       : at + ticks;
+                                                                      : at + ticks;
 }
 
 // A step decided ahead while playback keeps the set speed: the step, when
@@ -202,9 +202,9 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch:
     // Compressed frames are read and decoded ahead while this thread waits.
     std::unique_ptr<FramePrefetch> ahead;
     if (viewer.Codec != CodecKind::Raw)
-        ahead = std::make_unique<FramePrefetch>(FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
-                                                FrameBytes, PrefetchWorkers(std::thread::hardware_concurrency()),
-                                                reader);
+        ahead =
+            std::make_unique<FramePrefetch>(FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
+                                            FrameBytes, PrefetchWorkers(std::thread::hardware_concurrency()), reader);
     // Keeping the set speed, the steps are decided as far ahead as frames
     // are read ahead, so that only frames that are going to be shown are.
     DecidedSteps decided;

@@ -179,8 +179,8 @@ TEST(PlaybackKeptStep, StepsOverTheFramesDueByTheEarliestShow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlaybackSchedule schedule(0, 1000);
-        const KeptStep step = NextKeptStep(c.current, c.direction, static_cast<int>(c.times.size()),
-                                           c.times.data(), 100, c.earliest, schedule);
+        const KeptStep step = NextKeptStep(c.current, c.direction, static_cast<int>(c.times.size()), c.times.data(),
+                                           100, c.earliest, schedule);
         EXPECT_EQ(step.frame, c.frame);
         EXPECT_EQ(step.skipped, c.skipped);
         EXPECT_NEAR(step.interval, c.interval, 1e-12);
@@ -229,9 +229,8 @@ TEST(PlaybackSpeedMeter, OnlyANoticeableDifferenceIsShown) {
         int32_t rate;
         double shown;
     } cases[] = {
-        {100, 100, 0},    {104.9, 100, 0},  {95.1, 100, 0},    {105.1, 100, 105.1}, {94.9, 100, 94.9},
-        {1136, 100, 1136}, {0, 100, 0},     {kNaN, 100, 0},    {kInf, 100, 0},      {12, 0, 12},
-        {12, -3, 12},
+        {100, 100, 0}, {104.9, 100, 0}, {95.1, 100, 0}, {105.1, 100, 105.1}, {94.9, 100, 94.9}, {1136, 100, 1136},
+        {0, 100, 0},   {kNaN, 100, 0},  {kInf, 100, 0}, {12, 0, 12},         {12, -3, 12},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NoticeableSlowDown(c.reached, c.rate), c.shown) << c.reached << " at Rate " << c.rate;
@@ -545,7 +544,8 @@ TEST_P(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
 // playback goes on with the next frame. Only a movie whose file is gone
 // stops playback, with the last frame shown left on screen.
 TEST_P(PlaybackRun, UnreadableFramesArePassedOnTheirSchedule) {
-    const std::string reason = GetParam() ? "the JPEG-2000 data is damaged" : "its record holds 1 bytes, a frame needs 12";
+    const std::string reason =
+        GetParam() ? "the JPEG-2000 data is damaged" : "its record holds 1 bytes, a frame needs 12";
     struct Case {
         const char* what;
         int unreadable;   // frame with a payload too short to read
