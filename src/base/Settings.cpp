@@ -61,6 +61,7 @@ void LoadSettings(ViewerSettingsRecord& s, SettingsStore& store) {
     s.ColMap = defaults.ColMap;
     s.Shrink = defaults.Shrink;
     s.FitWindow = defaults.FitWindow;
+    s.KeepSpeed = defaults.KeepSpeed.load();
     std::memcpy(s.ImageFile, defaults.ImageFile, sizeof s.ImageFile);
     std::memcpy(s.OutputDir, defaults.OutputDir, sizeof s.OutputDir);
 
@@ -79,6 +80,7 @@ void LoadSettings(ViewerSettingsRecord& s, SettingsStore& store) {
         // set since, by a build that knows only the sixteen steps.
         if (QueryNumber(store, "Shrink", v) && v >= 1 && v <= kMaxShrink && s.Zoom == 0) s.Shrink = v;
         if (QueryNumber(store, "FitWindow", v) && (v == 0 || v == 1)) s.FitWindow = v;
+        if (QueryNumber(store, "KeepSpeed", v) && (v == 0 || v == 1)) s.KeepSpeed = v;
         store.Close();
     }
     ApplyLimitInvariant(s.PixelMax, s.ImageMax, s.ImageMin, s);
@@ -97,6 +99,7 @@ void SaveSettings(const ViewerSettingsRecord& s, SettingsStore& store) {
     store.Set("OutputDir", SettingsStore::Type::String, s.OutputDir, kTextBytes);
     SetNumber(store, "Shrink", s.Shrink);
     SetNumber(store, "FitWindow", s.FitWindow);
+    SetNumber(store, "KeepSpeed", s.KeepSpeed);
     store.Close();
 }
 

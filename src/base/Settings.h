@@ -24,6 +24,9 @@ struct ViewerSettingsRecord {
     // without them never reads: Zoom stays one of its sixteen steps.
     int32_t Shrink = 1;     // 2..64: the view shows 1:Shrink (Zoom is then 0); 1: Zoom applies
     int32_t FitWindow = 0;  // 1: the scale follows the view's size so that the frame shows whole
+    // 1: playback steps over frames it cannot show in time, to keep Rate
+    // (read by the playback thread at every step); 0: it shows every frame.
+    std::atomic<int32_t> KeepSpeed{0};
 };
 
 // The largest zoom step and the smallest scale, 1:kMaxShrink, that Zoom

@@ -58,6 +58,9 @@ HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);
 void UpdateShotReadout();
 void UpdateTimeReadout(int frame);
+// Any thread: the time read-out's tip tells afresh what it is about (the
+// slow-down playback reaches changed).
+void RefreshTimeReadout();
 
 // WM_NOTIFY of the main window: tool-tip texts of the tool-bar buttons.
 void SupplyToolTipText(NMHDR* notification);

@@ -205,3 +205,7 @@ void UpdateTimeReadout(int frame) {
     if (g_frameShown.exchange(frame) == frame) return;
     if (TimeReadout) InvalidateRect(TimeReadout, nullptr, TRUE);
 }
+
+void RefreshTimeReadout() {
+    if (TimeReadout) InvalidateRect(TimeReadout, nullptr, TRUE);
+}

@@ -59,15 +59,55 @@ std::string FramePositionText(int32_t frame, uint32_t count) {
     return text;
 }
 
-std::string TimelineText(int32_t frame, uint32_t count, std::optional<double> time, double resolution) {
+namespace {
+
+// `value` (below 10^18) in whole digits, with a comma between each group of
+// three: "1,140".
+std::string GroupedDigits(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+}  // namespace
+
+std::string SlowDownText(double reached, int32_t rate) {
+    if (!(reached > 0) || !std::isfinite(reached)) return "";
+    std::string figure;
+    if (reached < 9.95) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", reached);
+        figure = text;
+    } else if (reached < 1e18) {
+        // Three significant digits: the last few frames do not make the
+        // figure flicker.
+        const double places = std::floor(std::log10(reached)) - 2;
+        const double unit = places > 0 ? std::pow(10.0, places) : 1;
+        figure = GroupedDigits(static_cast<uint64_t>(std::round(reached / unit) * unit));
+    } else {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", reached);
+        figure = text;
+    }
+    return "slowed down " + figure + " times (set: " + GroupedDigits(static_cast<uint64_t>(std::max(rate, 0))) + ")";
+}
+
+std::string TimelineText(int32_t frame, uint32_t count, std::optional<double> time, double resolution,
+                         const std::string& slowDown) {
     std::string text = FramePositionText(frame, count);
     if (frame >= 0 && time) text += "     " + PreciseTimeText(*time, resolution);
+    if (frame >= 0 && !slowDown.empty()) text += "     " + slowDown;
     return text;
 }
 
-std::string TimeTipText(std::optional<double> time, double resolution) {
+std::string TimeTipText(std::optional<double> time, double resolution, const std::string& slowDown) {
     std::string text = "Time of current frame";
     if (time) text += ": " + PreciseTimeText(*time, resolution);
+    if (!slowDown.empty()) text += ", " + slowDown;
     return text;
 }
 

@@ -37,13 +37,22 @@ std::string PreciseTimeText(double seconds, double resolution);
 // (none shown).
 std::string FramePositionText(int32_t frame, uint32_t count);
 
+// "slowed down 1,140 times (set: 100)": the slow-down playback reaches,
+// `reached` (rounded to three significant digits, with one decimal below
+// 10), beside the one set, `rate`. Empty when `reached` is not a positive
+// number.
+std::string SlowDownText(double reached, int32_t rate);
+
 // The timeline's text: the frame position and, when the frame has a time, a
-// wide gap and its precise time.
-std::string TimelineText(int32_t frame, uint32_t count, std::optional<double> time, double resolution);
+// wide gap and its precise time; then, when playback reaches another
+// slow-down than the one set, another wide gap and `slowDown` (SlowDownText).
+std::string TimelineText(int32_t frame, uint32_t count, std::optional<double> time, double resolution,
+                         const std::string& slowDown = {});
 
 // The tool-tip of the time read-out: "Time of current frame", followed by
-// ": " and the precise time while a frame with a time is shown.
-std::string TimeTipText(std::optional<double> time, double resolution);
+// ": " and the precise time while a frame with a time is shown, and by ", "
+// and `slowDown` (SlowDownText) when it is not empty.
+std::string TimeTipText(std::optional<double> time, double resolution, const std::string& slowDown = {});
 
 // The slider's positions are the frame indices 0 to count - 1 (at least one
 // position, at most INT32_MAX + 1: frame indices are 32-bit).

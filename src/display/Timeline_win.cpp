@@ -13,6 +13,7 @@
 
 #include "base/Session.h"
 #include "base/Settings.h"
+#include "base/WideText_win.h"
 #include "display/AppWindows_win.h"
 #include "display/Bars_win.h"
 #include "display/ImageView_win.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr UINT kSeekMessage = WM_APP + 1;    // read the frame the slider wants
 constexpr UINT kFollowMessage = WM_APP + 2;  // move the slider to the frame shown
+constexpr UINT kSpeedMessage = WM_APP + 3;   // the slow-down reached changed
 constexpr int kBandHeight = 26;              // child height of the band
 constexpr int kBandMinWidth = 200;
 constexpr int kTextMargin = 6;  // pixels left of the text and between text and slider
@@ -43,6 +45,7 @@ SeekCoalescer g_seek;
 uint32_t g_frames = 0;  // frames of the movie the slider spans
 int32_t g_frame = -1;   // frame the text shows
 int g_textWidth = 0;    // pixels kept for the text
+int g_plainWidth = 0;   // pixels kept for the text without a slow-down
 uint32_t g_resolutionMovie = UINT32_MAX;
 double g_resolution = 0;
 
@@ -56,12 +59,41 @@ int BandIndex() {
     return static_cast<int>(SendMessageA(Rebar, RB_IDTOINDEX, kTimelineId, 0));
 }
 
+// The slider takes the width the text leaves.
+void PlaceSlider(HWND window) {
+    if (!TimelineSlider) return;
+    RECT client;
+    GetClientRect(window, &client);
+    MoveWindow(TimelineSlider, g_textWidth, 0, std::max<int>(0, client.right - g_textWidth), client.bottom, TRUE);
+}
+
+// Pixels `text` takes in the band's font, with its margins.
+int TextWidth(HWND window, const std::string& text) {
+    const std::wstring wide = WideFromUtf8(text);
+    HDC dc = GetDC(window);
+    HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return size.cx + 2 * kTextMargin;
+}
+
 void ShowText(HWND window) {
-    const std::string text = TimelineText(g_frame, g_frames, LoadedFrameTime(g_frame), LoadedTimeResolution());
-    char shown[128] = {};
+    const std::string slowDown = PlaybackSlowDownText();
+    const std::string text =
+        TimelineText(g_frame, g_frames, LoadedFrameTime(g_frame), LoadedTimeResolution(), slowDown);
+    char shown[256] = {};
     GetWindowTextA(window, shown, sizeof shown);
     if (text == shown) return;
     SetWindowTextA(window, text.c_str());
+    // A slow-down makes the text longer: the slider gives way while it is
+    // told, and has its width back after.
+    const int width = slowDown.empty() ? g_plainWidth : std::max(g_plainWidth, TextWidth(window, text));
+    if (width != g_textWidth) {
+        g_textWidth = width;
+        PlaceSlider(window);
+    }
     InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -148,13 +180,7 @@ void OnCreate(HWND window) {
     if (TimelineSlider)
         g_sliderProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(TimelineSlider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SliderProc)));
-    HDC dc = GetDC(window);
-    HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SIZE size = {};
-    GetTextExtentPoint32A(dc, kWidestText, lstrlenA(kWidestText), &size);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    g_textWidth = size.cx + 2 * kTextMargin;
+    g_plainWidth = g_textWidth = TextWidth(window, kWidestText);
 }
 
 // The text is drawn as UTF-16: a byte string would be read in the font's
@@ -173,8 +199,8 @@ RECT TimelineTextRect(HWND window) {
 namespace {
 
 void OnPaint(HWND window) {
-    wchar_t text[128] = {};
-    GetWindowTextW(window, text, 128);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (!dc) return;
@@ -192,9 +218,7 @@ LRESULT CALLBACK TimelineProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             OnCreate(window);
             return 0;
         case WM_SIZE:
-            if (TimelineSlider)
-                MoveWindow(TimelineSlider, g_textWidth, 0, std::max(0, LOWORD(lParam) - g_textWidth), HIWORD(lParam),
-                           TRUE);
+            PlaceSlider(window);
             return 0;
         case WM_PAINT:
             OnPaint(window);
@@ -207,6 +231,9 @@ LRESULT CALLBACK TimelineProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         case kFollowMessage:
             Follow(window);
+            return 0;
+        case kSpeedMessage:
+            ShowText(window);
             return 0;
         case WM_DESTROY:
             g_window = nullptr;
@@ -284,5 +311,13 @@ double LoadedTimeResolution() {
 }
 
 std::string TimeReadoutTip(int frame) {
-    return TimeTipText(LoadedFrameTime(frame), LoadedTimeResolution());
+    return TimeTipText(LoadedFrameTime(frame), LoadedTimeResolution(), PlaybackSlowDownText());
+}
+
+std::string PlaybackSlowDownText() {
+    return SlowDownText(TheViewer ? TheViewer->SlowDown.load() : 0, ViewerSettings.Rate);
+}
+
+void ShowPlaybackSlowDown() {
+    if (HWND window = g_window) PostMessageA(window, kSpeedMessage, 0, 0);
 }

@@ -40,3 +40,11 @@ double LoadedTimeResolution();
 
 // The time read-out's tool-tip text for `frame` of the loaded movie.
 std::string TimeReadoutTip(int frame);
+
+// "slowed down 1,140 times (set: 100)" while playback reaches another
+// slow-down than the one set, else empty.
+std::string PlaybackSlowDownText();
+
+// Any thread: the slow-down playback reaches changed; the timeline's text
+// follows on the user-interface thread.
+void ShowPlaybackSlowDown();

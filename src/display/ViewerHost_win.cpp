@@ -4,6 +4,7 @@
 
 #include "display/Bars_win.h"
 #include "display/ImageView_win.h"
+#include "display/Timeline_win.h"
 #include "imaging/BitmapInfo.h"
 #include "playback/PlaybackThread_win.h"
 
@@ -53,6 +54,11 @@ void WinViewerHost::ShowFrameReadouts(int frame, const std::string& fault) {
 
 void WinViewerHost::ShowFrameFault(const std::string& text) {
     ::UpdateStatusFault(text);
+}
+
+void WinViewerHost::ShowPlaybackSpeed() {
+    ShowPlaybackSlowDown();
+    RefreshTimeReadout();
 }
 
 void WinViewerHost::RefreshCursorReadout() {

@@ -42,6 +42,7 @@ public:
     void ShowFrameReadouts(int frame, const std::string& fault) override;
     void ShowFrameFault(const std::string& text) override;
     void RefreshCursorReadout() override;
+    void ShowPlaybackSpeed() override;
     bool UpdateBitmap(int slot, bool colour) override;
     void DeleteBitmaps() override;
     bool StartPlayback() override;

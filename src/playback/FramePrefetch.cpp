@@ -50,13 +50,24 @@ void FramePrefetch::Plan(int next, int direction, int count) {
 
     // The frames wanted, nearest first; a short movie comes round to the
     // first of them again.
-    std::vector<int>& wanted = plan_;
-    wanted.clear();
-    for (int frame = next; wanted.size() < entries_.size(); frame = StepTarget(frame, step, count)) {
-        if (!wanted.empty() && frame == wanted.front()) break;
-        wanted.push_back(frame);
+    plan_.clear();
+    for (int frame = next; plan_.size() < entries_.size(); frame = StepTarget(frame, step, count)) {
+        if (!plan_.empty() && frame == plan_.front()) break;
+        plan_.push_back(frame);
     }
+    Want();
+}
 
+void FramePrefetch::PlanFrames(const int* frames, size_t size) {
+    if (!Active()) return;
+    plan_.clear();
+    for (size_t i = 0; i < size && plan_.size() < entries_.size(); ++i)
+        if (std::find(plan_.begin(), plan_.end(), frames[i]) == plan_.end()) plan_.push_back(frames[i]);
+    Want();
+}
+
+void FramePrefetch::Want() {
+    const std::vector<int>& wanted = plan_;
     std::lock_guard<std::mutex> lock(mutex_);
     for (Entry& entry : entries_) {
         if (entry.state == State::Empty) continue;

@@ -44,6 +44,10 @@ public:
     // nearest first. Frames read for an earlier plan that are not in this
     // one are dropped.
     void Plan(int next, int direction, int count);
+    // Playback goes on with `frames` (`size` of them) in this order and
+    // with no others in between: these are read ahead as far as there is
+    // room, the first first, and frames not among them are dropped.
+    void PlanFrames(const int* frames, size_t size);
 
     enum class Taken {
         Copied,   // the frame's raw pixels are in `raw`
@@ -67,6 +71,7 @@ private:
     };
 
     void Work();  // a worker's loop
+    void Want();  // reads plan_ ahead and drops the rest
 
     FrameCodec codec_;
     Reader reader_;

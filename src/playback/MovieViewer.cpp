@@ -135,7 +135,19 @@ void MovieViewer::ShowPlayState() {
 
 int MovieViewer::StopPlay() {
     if (Play.exchange(0) != 0) host_.UpdatePlayButtons(0);
+    if (SlowDown.exchange(0) != 0) host_.ShowPlaybackSpeed();
     return CurFrame;
+}
+
+void MovieViewer::SetSlowDown(double slowDown) {
+    if (Play == 0) slowDown = 0;
+    const double before = SlowDown.exchange(slowDown);
+    // A stop between the look at Play and the exchange has the last word.
+    if (slowDown != 0 && Play == 0) {
+        slowDown = 0;
+        SlowDown = 0;
+    }
+    if (before != slowDown) host_.ShowPlaybackSpeed();
 }
 
 // Starts forward playback after any earlier playback thread has ended, so

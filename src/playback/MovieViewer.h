@@ -49,6 +49,9 @@ public:
     // (or its 24-bit image when `colour`); false when no bitmap exists.
     virtual bool UpdateBitmap(int slot, bool colour) = 0;
     virtual void DeleteBitmaps() = 0;
+    // The slow-down playback reaches (MovieViewer::SlowDown) changed; the
+    // read-outs that tell it follow. Either thread may call it.
+    virtual void ShowPlaybackSpeed() {}
     // Starts the playback thread; false when it cannot be started.
     virtual bool StartPlayback() = 0;
     // Returns once no playback thread runs any more.
@@ -85,6 +88,10 @@ public:
     // CurFrame names a frame whose data cannot be read or decoded: the view
     // shows the background, not slot Shown, and FrameFaultText says why.
     std::atomic<bool> FrameUnreadable{false};
+    // The slow-down playback reaches while it differs noticeably from Rate;
+    // 0 when it does not, and whenever playback is stopped. Written by the
+    // playback thread (SetSlowDown) and cleared by StopPlay.
+    std::atomic<double> SlowDown{0};
 
     CodecKind Codec = CodecKind::Raw;
     int DecoderFormat = 0;   // OpenJPEG codec kind of a compressed movie
@@ -127,9 +134,12 @@ public:
     // forgets the cursor's point. The buffers are kept for the next movie.
     void ClearMovie();
     // Sets Play to 0 (the playback thread ends at its next step) and sets
-    // the play buttons when it was playing. Returns the frame on screen,
-    // CurFrame; does not wait for the thread.
+    // the play buttons when it was playing; no slow-down is shown any more.
+    // Returns the frame on screen, CurFrame; does not wait for the thread.
     int StopPlay();
+    // The playback thread's measure of the slow-down it reaches (0: none to
+    // show); kept only while playback runs, and the host told of a change.
+    void SetSlowDown(double slowDown);
     // Stops playback when it runs, else starts playing forward from the
     // frame on screen; the play buttons show the state Play ends in.
     void TogglePlay();

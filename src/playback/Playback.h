@@ -4,7 +4,11 @@
 // and by a fake in tests.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "playback/FramePrefetch.h"
 
 class MovieViewer;
 
@@ -58,6 +62,64 @@ private:
     double carry_ = 0;  // ticks of the exact schedule not yet in due_, within +-0.5
 };
 
+// A step of playback that keeps the set speed: the frame it goes to, the
+// recorded time it covers (the intervals of every frame stepped over and of
+// the frame itself) and how many frames it steps over.
+struct KeptStep {
+    int frame = 0;
+    double interval = 0;
+    int skipped = 0;
+};
+
+// The step from frame `current` that keeps the set speed. It moves
+// `schedule` on as NextPlayStep's step does and then, frame by frame, on
+// over each frame whose follower is due no later than `earliest` (the
+// counter value at which the frame chosen can be shown at the soonest):
+// such a frame would be out of date before it could be shown. It never
+// steps over more than count - 2 frames, so that it never comes round to
+// `current` again.
+KeptStep NextKeptStep(int current, int direction, int count, const double* times, int32_t rate, int64_t earliest,
+                      PlaybackSchedule& schedule);
+
+// The slow-down playback reaches: counter ticks of real time against the
+// recorded time of the frames shown, over about the last second.
+class SpeedMeter {
+public:
+    // `frequency`: counter ticks per second (at least 1 is assumed).
+    explicit SpeedMeter(int64_t frequency);
+    // Measures afresh from counter value `start`, as recorded time 0.
+    void Start(int64_t start);
+    // A frame was shown at counter value `now`, `interval` recorded seconds
+    // on from the frame before it.
+    void Note(int64_t now, double interval);
+    // Real seconds per recorded second from the newest point at least a
+    // second before the last frame (the oldest kept when none is) to the
+    // last frame. 0 while less than a second has been measured, or when no
+    // recorded time passed.
+    double Reached() const;
+
+private:
+    struct Point {
+        int64_t at;
+        double recorded;  // recorded seconds since Start
+    };
+    static constexpr size_t kPoints = 256;  // more than a second of frames: each takes at least one sleep
+    std::array<Point, kPoints> points_{};
+    size_t size_ = 0;
+    size_t next_ = 0;  // where the next point goes
+    int64_t frequency_;
+    double recorded_ = 0;
+};
+
+// Playback reaches a slow-down that differs noticeably from `rate`: by
+// more than this part of it.
+inline constexpr double kSpeedTolerance = 0.05;
+
+// The slow-down to show for `reached` (SpeedMeter::Reached) with `rate`
+// set: `reached` when it is measured and differs from `rate` by more than
+// kSpeedTolerance of it, else 0.
+double NoticeableSlowDown(double reached, int32_t rate);
+
 // The counter and the sleep the playback loop paces itself with.
 class PlaybackClock {
 public:
@@ -70,12 +132,23 @@ public:
 // The playback thread's work. Starting from the frame on screen (frame 0
 // while none is), reads each frame into the hidden slot and shows it, then
 // waits for the next frame's due time in sleeps of kPlaybackSleepMs, at
-// least one per frame. Play, NumFrames and Rate are read at every step: the
-// sign of Play gives the direction, and when Play is 0 the loop returns, also
-// in the middle of a wait and after a read (that frame is not shown). When a
-// frame cannot be read it calls StopPlay and returns. Never waits for the
-// playback thread itself. The frames of a compressed movie are read and
-// decoded ahead on worker threads of the loop's own (FramePrefetch) while it
-// waits, and each is taken at its step as if read there; the workers have
-// ended when the loop returns.
-void RunPlayback(MovieViewer& viewer, PlaybackClock& clock);
+// least one per frame. Play, NumFrames, Rate and KeepSpeed are read at every
+// step: the sign of Play gives the direction, and when Play is 0 the loop
+// returns, also in the middle of a wait and after a read (that frame is not
+// shown). When a frame cannot be read it calls StopPlay and returns. Never
+// waits for the playback thread itself. The frames of a compressed movie are
+// read and decoded ahead on worker threads of the loop's own (FramePrefetch,
+// reading with `reader` when one is given, for tests) while it waits, and
+// each is taken at its step as if read there; the workers have ended when
+// the loop returns.
+//
+// With KeepSpeed the loop steps over the frames it cannot show in time
+// (NextKeptStep), still waiting at least one sleep per frame shown; the
+// frames stepped over are neither read nor read ahead. The steps are
+// decided as many ahead as frames are read ahead, each from when the one
+// before can be shown at the soonest.
+//
+// After each frame shown it tells the viewer the slow-down reached when
+// that differs noticeably from Rate (NoticeableSlowDown), and 0 when it
+// returns.
+void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch::Reader& reader = {});

@@ -37,6 +37,7 @@ constexpr GuardEntry kGuards[] = {
     {cmd::ToolBar, Guard::None},
     {cmd::StatusBar, Guard::None},
     {cmd::Timeline, Guard::None},
+    {cmd::KeepSpeed, Guard::None},
     {cmd::ColourMap, Guard::Monochrome},
     {cmd::BrightnessContrast, Guard::None},
     {cmd::AutoIntensity, Guard::Loaded},

@@ -40,6 +40,8 @@ inline constexpr int MenuBar = IDM_MENU_BAR;
 inline constexpr int ToolBar = IDM_TOOL_BAR;
 inline constexpr int StatusBar = IDM_STATUS_BAR;
 inline constexpr int Timeline = IDM_TIMELINE;  // shows or hides the timeline band
+// Playback steps over frames to keep the set slow-down, or shows every frame.
+inline constexpr int KeepSpeed = IDM_KEEP_SPEED;
 inline constexpr int ColourMap = IDM_COLOUR_MAP;
 // The brightness and contrast window, and its automatic window without it.
 inline constexpr int BrightnessContrast = IDM_BRIGHTNESS_CONTRAST;

@@ -82,6 +82,13 @@ void ToggleTimeline() {
     LayoutChildren(MainWindow);
 }
 
+// Keeping the set speed on or off; a running playback follows at its next
+// step.
+void ToggleKeepSpeed() {
+    ViewerSettings.KeepSpeed = ViewerSettings.KeepSpeed != 0 ? 0 : 1;
+    CheckMenuItem(MainMenu, cmd::KeepSpeed, MF_BYCOMMAND | (ViewerSettings.KeepSpeed != 0 ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void ToggleColourMap() {
     ViewerSettings.ColMap ^= 1;
     CheckMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
@@ -163,6 +170,7 @@ const Handler kHandlers[] = {
     {cmd::ToolBar, ToggleBar},
     {cmd::StatusBar, ToggleBar},
     {cmd::Timeline, [](int) { ToggleTimeline(); }},
+    {cmd::KeepSpeed, [](int) { ToggleKeepSpeed(); }},
     {cmd::ColourMap, [](int) { ToggleColourMap(); }},
     {cmd::BrightnessContrast, [](int) { ShowBrightnessWindow(); }},
     {cmd::AutoIntensity, [](int) { ApplyAutoWindow(); }},

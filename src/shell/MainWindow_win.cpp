@@ -205,6 +205,7 @@ HWND CreateMainWindow() {
     CheckMenuItem(MainMenu, cmd::StatusBar, MF_BYCOMMAND | ((ViewMode & kViewStatus) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, cmd::Timeline, MF_BYCOMMAND | (TimelineShown(ViewMode) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | ((ViewerSettings.ColMap & 1) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(MainMenu, cmd::KeepSpeed, MF_BYCOMMAND | (ViewerSettings.KeepSpeed != 0 ? MF_CHECKED : MF_UNCHECKED));
     const bool stored = rect.Width > 0 && rect.Height > 0;
     // WS_CLIPCHILDREN: erasing the main window's background (its client area
     // grows when the menu bar goes) must not paint over the bars, which are

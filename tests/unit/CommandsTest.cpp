@@ -50,6 +50,8 @@ TEST(Commands, Guards) {
         {cmd::ColourMap, movie, true},
         {cmd::ColourMap, none, true},
         {cmd::Timeline, none, true},
+        // Keeping the set speed is a setting: it can be chosen before a movie is there.
+        {cmd::KeepSpeed, none, true},
         // The brightness and contrast window opens without a movie; its
         // automatic window needs a frame.
         {cmd::BrightnessContrast, none, true},

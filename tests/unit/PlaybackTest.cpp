@@ -13,8 +13,16 @@
 
 #include "PlaybackFixture.h"
 #include "ViewerTestSupport.h"
+#include "display/Timeline.h"
+#include "movie/FrameReader.h"
+#include "movie/Jpeg2000Decoder.h"
 #include "playback/Playback.h"
 #include "shell/Startup.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -139,6 +147,95 @@ TEST(PlaybackSchedule, StopsAtTheEndOfTheCounter) {
     EXPECT_EQ(previous, INT64_MAX);
 }
 
+// Keeping the set speed: a step goes on over every frame that would be out
+// of date before it could be shown, and the schedule with it.
+TEST(PlaybackKeptStep, StepsOverTheFramesDueByTheEarliestShow) {
+    // Frames 1 ms apart at Rate 100 on a counter of 1000 ticks a second:
+    // frame n is due at 100 n ticks.
+    const std::vector<double> even = {0, 0.001, 0.002, 0.003, 0.004, 0.005, 0.006, 0.007, 0.008, 0.009};
+    const std::vector<double> zeroSteps = {0, 0, 0, 0.001};
+    const std::vector<double> two = {0, 0.001};
+    struct Case {
+        const char* what;
+        const std::vector<double>& times;
+        int current, direction;
+        int64_t earliest;
+        int frame, skipped;
+        double interval;
+        int64_t due;
+    } cases[] = {
+        {"before the next is due", even, 0, 1, 50, 1, 0, 0.001, 100},
+        {"the one after is not due yet", even, 0, 1, 199, 1, 0, 0.001, 100},
+        {"the one after is due", even, 0, 1, 200, 2, 1, 0.002, 200},
+        {"three out of date", even, 0, 1, 450, 4, 3, 0.004, 400},
+        {"from the middle", even, 5, 1, 250, 7, 1, 0.002, 200},
+        {"over the end", even, 8, 1, 300, 1, 2, 0.003, 300},  // 9, 0 (the wrap waits 1 ms), 1
+        {"backward", even, 6, -1, 300, 3, 2, 0.003, 300},
+        {"backward over frame 0", even, 1, -1, 200, 9, 1, 0.002, 200},
+        {"never round to the frame on screen", even, 0, 1, 1'000'000, 9, 8, 0.009, 900},
+        {"two frames never skip", two, 0, 1, 1'000'000, 1, 0, 0.001, 100},
+        {"frames of one time go at once", zeroSteps, 0, 1, 0, 2, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaybackSchedule schedule(0, 1000);
+        const KeptStep step = NextKeptStep(c.current, c.direction, static_cast<int>(c.times.size()), c.times.data(),
+                                           100, c.earliest, schedule);
+        EXPECT_EQ(step.frame, c.frame);
+        EXPECT_EQ(step.skipped, c.skipped);
+        EXPECT_NEAR(step.interval, c.interval, 1e-12);
+        EXPECT_EQ(schedule.Due(), c.due);
+    }
+}
+
+// The slow-down reached: real time against recorded time over the last
+// second of frames.
+TEST(PlaybackSpeedMeter, MeasuresTheLastSecond) {
+    struct Phase {
+        int frames;
+        int64_t every;    // ticks between frames (1000 a second)
+        double interval;  // recorded seconds between frames
+    };
+    struct Case {
+        const char* what;
+        std::vector<Phase> phases;
+        double reached;
+    } cases[] = {
+        {"less than a second", {{9, 100, 0.001}}, 0},
+        {"a second at Rate 100", {{10, 100, 0.001}}, 100},
+        {"the 10 ms ceiling with 10 us frames", {{200, 11, 0.00001}}, 1100},
+        {"frames 2 s apart", {{3, 2000, 0.5}}, 4},
+        {"no recorded time", {{300, 10, 0}}, 0},
+        {"a damaged interval counts as none", {{20, 100, -1.0}}, 0},
+        {"slow, then on time again", {{50, 100, 0.0001}, {20, 100, 0.001}}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpeedMeter meter(1000);
+        int64_t now = 5000;
+        meter.Start(now);
+        EXPECT_EQ(meter.Reached(), 0);
+        for (const Phase& p : c.phases) {
+            for (int i = 0; i < p.frames; ++i) meter.Note(now += p.every, p.interval);
+        }
+        EXPECT_NEAR(meter.Reached(), c.reached, c.reached * 1e-9);
+    }
+}
+
+TEST(PlaybackSpeedMeter, OnlyANoticeableDifferenceIsShown) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double reached;
+        int32_t rate;
+        double shown;
+    } cases[] = {
+        {100, 100, 0}, {104.9, 100, 0}, {95.1, 100, 0}, {105.1, 100, 105.1}, {94.9, 100, 94.9}, {1136, 100, 1136},
+        {0, 100, 0},   {kNaN, 100, 0},  {kInf, 100, 0}, {12, 0, 12},         {12, -3, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticeableSlowDown(c.reached, c.rate), c.shown) << c.reached << " at Rate " << c.rate;
+}
+
 constexpr int64_t kFrequency = 1'000'000;  // the fake counter counts microseconds
 constexpr int64_t kStart = 50'000'000;
 constexpr int64_t kMs = kFrequency / 1000;
@@ -182,8 +279,11 @@ public:
         int64_t at;  // ticks since playback began
     };
     FakeClock* clock = nullptr;
+    MovieViewer* viewer = nullptr;
     std::vector<Shown> shown;
     int reads = 0;
+    std::vector<int> mapped;     // the frame of every slot mapped (frame i has samples i)
+    std::vector<double> speeds;  // the slow-down at every change of it
     std::function<void()> onRead;
     std::function<void(int frame)> onShow;
     void UpdateStatusFrame(int frame) override {
@@ -192,7 +292,9 @@ public:
         if (onShow) onShow(frame);
     }
     // Called by every frame read once its pixels are in.
+    void ShowPlaybackSpeed() override { speeds.push_back(viewer->SlowDown); }
     bool UpdateBitmap(int slot, bool colour) override {
+        mapped.push_back(viewer->Raw[slot][0]);
         ++reads;
         if (onRead) onRead();
         return RecordingHost::UpdateBitmap(slot, colour);
@@ -209,9 +311,11 @@ protected:
         host_.clock = &clock_;
         viewer_ = std::make_unique<MovieViewer>(host_);
         clock_.viewer = viewer_.get();
+        host_.viewer = viewer_.get();
     }
     void TearDown() override {
         viewer_.reset();
+        ViewerSettings.KeepSpeed = 0;
         MovieTest::TearDown();
     }
 
@@ -236,7 +340,7 @@ protected:
             if (onShow) onShow(frame);
             if (host_.shown.size() == frames) viewer_->StopPlay();
         };
-        RunPlayback(*viewer_, clock_);
+        RunPlayback(*viewer_, clock_, reader_);
         host_.onShow = onShow;
         EXPECT_FALSE(clock_.ranAway);
         EXPECT_EQ(viewer_->Play, 0);
@@ -256,10 +360,13 @@ protected:
     }
 
     unsigned ShownSample() const { return viewer_->Raw[viewer_->Shown][0]; }
+    // At most as many steps are decided ahead as frames are read ahead.
+    static size_t DecidedRoom() { return PrefetchWorkers(std::thread::hardware_concurrency()) + 1; }
 
     FakeClock clock_;
     PlaybackHost host_;
     std::unique_ptr<MovieViewer> viewer_;
+    FramePrefetch::Reader reader_;
 };
 
 TEST_P(PlaybackRun, ShowsFramesInOrderOnTheSchedule) {
@@ -437,7 +544,8 @@ TEST_P(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
 // playback goes on with the next frame. Only a movie whose file is gone
 // stops playback, with the last frame shown left on screen.
 TEST_P(PlaybackRun, UnreadableFramesArePassedOnTheirSchedule) {
-    const std::string reason = GetParam() ? "the JPEG-2000 data is damaged" : "its record holds 1 bytes, a frame needs 12";
+    const std::string reason =
+        GetParam() ? "the JPEG-2000 data is damaged" : "its record holds 1 bytes, a frame needs 12";
     struct Case {
         const char* what;
         int unreadable;   // frame with a payload too short to read
@@ -480,6 +588,128 @@ TEST_P(PlaybackRun, UnreadableFramesArePassedOnTheirSchedule) {
             EXPECT_FALSE(viewer_->FrameUnreadable);
         }
         host_.onShow = nullptr;
+    }
+}
+
+// The schedule's decisions as a whole, on the fake counter: whether frames
+// are stepped over, which are read, and the slow-down told while playing.
+TEST_P(PlaybackRun, KeepsTheSetSpeedOrTellsTheSlowDownReached) {
+    constexpr int kFrames = 250;
+    struct Case {
+        const char* what;
+        double step;  // recorded seconds between frames
+        bool keep;
+        int direction;
+        int64_t overshoot;  // ticks every sleep lasts longer than asked
+        size_t frames;      // frames shown before the test stops
+    } cases[] = {
+        // At Rate 100 frames 1 ms apart come every 100 ms: reachable.
+        {"reachable", 0.001, false, 1, 0, 25},
+        {"reachable, keeping the speed", 0.001, true, 1, 0, 25},
+        // Frames 10 us apart would come every 1 ms: one sleep (11.3 ms) each.
+        {"unreachable", 0.00001, false, 1, 1300, 150},
+        {"unreachable, backward", 0.00001, false, -1, 1300, 150},
+        {"unreachable, keeping the speed", 0.00001, true, 1, 1300, 60},
+        {"unreachable, keeping the speed backward", 0.00001, true, -1, 1300, 60},
+        {"unreachable, keeping the speed on exact sleeps", 0.00001, true, 1, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerSettings.Rate = 100;
+        ViewerSettings.KeepSpeed = c.keep ? 1 : 0;
+        std::vector<double> times;
+        for (int i = 0; i < kFrames; ++i) times.push_back(i * c.step);
+        Open(Movie(times));
+        if (c.direction < 0) {
+            viewer_->StopPlay();
+            viewer_->GoToFrame(0);
+            viewer_->PlayBackward();
+        }
+        clock_.overshoot = c.overshoot;
+        // The frames read ahead (a JPEG-2000 movie's), and those the loop
+        // reads itself: every slot mapped.
+        std::mutex guard;
+        std::vector<int> readAhead;
+        reader_ = [&](int index, uint8_t* raw) {
+            {
+                std::lock_guard<std::mutex> lock(guard);
+                readAhead.push_back(index);
+            }
+            std::unique_ptr<uint8_t[]> payload;
+            uint32_t size = 0;
+            return ReadRawFrame(ViewerSettings.ImageFile, static_cast<uint32_t>(index),
+                                {CodecKind::Jpc, DecoderFormatFor(CodecKind::Jpc), 1}, payload, size, raw);
+        };
+        host_.speeds.clear();
+        host_.mapped.clear();
+        Run(c.frames);
+        reader_ = nullptr;
+        ASSERT_EQ(host_.shown.size(), c.frames);
+
+        const double scaled = c.step * 100 * kFrequency;  // ticks from one frame to the next
+        const int64_t sleep = 10 * kMs + c.overshoot;
+        const bool reachable = scaled >= static_cast<double>(sleep);
+        // Frame n of the run is (n times `direction`) frames on; the wait
+        // at a wrap is that of the step before it.
+        const auto due = [&](size_t n) { return static_cast<double>(n) * scaled; };
+        size_t passed = 0;  // frames gone by, shown or stepped over
+        int skipping = 0;   // steps that went over frames
+        int longest = 1;    // frames the longest step went on
+        for (size_t n = 1; n < host_.shown.size(); ++n) {
+            const int from = host_.shown[n - 1].frame, to = host_.shown[n].frame;
+            const int step = ((to - from) * c.direction + kFrames) % kFrames;
+            ASSERT_GE(step, 1) << "shown " << n;
+            passed += static_cast<size_t>(step);
+            if (step > 1) ++skipping;
+            longest = std::max(longest, step);
+            // Never early; keeping the speed, never later than the one
+            // sleep before it plus the frames decided ahead of it.
+            const int64_t at = host_.shown[n].at;
+            EXPECT_GE(static_cast<double>(at), due(passed) - 0.5) << "shown " << n;
+            if (c.keep) {
+                EXPECT_LE(static_cast<double>(at), due(passed) + 6.0 * sleep) << "shown " << n;
+            }
+        }
+        if (!c.keep || reachable) {
+            EXPECT_EQ(skipping, 0) << "every frame is shown";
+        } else {
+            EXPECT_EQ(skipping, static_cast<int>(c.frames) - 1) << "every step goes over frames";
+        }
+
+        // Frames are read only to be shown: of a raw movie exactly those
+        // shown, and none stepped over is read ahead.
+        std::vector<int> shownFrames = Frames();
+        EXPECT_EQ(host_.mapped, shownFrames);
+        if (GetParam()) {
+            const std::set<int> shown(shownFrames.begin(), shownFrames.end());
+            std::lock_guard<std::mutex> lock(guard);
+            for (int frame : readAhead) {
+                // Steps decided ahead of the last frame shown may have been
+                // read; they lie beyond it and were never stepped over.
+                const int beyond = ((frame - shownFrames.back()) * c.direction + kFrames) % kFrames;
+                const bool decidedAhead = beyond > 0 && beyond <= longest * static_cast<int>(DecidedRoom());
+                EXPECT_TRUE(shown.count(frame) || decidedAhead) << "frame " << frame << " read ahead";
+            }
+        }
+
+        // The slow-down is told once a second has been measured, when it
+        // is not the one set, and no more once playback has stopped.
+        const double reached = static_cast<double>(sleep) / scaled * 100;
+        EXPECT_EQ(viewer_->SlowDown, 0);
+        if (c.keep || reachable) {
+            EXPECT_TRUE(host_.speeds.empty()) << testing::PrintToString(host_.speeds);
+        } else {
+            ASSERT_GE(host_.speeds.size(), 2u);
+            EXPECT_NEAR(host_.speeds[host_.speeds.size() - 2], reached, reached * 1e-6);
+            EXPECT_EQ(SlowDownText(host_.speeds[host_.speeds.size() - 2], 100), "slowed down 1,130 times (set: 100)");
+            EXPECT_EQ(host_.speeds.back(), 0);
+        }
+        // Keeping the speed, the movie goes by in the time set.
+        if (c.keep && !reachable) {
+            const double elapsed = static_cast<double>(host_.shown.back().at);
+            EXPECT_NEAR(elapsed, due(passed), 6.0 * sleep);
+        }
+        clock_.overshoot = 0;
     }
 }
 

@@ -243,6 +243,43 @@ TEST(Settings, ShrinkAndFitValues) {
     EXPECT_EQ(in.FitWindow, 1);
 }
 
+// Keeping the set speed lives in a value of its own, off unless stored as
+// 1: an older build's settings play every frame as they always did.
+TEST(Settings, KeepSpeedValue) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int32_t> stored;
+        int32_t keep;
+    } cases[] = {
+        {"an older build's settings", {{"Rate", 300}}, 0},
+        {"on", {{"KeepSpeed", 1}}, 1},
+        {"off", {{"KeepSpeed", 0}}, 0},
+        {"2", {{"KeepSpeed", 2}}, 0},
+        {"-1", {{"KeepSpeed", -1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStore store;
+        for (const auto& [name, value] : c.stored) store.PutNumber(name.c_str(), value);
+        ViewerSettingsRecord s;
+        s.KeepSpeed = 1;
+        LoadSettings(s, store);
+        EXPECT_EQ(s.KeepSpeed, c.keep);
+    }
+    for (const int32_t keep : {1, 0}) {
+        MemoryStore store;
+        ViewerSettingsRecord out;
+        out.KeepSpeed = keep;
+        SaveSettings(out, store);
+        EXPECT_EQ(store.values.at("KeepSpeed"), std::vector<uint8_t>({static_cast<uint8_t>(keep), 0, 0, 0}));
+        EXPECT_EQ(store.types.at("KeepSpeed"), SettingsStore::Type::Binary);
+        ViewerSettingsRecord in;
+        in.KeepSpeed = 1 - keep;
+        LoadSettings(in, store);
+        EXPECT_EQ(in.KeepSpeed, keep);
+    }
+}
+
 TEST(Settings, TextsAreCutTo255Characters) {
     MemoryStore store;
     const std::string full(256, 'x');  // no terminating zero within 256 bytes

@@ -139,6 +139,37 @@ TEST(TimelineText, ShowsFrameOfCountAndThePreciseTime) {
     EXPECT_EQ(TimeTipText(-3e-7, 1e-7), "Time of current frame: -300 ns");
 }
 
+// The slow-down playback reaches, beside the one set, in the timeline and
+// the time read-out's tip.
+TEST(TimelineText, TellsTheSlowDownReached) {
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double reached;
+        int32_t rate;
+        std::string text;
+    } cases[] = {
+        {1136.4, 100, "slowed down 1,140 times (set: 100)"},
+        {1100, 100, "slowed down 1,100 times (set: 100)"},
+        {999.6, 100, "slowed down 1,000 times (set: 100)"},
+        {47.3, 5, "slowed down 47 times (set: 5)"},
+        {4.52, 1, "slowed down 4.5 times (set: 1)"},
+        {12'345'678, 10000, "slowed down 12,300,000 times (set: 10,000)"},
+        {2e20, 2'000'000'000, "slowed down 2e+20 times (set: 2,000,000,000)"},
+        {0, 100, ""},
+        {-5, 100, ""},
+        {kNaN, 100, ""},
+        {std::numeric_limits<double>::infinity(), 100, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SlowDownText(c.reached, c.rate), c.text) << c.reached;
+
+    const std::string slow = SlowDownText(1136.4, 100);
+    EXPECT_EQ(TimelineText(7, 25, 0.5, 1e-3, slow), "frame 7 of 25     +500 ms     " + slow);
+    EXPECT_EQ(TimelineText(7, 25, std::nullopt, 1e-3, slow), "frame 7 of 25     " + slow);
+    EXPECT_EQ(TimelineText(-1, 25, 0.5, 1e-3, slow), "");
+    EXPECT_EQ(TimeTipText(0.5, 1e-3, slow), "Time of current frame: +500 ms, " + slow);
+    EXPECT_EQ(TimeTipText(std::nullopt, 1e-3, slow), "Time of current frame, " + slow);
+}
+
 TEST(TimelineSlider, PositionsAreFramesClampedToTheMovie) {
     const uint32_t most = uint32_t{INT32_MAX} + 1;
     struct Last {

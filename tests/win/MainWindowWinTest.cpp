@@ -193,6 +193,37 @@ TEST_F(MainWindowTest, ScalesBelowOneToOneAndFittingPersist) {
     EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "FitWindow"), 1);
 }
 
+// Config > Keep the set speed: off with an older build's settings, flipped
+// by its command with the check mark, and kept in a value of its own.
+TEST_F(MainWindowTest, KeepTheSetSpeedTogglesAndPersists) {
+    const auto checked = [] { return (GetMenuState(MainMenu, cmd::KeepSpeed, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+    wintest::ClearSettingsKeys();
+    const int32_t rate = 300;
+    wintest::WriteValue(HKEY_CURRENT_USER, "Rate", REG_BINARY, &rate, 4);
+    RegistryStore store;
+    LoadSettings(ViewerSettings, store);
+    Start();
+    EXPECT_EQ(ViewerSettings.KeepSpeed, 0);
+    EXPECT_FALSE(checked());
+    Command(cmd::KeepSpeed);
+    EXPECT_EQ(ViewerSettings.KeepSpeed, 1);
+    EXPECT_TRUE(checked());
+    Close();
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "KeepSpeed"), 1);
+
+    LoadSettings(ViewerSettings, store);
+    Start();
+    EXPECT_EQ(ViewerSettings.KeepSpeed, 1);
+    EXPECT_TRUE(checked());
+    Command(cmd::KeepSpeed);
+    EXPECT_EQ(ViewerSettings.KeepSpeed, 0);
+    EXPECT_FALSE(checked());
+    Close();
+    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "KeepSpeed"), 0);
+    LoadSettings(ViewerSettings, store);
+    EXPECT_EQ(ViewerSettings.KeepSpeed, 0);
+}
+
 TEST_F(MainWindowTest, StartsWithoutAMovie) {
     Start();
     EXPECT_EQ(Title(), "QMV file viewer");

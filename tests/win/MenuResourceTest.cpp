@@ -51,6 +51,7 @@ const std::vector<Popup> kMenu = {
     {"&Config",
      false,
      {{106, "&Viewer configuration\tCtl_C"},
+      {304, "&Keep the set speed"},
       kSeparator,
       {300, "&Menu\tCtl_M"},
       {301, "&Toolbar\tCtl_T"},

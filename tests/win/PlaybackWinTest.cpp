@@ -69,7 +69,11 @@ public:
         }
     }
     void ShowPixelValue() override {}
-    bool UpdateBitmap(int, bool) override { return true; }
+    bool UpdateBitmap(int, bool) override {
+        ++mapped;
+        return true;
+    }
+    std::atomic<int> mapped{0};  // frames read and mapped
     void DeleteBitmaps() override {}
     bool StartPlayback() override { return StartPlaybackThread(*viewer); }
     void WaitForPlaybackEnd() override { WaitForPlaybackThread(); }
@@ -144,6 +148,7 @@ protected:
         viewer_.reset();  // waits for the thread's end
         FileLoaded = 0;
         ViewerSettings.Rate = 100;
+        ViewerSettings.KeepSpeed = 0;
         ScratchTest::TearDown();
     }
 
@@ -235,6 +240,47 @@ TEST_P(PlaybackWin, StopDuringALongIntervalEndsTheThreadPromptly) {
     viewer_->TogglePlay();
     EXPECT_EQ(viewer_->Play, 1);
     ASSERT_TRUE(Await([&] { return host_.Count() >= 2; }));
+}
+
+// Keeping the set speed on a movie too fast for the sleep between frames:
+// every step goes over the frames there is no time for, unread, and the
+// frames shown keep up with the set time. Only bounds that hold on any
+// machine are checked: a frame is never early, and (a raw movie, whose steps
+// are decided one at a time) a frame's due time is never before the moment
+// its step was decided.
+TEST_P(PlaybackWin, KeepingTheSetSpeedStepsOverFramesUnread) {
+    ViewerSettings.Rate = 100;  // 10 us frames: one due every 1 ms
+    ViewerSettings.KeepSpeed = 1;
+    constexpr int kFrames = 250;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const double scaled = 0.001 * static_cast<double>(frequency.QuadPart);  // ticks per frame
+    const double sleep = 0.010 * static_cast<double>(frequency.QuadPart);
+    const int64_t before = Counter();
+    Open(Movie(kFrames, 0.00001));
+    const int mappedAtOpen = host_.mapped;
+    ASSERT_TRUE(Await([&] { return host_.Count() >= 30; }));
+    viewer_->StopAndWait();
+    const auto shown = host_.ShownFrames();
+    size_t passed = 0;
+    for (size_t n = 1; n < shown.size(); ++n) {
+        const int step = (shown[n].frame - shown[n - 1].frame + kFrames) % kFrames;
+        // A step is decided one sleep (10 ms, ten frames) after the frame
+        // before it at the soonest.
+        EXPECT_GE(step, 10) << "shown " << n;
+        passed += static_cast<size_t>(step);
+        EXPECT_EQ(shown[n].sample, shown[n].frame);
+        EXPECT_GE(static_cast<double>(shown[n].at - before), static_cast<double>(passed) * scaled) << "early: " << n;
+        if (!GetParam()) {
+            EXPECT_GE(static_cast<double>(shown[0].at) + static_cast<double>(passed) * scaled,
+                      static_cast<double>(shown[n - 1].at) + sleep - scaled)
+                << "behind the set time: " << n;
+        }
+    }
+    // Read were only the frames shown (and one read as playback stopped).
+    const int mapped = host_.mapped - mappedAtOpen;
+    EXPECT_LE(mapped, static_cast<int>(shown.size()) + 1);
+    EXPECT_LT(static_cast<size_t>(mapped) * 5, passed);
 }
 
 // A frame that cannot be read is passed: playback goes on past it.

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,51 @@ int ViewTop() {
     GetWindowRect(ImageView, &r);
     MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&r), 2);
     return r.top;
+}
+
+// The time read-out's tool: its tip's text goes to `text`.
+TOOLINFOA TimeTool(char* text) {
+    TOOLINFOA tool = {};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = TimeReadout;
+    tool.uId = reinterpret_cast<UINT_PTR>(TimeReadout);
+    tool.lpszText = text;
+    return tool;
+}
+
+// The tool-tip that holds the time read-out as its tool; null when none.
+HWND TimeTip() {
+    char text[256] = {};
+    static TOOLINFOA s_tool;
+    s_tool = TimeTool(text);
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            char name[64] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (std::string(name) != TOOLTIPS_CLASSA ||
+                !SendMessageA(window, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&s_tool)))
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    return tip;
+}
+
+std::string TipText(HWND tip) {
+    char text[256] = {};
+    TOOLINFOA tool = TimeTool(text);
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+int SliderLeft() {
+    RECT r;
+    GetWindowRect(TimelineSlider, &r);
+    MapWindowPoints(nullptr, Timeline, reinterpret_cast<POINT*>(&r), 2);
+    return r.left;
 }
 
 // The status-bar texts written to part 2 (the frame index), in order.
@@ -280,39 +326,16 @@ TEST_F(TimelineWin, DraggingShowsTheFrameUnderTheThumb) {
     // The time read-out's tip gives the precise time of the same frame:
     // 100 µs before the trigger.
     SendMessageA(TimeReadout, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
-    char text[256] = {};
-    TOOLINFOA tool = {};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
-    tool.hwnd = TimeReadout;
-    tool.uId = reinterpret_cast<UINT_PTR>(TimeReadout);
-    tool.lpszText = text;
-    // The tool-tip that holds the read-out as its tool.
-    static TOOLINFOA* s_tool;
-    s_tool = &tool;
-    HWND tip = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) {
-            char name[64] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (std::string(name) != TOOLTIPS_CLASSA ||
-                !SendMessageA(window, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(s_tool)))
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tip));
+    HWND tip = TimeTip();
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(IsWindowVisible(tip));
-    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-    EXPECT_EQ(std::string(text), "Time of current frame: -100 \xC2\xB5s");
+    EXPECT_EQ(TipText(tip), "Time of current frame: -100 \xC2\xB5s");
     EXPECT_NE(WindowText(Timeline).find("-100 \xC2\xB5s"), std::string::npos);
 
     // A step shown by another command moves the slider and the tip along.
     Command(cmd::NextFrame);
     ExpectShown(1);
-    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-    EXPECT_EQ(std::string(text), "Time of current frame: -90 \xC2\xB5s");
+    EXPECT_EQ(TipText(tip), "Time of current frame: -90 \xC2\xB5s");
     SendMessageA(TimeReadout, WM_MOUSELEAVE, 0, 0);
 }
 
@@ -355,6 +378,45 @@ TEST_F(TimelineWin, FollowsPlayback) {
     int moves = 0;
     for (size_t i = 1; i < positions.size(); ++i) moves += positions[i] != positions[i - 1];
     EXPECT_GE(moves, 5);  // it keeps following
+}
+
+// A movie too fast for the sleep between frames plays slower than set: the
+// timeline and the time read-out's tip say how much while it plays (the
+// slider giving the text room), and no more once it stops.
+TEST_F(TimelineWin, TellsTheSlowDownReachedWhilePlaying) {
+    ViewerSettings.Rate = 100;  // 10 us frames would need 1,000 a second
+    Start(Movie());
+    ASSERT_NE(TheViewer->Play, 0);
+    const int plainLeft = SliderLeft();
+    SendMessageA(TimeReadout, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    HWND tip = TimeTip();
+    ASSERT_NE(tip, nullptr);
+    const std::string kSaid = "slowed down ";
+    // Told once a second has been measured; the wait is on the text itself.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return WindowText(Timeline).find(kSaid) != std::string::npos; }, 10000))
+        << WindowText(Timeline);
+    std::string text = WindowText(Timeline);
+    const size_t said = text.find(kSaid) + kSaid.size();
+    const size_t times = text.find(" times (set: 100)", said);
+    ASSERT_NE(times, std::string::npos) << text;
+    std::string figure = text.substr(said, times - said);
+    figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
+    // At most one frame each 10 ms sleep: at least 1,000 times slower, give
+    // or take a short sleep.
+    EXPECT_GE(std::stod(figure), 900) << text;
+    EXPECT_GT(SliderLeft(), plainLeft);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return TipText(tip).find(kSaid) != std::string::npos; }, 10000))
+        << TipText(tip);
+
+    Command(cmd::PlayStop);
+    TheViewer->StopAndWait();
+    EXPECT_TRUE(wintest::PumpUntil([&] { return WindowText(Timeline).find(kSaid) == std::string::npos; }, 10000))
+        << WindowText(Timeline);
+    ExpectShown(TheViewer->CurFrame);
+    EXPECT_EQ(SliderLeft(), plainLeft);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return TipText(tip).find(kSaid) == std::string::npos; }, 10000))
+        << TipText(tip);
+    SendMessageA(TimeReadout, WM_MOUSELEAVE, 0, 0);
 }
 
 // Without a movie the slider rests; a single frame has nowhere to go.
