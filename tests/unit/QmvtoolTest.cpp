@@ -103,9 +103,10 @@ TEST_F(Qmvtool, MovieWithoutFramesIsRefusedWithItsReason) {
     // Records follow, but the header declares none of them.
     const std::string undeclared = Write("undeclared.qmv", qmvwriter::BuildMovie(h, one, false));
     for (const std::string& path : {empty, undeclared}) {
-        for (const std::string& command : {"info " + path, "export " + path + " --format bin --out " + dir_.string(),
-                                           "export " + path + " --format tiff --out " + Path("s.tif"),
-                                           "trace " + path + " --region 0,0,2,2", "profile " + path + " --line 0,0,4,2"}) {
+        for (const std::string& command :
+             {"info " + path, "export " + path + " --format bin --out " + dir_.string(),
+              "export " + path + " --format tiff --out " + Path("s.tif"), "trace " + path + " --region 0,0,2,2",
+              "profile " + path + " --line 0,0,4,2"}) {
             SCOPED_TRACE(command);
             const ToolRun r = Tool(command);
             EXPECT_EQ(r.status, 1);
@@ -157,7 +158,7 @@ TEST_F(Qmvtool, MovieWriterHelp) {
     } cases[] = {
         {"--help", 0, true},
         {"-h", 0, true},
-        {Path("m.qmv") + " --help", 0, true},
+        {Path("m.qmv") + " --help", 0, true},  // before anything is written
         {"", 2, false},
         {"--bogus", 2, false},
     };
