@@ -199,7 +199,11 @@ bool SetPageTags(TIFF* tiff, const TiffPageFormat& format) {
               TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) &&
               TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, format.Height) &&
               TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-    if (ok && compression != COMPRESSION_NONE) ok = TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    // LZW with the horizontal predictor; Deflate without one: ImageJ reads
+    // the predictor of LZW pages but not of Deflate pages, whose samples it
+    // would show as the predictor's differences.
+    if (ok && format.Compression == TiffCompression::Lzw)
+        ok = TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     return ok;
 }
 
@@ -351,7 +355,8 @@ bool TiffPageEncoder::Encode(const TiffPageFormat& format, const ShownFrame& fra
             page.assign(pixels, pixels + bytes);
             return true;
         }
-        // The predictor works on the samples in place: they go in a copy.
+        // libtiff may work on the samples in place (the predictor does):
+        // they go in a copy.
         if (pixels != scratch_->pixels.data()) scratch_->pixels.assign(pixels, pixels + bytes);
     } catch (const std::bad_alloc&) {
         return false;
@@ -363,8 +368,7 @@ bool TiffPageEncoder::Encode(const TiffPageFormat& format, const ShownFrame& fra
     TIFF* tiff = OpenStream(memory, "page", "wlm", Complaint, nullptr);
     if (!tiff) return false;
     // zlib's fastest level: on 12-bit camera frames it compresses nearly as
-    // well as its default (0.44 of the raw size against 0.43) in an eighth
-    // of the time.
+    // well as its default in a fraction of the time.
     bool ok = SetPageTags(tiff, format) &&
               (format.Compression != TiffCompression::Deflate || TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1)) &&
               TIFFWriteEncodedStrip(tiff, 0, scratch_->pixels.data(), static_cast<tmsize_t>(bytes)) >= 0;
@@ -512,6 +516,10 @@ bool TiffStackFile::Finish() {
     if (!ok) io_->file.Discard();
     io_.reset();
     return ok;
+}
+
+void TiffStackFile::RefuseWrites() {
+    if (io_) io_->failed = true;
 }
 
 void TiffStackFile::Discard() {

@@ -1,7 +1,8 @@
 // A run of frames as one multi-page TIFF file (a stack), written through
 // libtiff: one page per frame, either the raw samples as 8- or 16-bit grey
 // or the display image as 8-bit RGB, uncompressed or with lossless
-// compression (Deflate or LZW, with the horizontal predictor).
+// compression: Deflate without a predictor (which ImageJ reads right), or
+// LZW with the horizontal predictor.
 //
 // Layout. The directories of all pages come first, then the pixel data of
 // the pages in page order, each page one strip, with nothing between them.
@@ -117,6 +118,10 @@ public:
 
     // Drops the file, whatever was written.
     void Discard();
+
+    // For tests: from here on every write to the file fails, as on a full
+    // disk, also those libtiff makes while it closes the file.
+    void RefuseWrites();
 
     bool IsBigTiff() const { return bigTiff_; }
     // libtiff's first complaint, if any.

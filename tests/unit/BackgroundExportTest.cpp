@@ -12,6 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include <tiffio.h>
+
+#include "BoundedRun.h"
 #include "ViewerTestSupport.h"
 #include "base/BackgroundJob.h"
 #include "output/BackgroundExport.h"
@@ -165,7 +168,7 @@ protected:
 
     // The export of `request` from the loaded movie, done directly: what a
     // background export must write.
-    qmvwriter::Bytes DirectStack(const FramesExport& request) {
+    qmvwriter::Bytes DirectStack(const FramesExport& request, TiffPages pages = TiffPages::Raw) {
         const std::string path = Path("direct.tif");
         StackExport s;
         s.Path = path.c_str();
@@ -173,6 +176,8 @@ protected:
         s.Last = request.Last;
         s.Step = request.Step;
         s.Jobs = 1;
+        s.Pages = pages;
+        s.ImageMin = request.ImageMin;
         s.ImageMax = request.ImageMax;
         EXPECT_EQ(ExportStack(s).Outcome, StackOutcome::Written);
         qmvwriter::Bytes bytes = Read("direct.tif");
@@ -275,6 +280,109 @@ TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
     EXPECT_EQ(RunFramesExport(source, ok, nullptr),
               "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
     EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
+}
+
+// Runs the export to its end in a child bounded in time, so that a run
+// that never ends fails in seconds; returns its note and, on a line of its
+// own, the frames it told of.
+std::string RunToTheEnd(const ExportSource& source, const FramesExport& request) {
+    return testsupport::RunBounded(
+        [&] {
+            std::string told;
+            const std::string note = RunFramesExport(source, request, nullptr, [&](uint32_t frame) {
+                told += (told.empty() ? "" : " ") + std::to_string(frame);
+            });
+            return note + "\ntold " + told;
+        },
+        30.0, 256 * testsupport::kMiB);
+}
+
+// A frame that cannot be read ends a stack there, named with its reason (a
+// stack with a gap would misplace every later frame in time); a file per
+// frame goes on past it and the note counts it.
+TEST_F(BackgroundExportTest, UnreadableFrameEndsAStackAndIsCountedOfFilesPerFrame) {
+    host_.canStartPlayback = false;
+    std::vector<qmvwriter::Frame> records;
+    for (uint16_t i = 0; i < 9; ++i)
+        records.push_back(
+            {i * 0.01, i == 4 ? qmvwriter::Bytes(5) : qmvwriter::RawPayload(std::vector<uint16_t>(24, i), 12)});
+    ASSERT_TRUE(Open(Write("damaged.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(6, 4, 12), records))));
+    ExportSource source;
+    ASSERT_TRUE(CopyLoadedSource(source));
+    const std::string stackFailed =
+        "export failed: frame 4 cannot be read: its record holds 5 bytes, a frame needs 48; no file written";
+    const std::string folder = OutputFile::FullPath(dir_.string().c_str());
+    struct Case {
+        FramesFormat format;
+        uint32_t first, last, step;
+        std::string note, told;
+        std::vector<std::string> files;
+    } cases[] = {
+        {FramesFormat::TiffStack, 0, 8, 1, stackFailed, "0 1 2 3 4", {}},
+        {FramesFormat::TiffStack, 1, 7, 3, stackFailed, "1 4", {}},
+        {FramesFormat::Bin,
+         0,
+         8,
+         1,
+         "wrote 8 files into " + folder + "; 1 frame could not be read",
+         "0 1 2 3 4 5 6 7 8",
+         {"0_0000.bin", "0_0001.bin", "0_0002.bin", "0_0003.bin", "0_0005.bin", "0_0006.bin", "0_0007.bin",
+          "0_0008.bin"}},
+        {FramesFormat::Png,
+         2,
+         6,
+         2,
+         "wrote 2 files into " + folder + "; 1 frame could not be read",
+         "2 4 6",
+         {"0_0002.png", "0_0006.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note + " " + c.told);
+        for (const std::string& name : Files()) std::filesystem::remove(Path(name));
+        const FramesExport request = Request(c.format, c.first, c.last, c.step);
+        EXPECT_EQ(RunToTheEnd(source, request), c.note + "\ntold " + c.told);
+        EXPECT_EQ(Files(), c.files);
+    }
+}
+
+// A file that cannot be written ends a file-per-frame export at its frame;
+// the files before it stay.
+TEST_F(BackgroundExportTest, FileThatCannotBeWrittenIsNamedByItsFrame) {
+    OpenMovie(6);
+    ExportSource source;
+    ASSERT_TRUE(CopyLoadedSource(source));
+    std::filesystem::create_directories(Path("0_0003.bin"));  // a folder of its name: no file can be created
+    EXPECT_EQ(RunToTheEnd(source, Request(FramesFormat::Bin, 1, 5, 1)),
+              "export failed: can't write frame 3 into " + OutputFile::FullPath(dir_.string().c_str()) +
+                  "; the 2 files written before stay\ntold 1 2 3");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.bin", "0_0002.bin", "0_0003.bin"}));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("0_0003.bin")));
+}
+
+// Mapped display colours: the stack holds the display images as 8-bit RGB,
+// as the direct export of display pages writes them.
+TEST_F(BackgroundExportTest, DisplayColoursMakeAStackOfTheDisplayImages) {
+    OpenMovie(5);
+    ExportSource source;
+    ASSERT_TRUE(CopyLoadedSource(source));
+    for (bool display : {false, true}) {
+        SCOPED_TRACE(display ? "display colours" : "raw samples");
+        FramesExport request = Request(FramesFormat::TiffStack, 0, 4, 2);
+        request.DisplayColours = display;
+        request.ImageMin = 1;
+        request.ImageMax = 3;
+        const qmvwriter::Bytes expected = DirectStack(request, display ? TiffPages::Display : TiffPages::Raw);
+        EXPECT_EQ(RunToTheEnd(source, request).rfind("wrote 3 frames into ", 0), 0u);
+        EXPECT_EQ(Read("stack.tif"), expected);
+        TIFF* tif = TIFFOpen(Path("stack.tif").c_str(), "r");
+        ASSERT_TRUE(tif);
+        uint16_t samples = 0, bits = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFClose(tif);
+        EXPECT_EQ(samples, display ? 3 : 1);
+        EXPECT_EQ(bits, display ? 8 : 16);
+    }
 }
 
 TEST(BackgroundExportNames, StackAndFrameFileNamesFollowTheSingleFrameExports) {

@@ -91,8 +91,22 @@ TEST(ShapeClipping, RegionsAndLinesStayInsideTheFrame) {
         {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ClipToFrame(c.in, 10, 10), c.out) << c.in.x << ", " << c.in.y;
-    EXPECT_EQ(ClampLine({-4, 3, 20, -1}, 10, 8), (PixelLine{0, 3, 9, 0}));
-    EXPECT_EQ(ClampLine({1, 1, 2, 2}, 0, 8), std::nullopt);
+    // Lines in frames of other width than height: x is held by the width,
+    // y by the height.
+    struct LineCase {
+        PixelLine in;
+        int32_t width, height;
+        std::optional<PixelLine> out;
+    } lines[] = {
+        {{-4, 3, 20, -1}, 10, 8, PixelLine{0, 3, 9, 0}},
+        {{2, 12, 5, 30}, 10, 8, PixelLine{2, 7, 5, 7}},  // below a wide frame
+        {{12, 2, 30, 5}, 8, 10, PixelLine{7, 2, 7, 5}},  // right of a tall frame
+        {{3, 9, 3, -9}, 40, 6, PixelLine{3, 5, 3, 0}},   // through a band
+        {{1, 1, 2, 2}, 0, 8, std::nullopt},
+        {{1, 1, 2, 2}, 8, 0, std::nullopt},
+    };
+    for (const LineCase& c : lines)
+        EXPECT_EQ(ClampLine(c.in, c.width, c.height), c.out) << c.width << " x " << c.height;
 }
 
 // A 40 x 30 frame at 2:1 in a 200 x 100 client area: centred at x 60, so

@@ -380,6 +380,47 @@ TEST_F(QmvtoolExport, FileThatCannotBeWrittenStopsTheExportThere) {
     }
 }
 
+// A file the disk takes only part of (as a full disk would) is removed: no
+// file is left that looks like a whole frame.
+TEST_F(QmvtoolExport, FileCutShortByTheDiskIsRemoved) {
+    const Fixture f{"wide", "", 256, 64, 12, 0, 5};  // frames of 32 KB
+    const std::string movie = Movie(f, 4);
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const std::string out = Path("out");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        // Files may grow to 16 KB, half a frame.
+        const std::string command = "trap '' XFSZ; ulimit -f 16; " + std::string(QMVTOOL_PATH) + " export " + movie +
+                                    " --all --format bin --out " + out + " --jobs " + std::to_string(jobs);
+        const int raw =
+            std::system(("bash -c \"" + command + "\" >" + Path("out.txt") + " 2>" + Path("err.txt")).c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        EXPECT_EQ(Slurp(Path("err.txt")), "qmvtool: can't write frame 0 into '" + out + "'\n");
+        EXPECT_EQ(Names(FolderContents(out)), "");
+    }
+}
+
+// A step is kept by both ways of exporting: one frame after the other (as
+// on a machine of one core) and on workers.
+TEST_F(QmvtoolExport, RangeWithAStepOnOneWorkerOrMany) {
+    const Fixture& f = Named("raw12");
+    const std::string movie = Movie(f, 9);
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE("jobs " + std::to_string(jobs));
+        const std::string out = Path("out" + std::to_string(jobs));
+        std::filesystem::create_directories(out);
+        const Run r =
+            Tool("export " + movie + " --frames 1:8:3 --format bin --out " + out + " --jobs " + std::to_string(jobs));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "3 files written\n");
+        const auto files = FolderContents(out);
+        EXPECT_EQ(Names(files),
+                  FileName(f, 1, "bin") + " " + FileName(f, 4, "bin") + " " + FileName(f, 7, "bin") + " ");
+        for (int i : {1, 4, 7}) EXPECT_EQ(files.at(FileName(f, i, "bin")), qmvwriter::RawPayload(samples_[i], f.depth));
+    }
+}
+
 using testsupport::StderrOnTerminal;
 
 TEST_F(QmvtoolExport, FramesDoneAreCountedOnATerminal) {
@@ -640,48 +681,65 @@ TEST_F(TiffStackExport, RangesWithAStepOneFrameAndTheLastFrameOfACutOffMovie) {
     EXPECT_FALSE(std::filesystem::exists(Path("beyond.tif")));
 }
 
+// Deflate pages carry no predictor (ImageJ would show the predictor's
+// differences as the samples), LZW pages the horizontal predictor (which
+// ImageJ reads); libtiff reads both, tifffile here Deflate (LZW needs a
+// codec package it lacks).
 TEST_F(TiffStackExport, CompressedStacksAreLosslessAndTheSameWithAnyNumberOfWorkers) {
-    const Fixture& f = Named("jpc");  // 16-bit samples
-    const std::string movie = Movie(f, 7);
-    const Bytes raw = BinExport(movie, "--all");
     struct Case {
         const char* name;
-        uint16_t tag;
-    } cases[] = {{"none", COMPRESSION_NONE}, {"deflate", COMPRESSION_ADOBE_DEFLATE}, {"lzw", COMPRESSION_LZW}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes first;
-        for (int jobs : {1, 4}) {
-            const std::string stack = Path(std::string(c.name) + std::to_string(jobs) + ".tif");
-            const Run r = Tool("export " + movie + " --format tiff --compression " + c.name + " --jobs " +
-                               std::to_string(jobs) + " --out " + stack);
-            ASSERT_EQ(r.status, 0) << r.err;
-            bool bigTiff = true;
-            const std::vector<LibtiffPage> pages = ReadWithLibtiff(stack, bigTiff);
-            ASSERT_EQ(pages.size(), 7u);
-            EXPECT_FALSE(bigTiff);
-            Bytes all;
-            for (const LibtiffPage& p : pages) {
-                EXPECT_EQ(p.compression, c.tag);
-                EXPECT_EQ(p.predictor, c.tag == COMPRESSION_NONE ? 0 : PREDICTOR_HORIZONTAL);
-                EXPECT_EQ(p.bits, 16);
-                EXPECT_EQ(p.samples, 1);
-                all.insert(all.end(), p.pixels.begin(), p.pixels.end());
+        uint16_t tag, predictor;  // predictor 0: no tag
+    } cases[] = {{"none", COMPRESSION_NONE, 0},
+                 {"deflate", COMPRESSION_ADOBE_DEFLATE, 0},
+                 {"lzw", COMPRESSION_LZW, PREDICTOR_HORIZONTAL}};
+    for (const char* fixture : {"raw8", "raw12", "jpc"}) {  // 8, 12 and 16 bits
+        const Fixture& f = Named(fixture);
+        const std::string movie = Movie(f, 7);
+        const Bytes raw = BinExport(movie, "--all");
+        const uint16_t bits = f.depth <= 8 ? 8 : 16;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(fixture) + " " + c.name);
+            Bytes first;
+            for (int jobs : {1, 4}) {
+                const std::string stack = Path(std::string(c.name) + std::to_string(jobs) + ".tif");
+                const Run r = Tool("export " + movie + " --format tiff --compression " + c.name + " --jobs " +
+                                   std::to_string(jobs) + " --out " + stack);
+                ASSERT_EQ(r.status, 0) << r.err;
+                bool bigTiff = true;
+                const std::vector<LibtiffPage> pages = ReadWithLibtiff(stack, bigTiff);
+                ASSERT_EQ(pages.size(), 7u);
+                EXPECT_FALSE(bigTiff);
+                Bytes all;
+                for (const LibtiffPage& p : pages) {
+                    EXPECT_EQ(p.compression, c.tag);
+                    EXPECT_EQ(p.predictor, c.predictor);
+                    EXPECT_EQ(p.bits, bits);
+                    EXPECT_EQ(p.samples, 1);
+                    all.insert(all.end(), p.pixels.begin(), p.pixels.end());
+                }
+                EXPECT_EQ(all, raw);
+                // ImageJ reads a compressed stack page by page: no "images=".
+                EXPECT_EQ(Key(pages[0].description, "images"), c.tag == COMPRESSION_NONE ? "7" : "(none)");
+                EXPECT_EQ(Key(pages[0].description, "frames"), "7");
+                if (jobs == 1)
+                    first = ReadBytes(stack);
+                else
+                    EXPECT_TRUE(ReadBytes(stack) == first) << "the file differs with 4 workers";
             }
-            EXPECT_EQ(all, raw);
-            // ImageJ reads a compressed stack page by page: no "images=".
-            EXPECT_EQ(Key(pages[0].description, "images"), c.tag == COMPRESSION_NONE ? "7" : "(none)");
-            EXPECT_EQ(Key(pages[0].description, "frames"), "7");
-            if (jobs == 1)
-                first = ReadBytes(stack);
-            else
-                EXPECT_TRUE(ReadBytes(stack) == first) << "the file differs with 4 workers";
+            if (c.tag == COMPRESSION_LZW) continue;
+            const TifffileView t = Tifffile(Path(std::string(c.name) + "4.tif"));
+            EXPECT_EQ(t.samples, raw);
+            EXPECT_EQ(t.Value("ij.frames"), "7");
+            for (int k = 0; k < 7; ++k) {
+                std::istringstream page(t.Page(k));
+                std::string shape, dtype;
+                int compression = 0, predictor = 0;
+                page >> shape >> dtype >> compression >> predictor;
+                EXPECT_EQ(compression, c.tag) << k;
+                EXPECT_EQ(predictor, 1) << k;  // tifffile's "none"
+            }
         }
     }
-    // tifffile decodes Deflate here (LZW needs a codec package it lacks).
-    const TifffileView t = Tifffile(Path("deflate4.tif"));
-    EXPECT_EQ(t.samples, raw);
-    EXPECT_EQ(t.Value("ij.frames"), "7");
 }
 
 TEST_F(TiffStackExport, DisplayImagePagesAreTheBmpExportsInRgb) {
@@ -771,28 +829,56 @@ TEST_F(TiffStackExport, DemosaickedRawSamples) {
     EXPECT_FALSE(std::filesystem::exists(Path("grey.tif")));
 }
 
-TEST_F(TiffStackExport, BigTiffWhenTheFileCouldPassTheLimit) {
+// Stacks that could pass 4 GB are BigTIFF (TiffStackFileTest checks the
+// size estimate); --bigtiff asks for one whatever the size.
+TEST_F(TiffStackExport, BigTiffOnRequest) {
     const Fixture& f = Named("raw16");
     const std::string movie = Movie(f, 5);
-    const uint64_t pageBytes = uint64_t{f.width} * f.height * 2;
     struct Case {
-        std::string limit;  // QMV_BIGTIFF_ABOVE; empty: the 4 GB of classic TIFF
+        std::string options;
         bool bigTiff;
-    } cases[] = {{"", false}, {"1000000", false}, {std::to_string(5 * pageBytes), true}, {"100", true}};
+    } cases[] = {{"", false}, {"--bigtiff", true}, {"--bigtiff --compression deflate", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("limit " + c.limit);
+        SCOPED_TRACE(c.options);
         const std::string stack = Path("big.tif");
-        const std::string env = c.limit.empty() ? "" : "QMV_BIGTIFF_ABOVE=" + c.limit + " ";
-        const int status = std::system((env + QMVTOOL_PATH + " export " + movie + " --format tiff --out " + stack +
-                                        " >" + Path("out.txt") + " 2>&1")
-                                           .c_str());
-        ASSERT_EQ(status, 0) << Slurp(Path("out.txt"));
-        EXPECT_EQ(Slurp(Path("out.txt")).find("(BigTIFF)") != std::string::npos, c.bigTiff);
+        const Run r = Tool("export " + movie + " --format tiff --out " + stack + " " + c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "5 pages written to '" + stack + "'" + (c.bigTiff ? " (BigTIFF)" : "") + "\n");
         const TifffileView t = Tifffile(stack);
         EXPECT_EQ(t.Value("bigtiff"), c.bigTiff ? "1" : "0");
         EXPECT_EQ(t.Value("pages"), "5");
-        EXPECT_EQ(t.Value("ij.images"), "5");
+        EXPECT_EQ(t.Value("ij.frames"), "5");
         EXPECT_EQ(t.samples, BinExport(movie, "--all"));
+    }
+}
+
+// finterval is the mean interval of the exported frames, (last - first)
+// over the intervals between them, not the first interval.
+TEST_F(TiffStackExport, FrameIntervalIsTheMeanOfUnevenlySpacedFrames) {
+    const Fixture& f = Named("raw8");
+    std::vector<double> times;
+    std::vector<qmvwriter::Frame> frames;
+    for (int i = 0; i < 8; ++i) {
+        times.push_back(0.001 * i * i - 0.004);  // intervals growing from 1 ms
+        frames.push_back({times.back(), Bytes(size_t{f.width} * f.height, static_cast<uint8_t>(i))});
+    }
+    const std::string movie =
+        Write("uneven.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(f.width, f.height, 8), frames));
+    struct Case {
+        std::string range;
+        int first, last;  // the first and last frame exported
+        int count;
+    } cases[] = {{"--all", 0, 7, 8}, {"--frames 1:7:3", 1, 7, 3}, {"--frames 2:6", 2, 6, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        const std::string stack = Path("uneven.tif");
+        const Run r = Tool("export " + movie + " --format tiff " + c.range + " --out " + stack);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const TifffileView t = Tifffile(stack);
+        EXPECT_EQ(t.Value("pages"), std::to_string(c.count));
+        const double mean = (times[c.last] - times[c.first]) / (c.count - 1);
+        EXPECT_NEAR(std::stod(Key(t.Description(0), "finterval")), mean, 1e-15);
+        EXPECT_NEAR(std::stod(t.Value("ij.finterval")), mean, 1e-15);
     }
 }
 
@@ -848,6 +934,7 @@ TEST_F(TiffStackExport, Refusals) {
         {"--format bin --compression lzw", "--compression, --display and --demosaic go with --format tiff"},
         {"--format png --display", "--compression, --display and --demosaic go with --format tiff"},
         {"--format bmp --demosaic", "--compression, --display and --demosaic go with --format tiff"},
+        {"--format bin --bigtiff", "--bigtiff goes with --format tiff"},
         {"--format tiff --out x.tif --display --demosaic", "--display and --demosaic exclude each other"},
         {"--format tiff --out x.tif --compression zip", "--compression takes none, deflate or lzw"},
         {"--format tiff --out x.tif --frames 2:1", "--frames takes A:B or A:B:S"},

@@ -93,6 +93,30 @@ TEST_F(Qmvtool, InfoReportsRefusals) {
     EXPECT_EQ(missing.err, "Can't open file (" + Path("nothing.qmv") + ")\n");
 }
 
+// A header that declares no frames: the loader refuses it without a word,
+// every command that opens a movie says why.
+TEST_F(Qmvtool, MovieWithoutFramesIsRefusedWithItsReason) {
+    QmvHeader h = MakeHeader(5, 3, 8, "");
+    h.NumFrames = 0;
+    const std::vector<qmvwriter::Frame> one = {{0.0, Bytes(15, 7)}};
+    const std::string empty = Write("empty.qmv", qmvwriter::BuildMovie(h, {}, false));
+    // Records follow, but the header declares none of them.
+    const std::string undeclared = Write("undeclared.qmv", qmvwriter::BuildMovie(h, one, false));
+    for (const std::string& path : {empty, undeclared}) {
+        for (const std::string& command :
+             {"info " + path, "export " + path + " --format bin --out " + dir_.string(),
+              "export " + path + " --format tiff --out " + Path("s.tif"), "trace " + path + " --region 0,0,2,2",
+              "profile " + path + " --line 0,0,4,2"}) {
+            SCOPED_TRACE(command);
+            const ToolRun r = Tool(command);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "Can't read '" + path + "': it holds no frames\n");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("s.tif")));
+}
+
 TEST_F(Qmvtool, UsageAndHelp) {
     struct Case {
         std::string args;
@@ -122,6 +146,31 @@ TEST_F(Qmvtool, UsageAndHelp) {
             EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
         }
     }
+}
+
+// qmvwrite, the test movies' writer: --help prints the usage and succeeds,
+// a wrong argument is a usage error.
+TEST_F(Qmvtool, MovieWriterHelp) {
+    struct Case {
+        std::string args;
+        int status;
+        bool usageOnStdout;
+    } cases[] = {
+        {"--help", 0, true},
+        {"-h", 0, true},
+        {Path("m.qmv") + " --help", 0, true},  // before anything is written
+        {"", 2, false},
+        {"--bogus", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string out = Path("out.txt"), err = Path("err.txt");
+        const int raw = std::system((std::string(QMVWRITE_PATH) + " " + c.args + " >" + out + " 2>" + err).c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+        EXPECT_EQ(Slurp(out).rfind("usage: qmvwrite OUT.qmv", 0) == 0, c.usageOnStdout) << Slurp(out);
+        EXPECT_EQ(Slurp(err).find("usage: qmvwrite OUT.qmv") != std::string::npos, !c.usageOnStdout) << Slurp(err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("m.qmv")));
 }
 
 // The version is the project's, the same as the viewer's version resource.

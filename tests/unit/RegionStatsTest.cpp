@@ -34,6 +34,8 @@ TEST(RegionStats, MatchTwoPassSumsOnFramesOfEveryDepth) {
         {12, 9, 6, {-3, -2, 6, 5}},    // over the top-left corner
         {12, 9, 6, {5, 4, 100, 100}},  // over the bottom-right corner
         {16, 16, 3, {15, 2, 1, 1}},    // one pixel, at the last corner
+        {12, 9, 6, {4, 5, 2, 1}},      // two pixels: the fewest with a deviation
+        {8, 7, 5, {6, 0, 1, 2}},       // two pixels, one above the other
         {16, 16, 3, {3, -10, 2, 40}},  // a column band through the frame
         {1, 4, 4, {1, 1, 2, 2}},       // one-bit samples take a byte each
     };
@@ -52,6 +54,9 @@ TEST(RegionStats, MatchTwoPassSumsOnFramesOfEveryDepth) {
         testsupport::ExpectStats(s, e);
         if (e.pixels == 1) {
             EXPECT_EQ(s.std, 0.0);
+        }
+        if (e.pixels == 2) {
+            EXPECT_GT(s.std, 0.0) << "two different samples";
         }
     }
 }

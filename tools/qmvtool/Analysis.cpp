@@ -166,7 +166,7 @@ bool LoadForAnalysis(const char* movie) {
         std::fprintf(stderr, "qmvtool: the path '%s' is longer than 255 characters\n", movie);
         return false;
     }
-    return OpenChosenMovie(movie, ViewerSettings) != 0;
+    return qmvtool::OpenMovie(movie);
 }
 
 // The value of --out; "" when taken, else the problem.

@@ -104,6 +104,13 @@ private:
     bool open_ = false;  // the count's line is not ended yet
 };
 
+// Loads the movie at `path` as File > Open does (OpenChosenMovie: a path
+// of up to 255 characters), or with the loader alone (`loaderOnly`, for
+// `info`). False after a message on stderr when it cannot: the loader's,
+// or for a header that declares no frames, which the loader refuses
+// without a word, "Can't read 'PATH': it holds no frames".
+bool OpenMovie(const char* path, bool loaderOnly = false);
+
 }  // namespace qmvtool
 
 // `qmvtool export ARGS`: returns the exit status.

@@ -26,6 +26,7 @@ constexpr const char* kExportUsage =
     "                      [--out DIR | --out FILE.tif] [--min V] [--max V]\n"
     "                      [--colmap grey|energy|duv] [--jobs N]\n"
     "                      [--compression none|deflate|lzw] [--display | --demosaic]\n"
+    "                      [--bigtiff]\n"
     "\n"
     "Writes frames of MOVIE as the viewer's export commands do, named\n"
     "SHOT_FRAME.ext (zSHOT_FRAME.ext for a negative shot):\n"
@@ -41,7 +42,7 @@ constexpr const char* kExportUsage =
     "       carries ImageJ's keys (frames, finterval: the mean frame interval)\n"
     "       and the movie header; every page its frame number and recorded\n"
     "       time (Frame=, Time=). Files that could pass 4 GB are written as\n"
-    "       BigTIFF.\n"
+    "       BigTIFF (which ImageJ does not read).\n"
     "\n"
     "Options:\n"
     "  --frame N    the frame to write, counted from 0 (default 0; tiff: all)\n"
@@ -54,12 +55,13 @@ constexpr const char* kExportUsage =
     "  --colmap M   colour map of monochrome movies: grey (default), energy, duv\n"
     "  --jobs N     frames read and decoded side by side, 1 to 256 (default: the\n"
     "               number of cores); the files are written in frame order\n"
-    "  --compression C  tiff: none (default), deflate or lzw, both lossless\n"
-    "               with the horizontal predictor\n"
+    "  --compression C  tiff: none (default), deflate (without a predictor) or\n"
+    "               lzw (with the horizontal predictor), both lossless\n"
     "  --display    tiff: pages of the display image (8-bit RGB) instead of\n"
     "               the raw samples\n"
     "  --demosaic   tiff, colour movies: the raw samples demosaicked into RGB\n"
     "               (unscaled, 8 or 16 bits) instead of the mosaic\n"
+    "  --bigtiff    tiff: write BigTIFF whatever the size\n"
     "\n"
     "Frames that cannot be read are reported on stderr and the exit status is 1\n"
     "after the others were written. A file that cannot be written stops the\n"
@@ -81,7 +83,8 @@ bool ParseFrames(const char* text, long long& first, long long& last, long long&
     const std::string a = t.substr(0, colon);
     const std::string b = t.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
     const std::string c = second == std::string::npos ? "1" : t.substr(second + 1);
-    return qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first) && qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last) &&
+    return qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first) &&
+           qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last) &&
            qmvtool::ParseNumber(c.c_str(), 1, UINT32_MAX, step) && first <= last;
 }
 
@@ -99,6 +102,7 @@ struct Options {
     bool compressionGiven = false;
     bool display = false;
     bool demosaic = false;
+    bool bigTiff = false;
     std::string out;
     long long min = -1, max = -1;
     int colMap = 0;
@@ -153,6 +157,8 @@ int Parse(int argc, char** argv, Options& o) {
             o.display = true;
         } else if (arg == "--demosaic") {
             o.demosaic = true;
+        } else if (arg == "--bigtiff") {
+            o.bigTiff = true;
         } else if (arg == "--out") {
             const char* v = value();
             if (!v) return problem("--out takes a folder");
@@ -193,6 +199,7 @@ int Parse(int argc, char** argv, Options& o) {
         return problem("--frame, --frames and --all exclude each other");
     if (!o.tiff && (o.compressionGiven || o.display || o.demosaic))
         return problem("--compression, --display and --demosaic go with --format tiff");
+    if (!o.tiff && o.bigTiff) return problem("--bigtiff goes with --format tiff");
     if (o.display && o.demosaic) return problem("--display and --demosaic exclude each other");
     if (o.tiff && o.out.empty()) return problem("--format tiff needs --out FILE.tif");
     return -1;
@@ -251,8 +258,7 @@ int ExportTiff(const Options& o, uint32_t first, uint32_t last, uint32_t step, R
     request.Compression = o.compression;
     request.ImageMin = ViewerSettings.ImageMin;
     request.ImageMax = ViewerSettings.ImageMax;
-    // A test may lower the size above which the file is BigTIFF.
-    if (const char* limit = std::getenv("QMV_BIGTIFF_ABOVE")) request.BigTiffAbove = std::strtoull(limit, nullptr, 10);
+    if (o.bigTiff) request.BigTiffAbove = 0;
     request.Done = [&report](uint32_t frame, FrameOutcome outcome, const std::string& reason) {
         report.Frame(frame, outcome, reason);
     };
@@ -294,7 +300,7 @@ int ExportCommand(int argc, char** argv) {
 
     // The settings of a first start: defaults, rescaled by the load.
     ViewerSettings.ColMap = o.colMap;
-    if (!OpenChosenMovie(o.movie, ViewerSettings)) return 1;
+    if (!qmvtool::OpenMovie(o.movie)) return 1;
     const long long lo = o.min >= 0 ? o.min : ViewerSettings.ImageMin.load();
     const long long hi = o.max >= 0 ? o.max : ViewerSettings.ImageMax.load();
     if (hi <= lo) {

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "base/Settings.h"
+#include "base/UserMessage.h"
 #include "base/Version.h"
 #include "movie/HeaderListing.h"
 #include "movie/MovieLoader.h"
 #include "qmvtool/Cli.h"
+#include "shell/Startup.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
@@ -67,7 +69,7 @@ int Info(int argc, char** argv) {
     const char* path;
     if (int rc = OneOperand(argc, argv, kInfoUsage, &path); rc >= 0) return rc;
     ShotNumber = 0;
-    if (LoadMovie(path) == 0) return 1;
+    if (!qmvtool::OpenMovie(path, true)) return 1;
     const std::string text = FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\n");
     std::fputs(text.c_str(), stdout);
     return 0;
@@ -85,6 +87,28 @@ int Demo(int argc, char** argv) {
 }
 
 }  // namespace
+
+namespace qmvtool {
+
+namespace {
+bool g_said = false;  // the loader has reported a message
+void SayOnStderr(const char* text) {
+    g_said = true;
+    std::fprintf(stderr, "%s\n", text);
+}
+}  // namespace
+
+bool OpenMovie(const char* path, bool loaderOnly) {
+    g_said = false;
+    const MessageSink before = SetMessageSink(SayOnStderr);
+    const bool loaded = loaderOnly ? LoadMovie(path) > 0 : OpenChosenMovie(path, ViewerSettings) != 0;
+    SetMessageSink(before);
+    if (!loaded && !g_said && MovieHeader.NumFrames == 0)
+        std::fprintf(stderr, "Can't read '%s': it holds no frames\n", path);
+    return loaded;
+}
+
+}  // namespace qmvtool
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage(kUsage, "missing command");

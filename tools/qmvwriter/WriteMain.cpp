@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "--size") {
             const char* x = value ? std::strchr(value, 'x') : nullptr;
             ok = x && Number(std::string(value, x).c_str(), 1, 8192, width) && Number(x + 1, 1, 8192, height);
