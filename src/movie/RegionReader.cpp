@@ -1,7 +1,6 @@
 #include "movie/RegionReader.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -55,19 +54,6 @@ AreaFault ReadRawArea(MovieFile& file, const FramePayload& payload, const FrameS
     return AreaFault::None;
 }
 
-// Why the whole frame of this payload is refused, as the viewer says it;
-// `areaReason` when the whole frame cannot be decoded here (no memory) or,
-// against expectation, decodes.
-std::string WholeFrameReason(const FramePayload& payload, const uint8_t* data, const FrameShape& shape, int threads,
-                             std::string areaReason) {
-    std::unique_ptr<uint8_t[]> whole(new (std::nothrow)
-                                         uint8_t[RawFrameBytes(shape.width, shape.height, shape.depth)]);
-    std::string reason;
-    if (whole && !DecodeJpeg2000Frame(payload.decoderFormat, data, payload.size, shape, whole.get(), threads, &reason))
-        return reason;
-    return areaReason.empty() ? std::string(kDamagedJpeg2000) : areaReason;
-}
-
 }  // namespace
 
 const char* AreaFaultText(AreaFault fault) {
@@ -104,10 +90,7 @@ AreaFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const Fram
     if (!GrowBuffer(buffer, bufferSize, payload.size))
         return Refuse(reason, AreaFault::NoMemory, NoMemoryReason(payload.size));
     if (file.ReadAt(payload.offset, buffer.get(), payload.size) != payload.size) return Unreadable(reason);
-    std::string areaReason;
-    if (DecodeJpeg2000Area(payload.decoderFormat, buffer.get(), payload.size, shape, area, dest, threads,
-                           reason ? &areaReason : nullptr))
-        return AreaFault::None;
-    if (reason) *reason = WholeFrameReason(payload, buffer.get(), shape, threads, std::move(areaReason));
-    return AreaFault::Undecodable;
+    return DecodeJpeg2000Area(payload.decoderFormat, buffer.get(), payload.size, shape, area, dest, threads, reason)
+               ? AreaFault::None
+               : AreaFault::Undecodable;
 }

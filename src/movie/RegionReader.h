@@ -49,9 +49,8 @@ const char* AreaFaultText(AreaFault fault);
 // own. `threads` is how many threads may decode a JPEG-2000 frame (see
 // DecodeJpeg2000Frame); 1 suits callers that read several frames side by
 // side. On a refusal `reason`, when given, says why in the words the
-// viewer gives for the same frame (FrameFault::Reason, the decoder's error
-// of the whole frame included): a damaged JPEG-2000 frame is then decoded
-// whole once more for them.
+// viewer gives for the same frame (FrameFault::Reason, with the decoder's
+// own error in brackets for damaged JPEG-2000 data).
 AreaFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
                         std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads = 1,
                         std::string* reason = nullptr);
