@@ -207,7 +207,7 @@ void CreateControls(HWND window) {
 void LayOutTexts(HWND window, int width) {
     HWND text = GetDlgItem(window, kTraceUnreadableId);
     RECT r;
-    GetWindowRect(text, &r);
+    if (!text || !GetWindowRect(text, &r)) return;
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     SetWindowPos(text, nullptr, 0, 0, std::max(0, width - kRowGap - static_cast<int>(r.left)), r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
