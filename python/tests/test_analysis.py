@@ -11,9 +11,11 @@ from conftest import run, tool
 from test_movie import KINDS, movie_of, records
 
 
-def csv_rows(text):
+def csv_rows(text, error_column=False):
     header, *lines = text.splitlines()
-    return header.split(","), [[float(v) for v in line.split(",")] for line in lines]
+    cut = -1 if error_column else None  # a trace's last field, empty for a frame read
+    assert not error_column or all(line.endswith(",") for line in lines)
+    return header.split(","), [[float(v) for v in line.split(",")[:cut]] for line in lines]
 
 
 @pytest.mark.parametrize("kind", ["raw 12-bit, odd size", "raw 8-bit", "JP2 12-bit", "Bayer 10-bit"])
@@ -21,8 +23,8 @@ def test_trace_and_profile_are_qmvtools(make_movie, kind):
     path = movie_of(make_movie, kind)
     movie = qmv.open(path)
     for options, frames in (([], slice(None)), (["--frames", "1:2"], slice(1, 3))):
-        columns, rows = csv_rows(run(tool("qmvtool"), "trace", path, "--region", "3,2,9,7", *options)[1])
-        assert columns == ["frame", "time_s", "pixels", "mean", "std", "min", "max"]
+        columns, rows = csv_rows(run(tool("qmvtool"), "trace", path, "--region", "3,2,9,7", *options)[1], True)
+        assert columns == ["frame", "time_s", "pixels", "mean", "std", "min", "max", "error"]
         table = movie.trace((3, 2, 9, 7), frames=frames)
         # The same doubles: the CSV's shortest texts read back exactly.
         assert len(table) == len(range(len(movie))[frames]) and table.astype(float).values.tolist() == rows

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -30,6 +31,29 @@ void Append(std::string& out, double value) {
     const auto r = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
                          : std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
+}
+
+// Text as it is.
+void Append(std::string& out, std::string_view text) {
+    out += text;
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line end.
+struct CsvField {
+    const std::string& text;
+};
+
+void Append(std::string& out, const CsvField& field) {
+    if (field.text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += field.text;
+        return;
+    }
+    out += '"';
+    for (char c : field.text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 // Appends the values separated by `separator` and ends the line.
@@ -64,17 +88,31 @@ std::string RegionStatsText(const RegionStats& stats) {
 }
 
 const char* TraceCsvHeader() {
-    return "frame,time_s,pixels,mean,std,min,max\n";
+    return "frame,time_s,pixels,mean,std,min,max,error\n";
 }
 
 void AppendTraceCsvLine(std::string& out, const TracePoint& point) {
     const RegionStats& s = point.stats;
-    AppendLine(out, ',', uint64_t{point.frame}, point.time, s.pixels, s.mean, s.std, uint64_t{s.min}, uint64_t{s.max});
+    AppendLine(out, ',', uint64_t{point.frame}, point.time, s.pixels, s.mean, s.std, uint64_t{s.min}, uint64_t{s.max},
+               std::string_view());
 }
 
-std::string TraceCsv(const std::vector<TracePoint>& points) {
+void AppendTraceCsvLine(std::string& out, const TraceFailure& failure) {
+    // No statistics: five empty fields.
+    AppendLine(out, ',', uint64_t{failure.frame}, failure.time, std::string_view(",,,,"),
+               CsvField{failure.reason});
+}
+
+std::string TraceCsv(const std::vector<TracePoint>& points, const std::vector<TraceFailure>& failures) {
     std::string out = TraceCsvHeader();
-    for (const TracePoint& p : points) AppendTraceCsvLine(out, p);
+    auto point = points.begin();
+    auto failure = failures.begin();
+    while (point != points.end() || failure != failures.end()) {
+        if (failure == failures.end() || (point != points.end() && point->frame < failure->frame))
+            AppendTraceCsvLine(out, *point++);
+        else
+            AppendTraceCsvLine(out, *failure++);
+    }
     return out;
 }
 

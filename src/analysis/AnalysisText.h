@@ -6,13 +6,16 @@
 // from 1e-5 up to 1e15, with an exponent ("1e-07", "1e+15") outside, "nan",
 // "inf" and "-inf" for the values that are no numbers. Lines end in "\n".
 //
-// The trace CSV, one line per frame read, in frame order:
-//   frame,time_s,pixels,mean,std,min,max
-//   0,-0.001,256,2047.5,12.345678901234567,2001,2090
+// The trace CSV, one line per frame, in frame order:
+//   frame,time_s,pixels,mean,std,min,max,error
+//   0,-0.001,256,2047.5,12.345678901234567,2001,2090,
+//   1,0,,,,,,the JPEG-2000 data is damaged
 // frame: the frame's number from 0; time_s: its time in seconds as the
 // movie records it (relative to the trigger); pixels, mean, std, min, max:
-// the region's statistics (RegionStats). Frames that could not be read have
-// no line.
+// the region's statistics (RegionStats); error: empty for a frame read, else
+// why it could not be read, in the words the viewer gives for that frame
+// (its statistics are then empty). A text that holds a comma, a quote or a
+// line end is quoted as CSV quotes it ("...", a quote doubled).
 //
 // The profile CSV, one line per point from the line's start:
 //   position,x,y,value
@@ -27,6 +30,7 @@
 
 #include "analysis/LineProfile.h"
 #include "analysis/RegionStats.h"
+#include "movie/RegionReader.h"
 
 // The shortest text that reads back as `value` (see above).
 std::string NumberText(double value);
@@ -47,12 +51,22 @@ struct TracePoint {
     RegionStats stats;
 };
 
-// "frame,time_s,pixels,mean,std,min,max\n"
+// A frame of a time trace that could not be read.
+struct TraceFailure {
+    uint32_t frame = 0;
+    double time = 0;                    // seconds, as recorded
+    AreaFault fault = AreaFault::None;  // the kind of fault
+    std::string reason;                 // why, in the viewer's words (FrameFault::Reason)
+};
+
+// "frame,time_s,pixels,mean,std,min,max,error\n"
 const char* TraceCsvHeader();
-// Appends the point's line.
+// Appends the frame's line.
 void AppendTraceCsvLine(std::string& out, const TracePoint& point);
-// The header and a line for each point, in the order given.
-std::string TraceCsv(const std::vector<TracePoint>& points);
+void AppendTraceCsvLine(std::string& out, const TraceFailure& failure);
+// The header and a line for each frame, read or not, in frame order (each
+// list in frame order).
+std::string TraceCsv(const std::vector<TracePoint>& points, const std::vector<TraceFailure>& failures = {});
 
 // "position,x,y,value\n"
 const char* ProfileCsvHeader();

@@ -41,11 +41,18 @@ bool CopyLoadedMovie(uint32_t first, uint32_t last, MovieFrames& out) {
 AreaFault AreaReader::Read(MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area,
                            int threads) {
     view_ = RawView{};
-    if (!movie.Holds(frame)) return AreaFault::ReadFailed;
+    reason_.clear();
+    if (!movie.Holds(frame)) {
+        reason_ = kNoSuchFrame;
+        return AreaFault::ReadFailed;
+    }
     const uint64_t bytes = area.Pixels() * BytesPerSample(movie.shape.depth);
-    if (!GrowBuffer(samples_, samplesSize_, bytes)) return AreaFault::NoMemory;
-    const AreaFault fault =
-        ReadFrameArea(file, movie.Payload(frame), movie.shape, area, buffer_, bufferSize_, samples_.get(), threads);
+    if (!GrowBuffer(samples_, samplesSize_, bytes)) {
+        reason_ = NoMemoryReason(bytes);
+        return AreaFault::NoMemory;
+    }
+    const AreaFault fault = ReadFrameArea(file, movie.Payload(frame), movie.shape, area, buffer_, bufferSize_,
+                                          samples_.get(), threads, &reason_);
     if (fault == AreaFault::None)
         view_ = {samples_.get(), area.width, area.height, uint64_t{area.width} * BytesPerSample(movie.shape.depth),
                  movie.shape.depth};

@@ -49,9 +49,11 @@ class AreaReader {
 public:
     // Reads `area` (inside the frame) of frame `frame` (one that `movie`
     // Holds) from `file`, the movie's file open for reading. On success
-    // View() shows the samples until the next read.
+    // View() shows the samples until the next read; on a refusal Reason()
+    // says why, in the words the viewer gives for that frame.
     AreaFault Read(MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area, int threads = 1);
     const RawView& View() const { return view_; }
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::unique_ptr<uint8_t[]> buffer_;  // payload or rows read at once
@@ -59,4 +61,5 @@ private:
     std::unique_ptr<uint8_t[]> samples_;  // the area's samples
     uint64_t samplesSize_ = 0;
     RawView view_;
+    std::string reason_;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 AreaFault ProfileMovieFrame(const MovieFrames& movie, uint32_t frame, const PixelLine& line,
-                            std::vector<ProfileSample>& samples) {
+                            std::vector<ProfileSample>& samples, std::string* reason) {
     LinePoints(line, movie.shape.width, movie.shape.height, samples);
     if (samples.empty()) return AreaFault::None;
     uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
@@ -19,6 +19,7 @@ AreaFault ProfileMovieFrame(const MovieFrames& movie, uint32_t frame, const Pixe
     AreaFault fault = AreaFault::Unopened;
     if (file.Open(movie.path.c_str())) fault = reader.Read(file, movie, frame, box, 0);
     if (fault != AreaFault::None) {
+        if (reason) *reason = fault == AreaFault::Unopened ? std::string(kFileUnopenable) : reader.Reason();
         samples.clear();
         return fault;
     }

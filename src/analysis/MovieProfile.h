@@ -2,6 +2,7 @@
 // only the rectangle that the line's points span is read.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "analysis/LineProfile.h"
@@ -10,6 +11,7 @@
 // Samples `line` on frame `frame` (one that `movie` Holds) as SampleLine
 // does on a whole frame. A line that misses the frame gives no samples and
 // AreaFault::None; a frame that cannot be read gives its fault and no
-// samples. A JPEG-2000 frame is decoded on every core.
+// samples, and `reason`, when given, says why in the viewer's words. A
+// JPEG-2000 frame is decoded on every core.
 AreaFault ProfileMovieFrame(const MovieFrames& movie, uint32_t frame, const PixelLine& line,
-                            std::vector<ProfileSample>& samples);
+                            std::vector<ProfileSample>& samples, std::string* reason = nullptr);

@@ -1,5 +1,7 @@
 #include "analysis/RegionReadout.h"
 
+#include <algorithm>
+
 #include "analysis/AnalysisText.h"
 
 RegionStats StatsOfRegion(const uint8_t* raw, uint32_t width, uint32_t height, uint16_t depth, const PixelRect& region) {
@@ -22,7 +24,18 @@ std::string TraceProgressText(uint32_t done, uint32_t total, bool cancelled) {
            (cancelled ? ", cancelled" : "");
 }
 
-std::string UnreadableFramesText(uint32_t unreadable) {
-    if (unreadable == 0) return "";
-    return std::to_string(unreadable) + (unreadable == 1 ? " frame" : " frames") + " could not be read";
+std::string UnreadableFramesText(const std::vector<TraceFailure>& failures) {
+    if (failures.empty()) return "";
+    if (failures.size() == 1)
+        return "frame " + std::to_string(failures[0].frame) + " could not be read: " + failures[0].reason;
+    std::string text = std::to_string(failures.size()) + " frames could not be read: ";
+    const size_t named = std::min(failures.size(), kNamedUnreadable);
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(failures[i].frame);
+        // The reason once, after the last of the frames in a row that share it.
+        if (i + 1 == named || failures[i + 1].reason != failures[i].reason) text += " (" + failures[i].reason + ")";
+    }
+    if (failures.size() > named) text += " and " + std::to_string(failures.size() - named) + " more";
+    return text;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "analysis/AnalysisText.h"
 #include "analysis/RegionStats.h"
 
 // The statistics of the part of `region` inside a raw frame of `width` x
@@ -17,6 +19,11 @@ RegionStats StatsOfRegion(const uint8_t* raw, uint32_t width, uint32_t height, u
 std::string RegionStatusText(const PixelRect& region, const RegionStats& stats);
 
 // The trace window's lines: "812 of 2000 frames" (with ", cancelled" when
-// stopped early), and "3 frames could not be read" ("" when all could).
+// stopped early), and the frames that could not be read ("" when all
+// could): "frame 7 could not be read: REASON" for one; for more, their
+// count and the first kNamedUnreadable by number with their reasons, a
+// reason after the frames it holds for, the rest as a count:
+// "5 frames could not be read: 3, 7 (REASON), 9 (OTHER REASON) and 2 more".
+inline constexpr size_t kNamedUnreadable = 3;
 std::string TraceProgressText(uint32_t done, uint32_t total, bool cancelled);
-std::string UnreadableFramesText(uint32_t unreadable);
+std::string UnreadableFramesText(const std::vector<TraceFailure>& failures);

@@ -22,25 +22,26 @@ unsigned DefaultJobs() {
 struct Slot {
     bool ready = false;
     AreaFault fault = AreaFault::None;
+    std::string reason;  // of a fault
     RegionStats stats;
 };
 
-// Reads and measures one frame.
-AreaFault Measure(AreaReader& reader, MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area,
-                  RegionStats& stats) {
-    const AreaFault fault = reader.Read(file, movie, frame, area);
-    stats = fault == AreaFault::None ? ComputeRegionStats(reader.View()) : RegionStats{};
-    return fault;
+// Reads and measures one frame into `slot`.
+void Measure(AreaReader& reader, MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area,
+             Slot& slot) {
+    slot.fault = reader.Read(file, movie, frame, area);
+    slot.stats = slot.fault == AreaFault::None ? ComputeRegionStats(reader.View()) : RegionStats{};
+    slot.reason = slot.fault == AreaFault::None ? std::string() : reader.Reason();
 }
 
 // Hands one frame's result to the sink and counts it.
-void Deliver(const MovieFrames& movie, uint32_t frame, const Slot& slot, const TraceSink& sink, TraceOutcome& out) {
+void Deliver(const MovieFrames& movie, uint32_t frame, Slot& slot, const TraceSink& sink, TraceOutcome& out) {
     if (slot.fault == AreaFault::None) {
         ++out.read;
         if (sink.point) sink.point({frame, movie.Time(frame), slot.stats});
     } else {
         ++out.unreadable;
-        if (sink.failure) sink.failure({frame, slot.fault});
+        if (sink.failure) sink.failure({frame, movie.Time(frame), slot.fault, std::move(slot.reason)});
     }
     if (sink.progress) sink.progress(out.read + out.unreadable, out.total);
 }
@@ -64,10 +65,10 @@ public:
                 i = next_++;
             }
             Slot result;
-            result.fault = Measure(reader, file_, movie_, first_ + i, area_, result.stats);
+            Measure(reader, file_, movie_, first_ + i, area_, result);
             result.ready = true;
             std::lock_guard<std::mutex> lock(mutex_);
-            ring_[i % ring_.size()] = result;
+            ring_[i % ring_.size()] = std::move(result);
             ready_.notify_one();
         }
     }
@@ -82,7 +83,7 @@ public:
                 Slot& s = ring_[i % ring_.size()];
                 while (!s.ready && !cancel_.Cancelled()) ready_.wait_for(lock, kCancelPoll);
                 if (!s.ready) break;
-                slot = s;
+                slot = std::move(s);
                 s.ready = false;
                 ++handed_;
                 room_.notify_one();
@@ -154,7 +155,7 @@ TraceOutcome RunTrace(const MovieFrames& movie, const TraceRequest& request, con
         AreaReader reader;
         for (uint32_t frame = first; frame <= last && !cancel.Cancelled(); ++frame) {
             Slot slot;
-            slot.fault = Measure(reader, file, movie, frame, out.area, slot.stats);
+            Measure(reader, file, movie, frame, out.area, slot);
             Deliver(movie, frame, slot, sink, out);
         }
     }
@@ -217,6 +218,13 @@ size_t BackgroundTrace::CopyPoints(size_t from, std::vector<TracePoint>& out) co
     if (from >= points_.size()) return 0;
     out.insert(out.end(), points_.begin() + static_cast<ptrdiff_t>(from), points_.end());
     return points_.size() - from;
+}
+
+size_t BackgroundTrace::CopyFailures(size_t from, std::vector<TraceFailure>& out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (from >= failures_.size()) return 0;
+    out.insert(out.end(), failures_.begin() + static_cast<ptrdiff_t>(from), failures_.end());
+    return failures_.size() - from;
 }
 
 std::vector<TraceFailure> BackgroundTrace::Failures() const {

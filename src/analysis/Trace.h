@@ -1,7 +1,7 @@
 // A region's time trace: the statistics of one rectangle of every frame in
 // a range, read (only the rectangle) and measured on worker threads and
-// handed over in frame order. Frames that cannot be read are left out and
-// reported with their reason, never given as zeros. A trace can be
+// handed over in frame order. Frames that cannot be read are handed over as
+// failures with their reason, never given as zeros. A trace can be
 // cancelled between frames; no thread outlives the call (RunTrace) or the
 // object (BackgroundTrace) that started it.
 #pragma once
@@ -23,21 +23,16 @@
 struct TraceRequest {
     PixelRect region;            // clipped to the frame
     uint32_t first = 0;          // frames first to last of the movie, both included,
-    uint32_t last = UINT32_MAX;  // cut to the frames the MovieFrames holds
+    uint32_t last = UINT32_MAX;  // cut to the frames the MovieFrames holds (a first
+                                 // before them is raised to its first)
     unsigned jobs = 0;           // worker threads; 0: one per core
-};
-
-// A frame that could not be read.
-struct TraceFailure {
-    uint32_t frame = 0;
-    AreaFault fault = AreaFault::None;  // AreaFaultText tells why
 };
 
 // What the caller hears, on the thread that runs the trace, in frame order.
 // Each may be left empty.
 struct TraceSink {
     std::function<void(const TracePoint&)> point;                 // a frame read and measured
-    std::function<void(const TraceFailure&)> failure;             // a frame that could not be read
+    std::function<void(const TraceFailure&)> failure;             // a frame that could not be read, and why
     std::function<void(uint32_t done, uint32_t total)> progress;  // after each frame of either kind
 };
 
@@ -93,6 +88,8 @@ public:
     // Appends the points from number `from` on (counted from 0 in frame
     // order) to `out`; returns how many it appended.
     size_t CopyPoints(size_t from, std::vector<TracePoint>& out) const;
+    // The same for the frames that could not be read.
+    size_t CopyFailures(size_t from, std::vector<TraceFailure>& out) const;
     std::vector<TraceFailure> Failures() const;
 
 private:

@@ -21,14 +21,19 @@ HWND TraceWindow = nullptr;
 
 namespace {
 
-constexpr UINT kChangedMessage = WM_APP + 3;  // the trace has new frames, or ended
-constexpr int kBarHeight = 58;                // the two rows of controls above the plot
+constexpr int kBarHeight = 82;  // the three rows of controls and texts above the plot
+constexpr int kRowGap = 6;      // from a text's right end to the window's edge
 constexpr COLORREF kBandColour = RGB(200, 216, 240);
 constexpr COLORREF kMeanColour = RGB(0, 64, 192);
 constexpr COLORREF kMarkerColour = RGB(224, 0, 0);
 
 std::unique_ptr<BackgroundTrace> g_trace;
+// Counts the traces started or forgotten. A trace's messages carry the
+// count of its start: those of a trace since forgotten (still queued when
+// it was stopped) are dropped, so they cannot bring its frames back.
+WPARAM g_generation = 0;
 std::vector<TracePoint> g_points;
+std::vector<TraceFailure> g_failures;
 std::vector<double> g_times;  // the movie's frame times, for the axis
 TraceAxis g_axis;
 double g_low = INFINITY, g_high = -INFINITY;  // of the points' min and max
@@ -45,7 +50,7 @@ void EnableControls() {
     const bool running = g_status.running;
     EnableWindow(GetDlgItem(TraceWindow, kTraceCancelId), running);
     EnableWindow(GetDlgItem(TraceWindow, kTraceComputeId), !running);
-    const bool done = g_started && !running && !g_points.empty();
+    const bool done = g_started && !running && (!g_points.empty() || !g_failures.empty());
     EnableWindow(GetDlgItem(TraceWindow, kTraceSaveId), done);
     EnableWindow(GetDlgItem(TraceWindow, kTraceCopyId), done);
 }
@@ -63,16 +68,33 @@ void RepaintPlot() {
     InvalidateRect(TraceWindow, &bounds, FALSE);
 }
 
-// The fields show the whole movie.
+// The time axis over frames `first` to `last` of the movie loaded (none:
+// an empty axis).
+void SetAxis(uint32_t first, uint32_t last) {
+    const uint32_t count = FileLoaded ? std::min(MovieHeader.NumFrames, FrameIndex.Capacity) : 0;
+    if (count == 0 || first > last || last >= count) {
+        g_times.clear();
+        g_axis = TraceAxis{};
+        return;
+    }
+    g_times.assign(FrameIndex.Times.get(), FrameIndex.Times.get() + count);
+    g_axis.SetFrames(g_times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
+}
+
+// The fields and the time axis show the whole movie.
 void ShowWholeMovie() {
     const uint32_t frames = FileLoaded ? MovieHeader.NumFrames : 0;
     SetDlgItemInt(TraceWindow, kTraceFromId, 0, FALSE);
     SetDlgItemInt(TraceWindow, kTraceToId, frames > 0 ? frames - 1 : 0, FALSE);
+    const uint32_t indexed = FileLoaded ? std::min(frames, FrameIndex.Capacity) : 0;
+    SetAxis(0, indexed > 0 ? indexed - 1 : 0);
 }
 
 void Forget() {
     if (g_trace) g_trace->Stop();
+    ++g_generation;
     g_points.clear();
+    g_failures.clear();
     g_low = INFINITY;
     g_high = -INFINITY;
     g_status = {};
@@ -84,6 +106,7 @@ void TakeNewPoints() {
     if (!g_trace || !TraceWindow) return;
     const size_t before = g_points.size();
     g_trace->CopyPoints(before, g_points);
+    g_trace->CopyFailures(g_failures.size(), g_failures);
     for (size_t i = before; i < g_points.size(); ++i) {
         g_low = std::min(g_low, double(g_points[i].stats.min));
         g_high = std::max(g_high, double(g_points[i].stats.max));
@@ -94,7 +117,7 @@ void TakeNewPoints() {
     std::string progress = TraceProgressText(g_status.done, g_status.total, g_status.finished && g_status.outcome.cancelled);
     if (g_status.finished && !g_status.outcome.ran) progress = "Not traced: " + g_status.outcome.problem;
     SetText(kTraceStatusId, progress);
-    SetText(kTraceUnreadableId, UnreadableFramesText(g_status.unreadable));
+    SetText(kTraceUnreadableId, UnreadableFramesText(g_failures));
     EnableControls();
     RepaintPlot();
 }
@@ -176,7 +199,18 @@ void CreateControls(HWND window) {
     AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 452, 5, 56, kTraceCopyId);
     AddControl(window, PROGRESS_CLASSA, "", 0, 6, 32, 160, kTraceProgressId);
     AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 172, 32, 220, kTraceStatusId);
-    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 396, 32, 240, kTraceUnreadableId);
+    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, 6, 56, 600,
+               kTraceUnreadableId);
+}
+
+// The frames that could not be read get the window's width.
+void LayOutTexts(HWND window, int width) {
+    HWND text = GetDlgItem(window, kTraceUnreadableId);
+    RECT r;
+    if (!text || !GetWindowRect(text, &r)) return;
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    SetWindowPos(text, nullptr, 0, 0, std::max(0, width - kRowGap - static_cast<int>(r.left)), r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -189,8 +223,8 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             ShowWholeMovie();
             EnableControls();
             return 0;
-        case kChangedMessage:
-            TakeNewPoints();
+        case kTraceChangedMessage:
+            if (wParam == g_generation) TakeNewPoints();
             return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
@@ -201,11 +235,13 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                     if (g_trace) g_trace->Cancel();
                     return 0;
                 case kTraceSaveId:
-                    if (std::string path; !g_points.empty() && ChooseCsvPath(window, "trace.csv", path))
+                    if (std::string path;
+                        (!g_points.empty() || !g_failures.empty()) && ChooseCsvPath(window, "trace.csv", path))
                         SaveTraceCsv(path.c_str());
                     return 0;
                 case kTraceCopyId:
-                    if (!g_points.empty()) CopyTextToClipboard(window, TraceCsv(g_points));
+                    if (!g_points.empty() || !g_failures.empty())
+                        CopyTextToClipboard(window, TraceCsv(g_points, g_failures));
                     return 0;
                 case IDOK:
                     StartTrace();
@@ -217,6 +253,7 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                     return 0;
             }
         case WM_SIZE:
+            LayOutTexts(window, LOWORD(lParam));
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_PAINT:
@@ -267,7 +304,7 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 void ShowTraceWindow() {
     const bool open = TraceWindow != nullptr;
-    if (OpenToolWindow(TraceWindow, kTraceWindowClass, TraceProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, "Time trace",
+    if (OpenToolWindow(TraceWindow, kTraceWindowClass, TraceProc, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, kTraceTitle,
                        660, 400) &&
         !open)
         StartTrace();
@@ -294,8 +331,7 @@ void StartTrace() {
     SetDlgItemInt(TraceWindow, kTraceFromId, first, FALSE);
     SetDlgItemInt(TraceWindow, kTraceToId, last, FALSE);
 
-    g_times.assign(FrameIndex.Times.get(), FrameIndex.Times.get() + count);
-    g_axis.SetFrames(g_times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
+    SetAxis(first, last);
     MovieFrames movie;
     if (!CopyLoadedMovie(first, last, movie)) {
         SetText(kTraceStatusId, "Not traced: the movie's frames could not be listed.");
@@ -307,7 +343,9 @@ void StartTrace() {
     request.first = first;
     request.last = last;
     HWND window = TraceWindow;
-    g_started = g_trace->Start(std::move(movie), request, [window] { PostMessageA(window, kChangedMessage, 0, 0); });
+    const WPARAM generation = g_generation;
+    g_started = g_trace->Start(std::move(movie), request,
+                               [window, generation] { PostMessageA(window, kTraceChangedMessage, generation, 0); });
     g_status = g_trace->GetStatus();
     const std::string what = std::to_string(region->width) + " x " + std::to_string(region->height) + " at " +
                              std::to_string(region->x) + ", " + std::to_string(region->y);
@@ -330,6 +368,9 @@ void TraceMovieChanged() {
     const bool had = g_started;
     Forget();
     ShowWholeMovie();
+    // Nothing of the movie before stays: an empty plot over this movie's
+    // frames (ShowWholeMovie), under the plain title.
+    SetWindowTextA(TraceWindow, kTraceTitle);
     SetText(kTraceStatusId, had ? "Another movie: Compute traces the region in it." : "");
     SetText(kTraceUnreadableId, "");
     SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETPOS, 0, 0);
@@ -338,12 +379,20 @@ void TraceMovieChanged() {
 }
 
 bool SaveTraceCsv(const char* path) {
-    return TraceWindow && g_started && !g_status.running && !g_points.empty() &&
-           WriteCsvFile(TraceWindow, path, TraceCsv(g_points));
+    return TraceWindow && g_started && !g_status.running && (!g_points.empty() || !g_failures.empty()) &&
+           WriteCsvFile(TraceWindow, path, TraceCsv(g_points, g_failures));
 }
 
 const std::vector<TracePoint>& TracePoints() {
     return g_points;
+}
+
+const std::vector<TraceFailure>& TraceFailures() {
+    return g_failures;
+}
+
+const TraceAxis& TraceTimeAxis() {
+    return g_axis;
 }
 
 bool TraceRunning() {
@@ -351,7 +400,7 @@ bool TraceRunning() {
 }
 
 uint32_t TraceUnreadable() {
-    return g_status.unreadable;
+    return static_cast<uint32_t>(g_failures.size());
 }
 
 RECT TracePlotArea() {

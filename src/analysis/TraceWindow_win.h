@@ -20,6 +20,7 @@
 
 
 inline constexpr const char* kTraceWindowClass = "QMVtrace";
+inline constexpr const char* kTraceTitle = "Time trace";  // before a trace, and for another movie
 inline constexpr int kTraceFromId = 1101;
 inline constexpr int kTraceToId = 1102;
 inline constexpr int kTraceComputeId = 1103;
@@ -29,6 +30,9 @@ inline constexpr int kTraceCopyId = 1106;
 inline constexpr int kTraceProgressId = 1107;
 inline constexpr int kTraceStatusId = 1108;
 inline constexpr int kTraceUnreadableId = 1109;
+// Posted by a running trace to the window when frames have come in or it
+// ended; wParam tells which trace.
+inline constexpr UINT kTraceChangedMessage = WM_APP + 3;
 
 extern HWND TraceWindow;  // while it is open, else null
 
@@ -47,10 +51,13 @@ void TraceMovieChanged();
 bool SaveTraceCsv(const char* path);
 
 // What the window holds: the points come in so far, whether the trace is
-// running, and the frames that could not be read.
+// running, the frames that could not be read (their count and themselves)
+// and the time axis of the plot.
 const std::vector<TracePoint>& TracePoints();
 bool TraceRunning();
 uint32_t TraceUnreadable();
+const std::vector<TraceFailure>& TraceFailures();
+const TraceAxis& TraceTimeAxis();
 // The client rectangle of the plot area and the frame its marker shows.
 RECT TracePlotArea();
 int TraceMarkerFrame();

@@ -41,33 +41,31 @@ struct FrameSource {
 bool ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize, uint8_t* raw,
                  FrameFault* fault) {
     PhaseTimer reading(FramePhase::FileRead);
-    if (!FileIsReadable(source.path)) return FileLost(fault, "the movie's file cannot be read any more");
+    if (!FileIsReadable(source.path)) return FileLost(fault, kFileUnreadable);
     MovieFile file;
-    if (!file.Open(source.path, true)) return FileLost(fault, "the movie's file cannot be opened any more");
+    if (!file.Open(source.path, true)) return FileLost(fault, kFileUnopenable);
     // The whole payload must be there, as when the movie was loaded: a file
     // cut short since then has lost the frame, even where a frame's worth of
     // bytes is still left.
     if (!LiesWithinFile(source.offset, source.size, file.Size()))
-        return FileLost(fault, "the movie's file has been cut short since it was opened");
+        return FileLost(fault, kFileCutShort);
 
     if (source.kind == CodecKind::Raw) {
         // A payload shorter than a frame cannot fill it; the bytes after a
         // frame's worth in a longer one are not pixels of this frame.
         if (source.size < source.frameBytes)
-            return Fail(fault, false,
-                        "its record holds " + std::to_string(source.size) + " bytes, a frame needs " +
-                            std::to_string(source.frameBytes));
+            return Fail(fault, false, ShortRecordReason(source.size, source.frameBytes));
         if (file.ReadAt(source.offset, raw, source.frameBytes) != source.frameBytes)
-            return FileLost(fault, "the movie's file cannot be read any more");
+            return FileLost(fault, kFileUnreadable);
         return true;
     }
 
     // A compressed payload may be larger than a raw frame (small frames,
     // noise); the buffer grows for it.
     if (!GrowBuffer(payload, payloadSize, source.size))
-        return Fail(fault, false, "there is not enough memory for its " + std::to_string(source.size) + " bytes");
+        return Fail(fault, false, NoMemoryReason(source.size));
     if (file.ReadAt(source.offset, payload.get(), source.size) != source.size)
-        return FileLost(fault, "the movie's file cannot be read any more");
+        return FileLost(fault, kFileUnreadable);
     file.Close();
     reading.Stop();
     std::string reason;
@@ -79,10 +77,18 @@ bool ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload,
 
 }  // namespace
 
+std::string ShortRecordReason(uint32_t recordBytes, uint64_t frameBytes) {
+    return "its record holds " + std::to_string(recordBytes) + " bytes, a frame needs " + std::to_string(frameBytes);
+}
+
+std::string NoMemoryReason(uint64_t bytes) {
+    return "there is not enough memory for its " + std::to_string(bytes) + " bytes";
+}
+
 bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, FrameFault* fault, int threads) {
     if (index >= movie.FrameCount() || index >= movie.Offsets.size())
-        return Fail(fault, true, "the movie has no such frame");
+        return Fail(fault, true, kNoSuchFrame);
     const FrameSource source{movie.Path.c_str(),
                              movie.Offsets[index],
                              movie.Sizes[index],
@@ -96,7 +102,7 @@ bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::uniq
 
 bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, uint8_t* raw, FrameFault* fault) {
-    if (index >= MovieHeader.NumFrames) return Fail(fault, true, "the movie has no such frame");
+    if (index >= MovieHeader.NumFrames) return Fail(fault, true, kNoSuchFrame);
     const FrameSource source{path,
                              FrameIndex.Offsets[index],
                              FrameIndex.Sizes[index],

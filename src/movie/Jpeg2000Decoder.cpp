@@ -215,6 +215,6 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
 }
 
 bool DecodeJpeg2000Area(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
-                        const FrameRect& area, uint8_t* dest, int threads) {
-    return Decode(decoderFormat, data, size, shape, &area, dest, threads, nullptr);
+                        const FrameRect& area, uint8_t* dest, int threads, std::string* reason) {
+    return Decode(decoderFormat, data, size, shape, &area, dest, threads, reason);
 }

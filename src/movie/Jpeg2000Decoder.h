@@ -43,5 +43,6 @@ bool DecodeJpeg2000Frame(int decoderFormat, const uint8_t* data, uint32_t size, 
 // layout. The payload passes the same checks as for DecodeJpeg2000Frame;
 // the decoder then works only on the tiles and code blocks that meet the
 // area. The samples equal those of the whole frame decoded and cropped.
+// On a refusal `reason`, when given, says why, as for the whole frame.
 bool DecodeJpeg2000Area(int decoderFormat, const uint8_t* data, uint32_t size, const FrameShape& shape,
-                        const FrameRect& area, uint8_t* dest, int threads = 0);
+                        const FrameRect& area, uint8_t* dest, int threads = 0, std::string* reason = nullptr);

@@ -57,6 +57,17 @@ struct FrameFault {
     std::string Reason;
 };
 
+// The reasons a frame cannot be read, in words that follow "frame N cannot
+// be shown: ": every reader of frames (whole or a part) says them alike.
+inline constexpr const char* kFileUnreadable = "the movie's file cannot be read any more";
+inline constexpr const char* kFileUnopenable = "the movie's file cannot be opened any more";
+inline constexpr const char* kFileCutShort = "the movie's file has been cut short since it was opened";
+inline constexpr const char* kNoSuchFrame = "the movie has no such frame";
+// "its record holds 99 bytes, a frame needs 100".
+std::string ShortRecordReason(uint32_t recordBytes, uint64_t frameBytes);
+// "there is not enough memory for its 5000 bytes".
+std::string NoMemoryReason(uint64_t bytes);
+
 // Reads frame `index` of `movie` into `raw`, which holds movie.FrameBytes
 // bytes: the payload as it is, or decoded. A compressed payload is read
 // into `payload` (`payloadSize` bytes, grown as needed, never shrunk), the

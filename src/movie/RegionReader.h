@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "movie/CodestreamCheck.h"
 #include "movie/FrameRect.h"
@@ -32,8 +33,10 @@ enum class AreaFault {
     Unopened,     // the movie file could not be opened
 };
 
-// A short English text for the fault: "its data lies beyond the end of the
-// file", ...; empty for None.
+// A short English text for the fault, in the words of the frame reader
+// (FrameFault::Reason) without its numbers: "the movie's file has been cut
+// short since it was opened", "the JPEG-2000 data is damaged", ...; empty
+// for None.
 const char* AreaFaultText(AreaFault fault);
 
 // Reads `area` (inside `shape`) of the frame at `payload` in `file` into
@@ -45,6 +48,9 @@ const char* AreaFaultText(AreaFault fault);
 // may read from one open file at the same time, each with buffers of its
 // own. `threads` is how many threads may decode a JPEG-2000 frame (see
 // DecodeJpeg2000Frame); 1 suits callers that read several frames side by
-// side.
+// side. On a refusal `reason`, when given, says why in the words the
+// viewer gives for the same frame (FrameFault::Reason, with the decoder's
+// own error in brackets for damaged JPEG-2000 data).
 AreaFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
-                        std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads = 1);
+                        std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads = 1,
+                        std::string* reason = nullptr);

@@ -1,6 +1,7 @@
 // Exports in the background: the job model (progress, cancel, time left),
 // and the export itself, which reads a copy of the movie taken at its start
-// and leaves no partial file when it is cancelled or fails.
+// and leaves no partial file when it is cancelled or fails. The tests that
+// run a job are bounded in time: one that never ends fails within a minute.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,18 +24,18 @@
 
 namespace {
 
+using testsupport::Changes;
+using testsupport::ChecksWithin;
 using testsupport::ViewerTest;
 
-// Waits up to 20 s for the job to finish.
+constexpr double kBound = 60;  // seconds a test may take
+
+// Waits, woken by the job's changes, until the job has finished (at most a
+// minute), and gives its status.
 template <class Job>
-BackgroundJob::Status WaitForEnd(const Job& job) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    BackgroundJob::Status status = job.GetStatus();
-    while (!status.finished && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        status = job.GetStatus();
-    }
-    return status;
+BackgroundJob::Status WaitForEnd(Changes& changes, const Job& job) {
+    changes.WaitUntil([&] { return job.GetStatus().finished; });
+    return job.GetStatus();
 }
 
 // Holds a thread at a point until the test lets it go on.
@@ -64,62 +65,69 @@ private:
 };
 
 TEST(BackgroundJob, TellsProgressAndEndsWithTheWorksNote) {
-    BackgroundJob job;
-    std::atomic<int> told{0};
-    Gate gate;
-    ASSERT_TRUE(job.Start(
-        [&](BackgroundJob& j) {
-            for (uint64_t i = 1; i <= 10; ++i) {
-                j.Progress(i, 10);
-                if (i == 4) gate.Arrive();
-            }
-            return std::string("ten steps");
-        },
-        [&] { ++told; }));
-    ASSERT_TRUE(gate.WaitForArrival());
-    BackgroundJob::Status status = job.GetStatus();
-    EXPECT_TRUE(status.running);
-    EXPECT_FALSE(status.finished);
-    EXPECT_EQ(status.done, 4u);
-    EXPECT_EQ(status.total, 10u);
-    EXPECT_GE(told, 1) << "the first step is told at once";
-    gate.Open();
-    status = WaitForEnd(job);
-    EXPECT_TRUE(status.finished);
-    EXPECT_FALSE(status.running);
-    EXPECT_FALSE(status.cancelled);
-    EXPECT_EQ(status.done, 10u);
-    EXPECT_EQ(status.note, "ten steps");
-    job.Stop();
-    EXPECT_GE(told, 2) << "and the end";
+    ChecksWithin(kBound, [] {
+        Changes changes;
+        BackgroundJob job;
+        Gate gate;
+        ASSERT_TRUE(job.Start(
+            [&](BackgroundJob& j) {
+                for (uint64_t i = 1; i <= 10; ++i) {
+                    j.Progress(i, 10);
+                    if (i == 4) gate.Arrive();
+                }
+                return std::string("ten steps");
+            },
+            changes.Callback()));
+        ASSERT_TRUE(gate.WaitForArrival());
+        BackgroundJob::Status status = job.GetStatus();
+        EXPECT_TRUE(status.running);
+        EXPECT_FALSE(status.finished);
+        EXPECT_EQ(status.done, 4u);
+        EXPECT_EQ(status.total, 10u);
+        EXPECT_GE(changes.Count(), 1) << "the first step is told at once";
+        gate.Open();
+        status = WaitForEnd(changes, job);
+        EXPECT_TRUE(status.finished);
+        EXPECT_FALSE(status.running);
+        EXPECT_FALSE(status.cancelled);
+        EXPECT_EQ(status.done, 10u);
+        EXPECT_EQ(status.note, "ten steps");
+        job.Stop();
+        EXPECT_GE(changes.Count(), 2) << "and the end";
+    });
 }
 
 TEST(BackgroundJob, CancelStopsTheWorkAndTheDestructorWaitsForIt) {
-    std::atomic<bool> ended{false};
-    {
-        BackgroundJob job;
-        ASSERT_TRUE(job.Start([&](BackgroundJob& j) {
-            uint64_t steps = 0;
-            while (!j.Cancelled()) j.Progress(++steps, 0);
-            ended = true;
-            return std::string("stopped");
-        }));
-        job.Cancel();
-        const BackgroundJob::Status status = WaitForEnd(job);
-        EXPECT_TRUE(status.finished);
-        EXPECT_TRUE(status.cancelled);
-        EXPECT_EQ(status.note, "stopped");
+    ChecksWithin(kBound, [] {
+        std::atomic<bool> ended{false};
+        Changes changes;
+        {
+            BackgroundJob job;
+            ASSERT_TRUE(job.Start(
+                [&](BackgroundJob& j) {
+                    uint64_t steps = 0;
+                    while (!j.Cancelled()) j.Progress(++steps, 0);
+                    ended = true;
+                    return std::string("stopped");
+                },
+                changes.Callback()));
+            job.Cancel();
+            const BackgroundJob::Status status = WaitForEnd(changes, job);
+            EXPECT_TRUE(status.finished);
+            EXPECT_TRUE(status.cancelled);
+            EXPECT_EQ(status.note, "stopped");
 
-        // A second job, left running: the destructor cancels it and waits.
-        ended = false;
-        ASSERT_TRUE(job.Start([&](BackgroundJob& j) {
-            while (!j.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ended = true;
-            return std::string();
-        }));
-        EXPECT_FALSE(job.GetStatus().cancelled);
-    }
-    EXPECT_TRUE(ended);
+            // A second job, left running: the destructor cancels it and waits.
+            ended = false;
+            ASSERT_TRUE(job.Start([&](BackgroundJob& j) {
+                while (!j.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ended = true;
+                return std::string();
+            }));
+            EXPECT_FALSE(job.GetStatus().cancelled);
+        }
+        EXPECT_TRUE(ended);
+    });
 }
 
 TEST(BackgroundJob, TimeLeftAtThePaceSoFar) {
@@ -203,83 +211,91 @@ protected:
 // The stack written in the background is the one the direct export writes,
 // even when another movie is loaded while it runs.
 TEST_F(BackgroundExportTest, StackFromItsOwnCopyOfTheMovie) {
-    OpenMovie(40);
-    const FramesExport request = Request(FramesFormat::TiffStack, 2, 30, 4);
-    const qmvwriter::Bytes expected = DirectStack(request);
-    ExportSource source;
-    ASSERT_TRUE(CopyLoadedSource(source));
+    ChecksWithin(kBound, [&] {
+        OpenMovie(40);
+        const FramesExport request = Request(FramesFormat::TiffStack, 2, 30, 4);
+        const qmvwriter::Bytes expected = DirectStack(request);
+        ExportSource source;
+        ASSERT_TRUE(CopyLoadedSource(source));
 
-    BackgroundExport exporter;
-    Gate gate;
-    exporter.AfterFrame = [&](uint32_t frame) {
-        if (frame == 6) gate.Arrive();
-    };
-    ASSERT_TRUE(exporter.Start(std::move(source), request));
-    ASSERT_TRUE(gate.WaitForArrival());
-    BackgroundJob::Status status = exporter.GetStatus();
-    EXPECT_TRUE(status.running);
-    EXPECT_EQ(status.done, 2u);
-    EXPECT_EQ(status.total, 8u);
-    OpenMovie(5, 900, "other.qmv");  // smaller, other samples: the export must not see it
-    gate.Open();
-    status = WaitForEnd(exporter);
-    EXPECT_EQ(status.done, 8u);
-    EXPECT_EQ(status.note, "wrote 8 frames into " + OutputFile::FullPath((dir_.string() + "\\stack.tif").c_str()));
-    EXPECT_EQ(Read("stack.tif"), expected);
-    EXPECT_EQ(Files(), std::vector<std::string>{"stack.tif"});
+        Changes changes;
+        BackgroundExport exporter;
+        Gate gate;
+        exporter.AfterFrame = [&](uint32_t frame) {
+            if (frame == 6) gate.Arrive();
+        };
+        ASSERT_TRUE(exporter.Start(std::move(source), request, changes.Callback()));
+        ASSERT_TRUE(gate.WaitForArrival());
+        BackgroundJob::Status status = exporter.GetStatus();
+        EXPECT_TRUE(status.running);
+        EXPECT_EQ(status.done, 2u);
+        EXPECT_EQ(status.total, 8u);
+        OpenMovie(5, 900, "other.qmv");  // smaller, other samples: the export must not see it
+        gate.Open();
+        status = WaitForEnd(changes, exporter);
+        EXPECT_EQ(status.done, 8u);
+        EXPECT_EQ(status.note, "wrote 8 frames into " + OutputFile::FullPath((dir_.string() + "\\stack.tif").c_str()));
+        EXPECT_EQ(Read("stack.tif"), expected);
+        EXPECT_EQ(Files(), std::vector<std::string>{"stack.tif"});
+    });
 }
 
 // Cancel: a stack leaves nothing; of a file per frame the whole files
 // written before stay, and the note says which.
 TEST_F(BackgroundExportTest, CancelLeavesNoPartialFile) {
-    OpenMovie(30);
-    for (FramesFormat format : {FramesFormat::TiffStack, FramesFormat::Bin}) {
-        SCOPED_TRACE(static_cast<int>(format));
-        ExportSource source;
-        ASSERT_TRUE(CopyLoadedSource(source));
-        BackgroundExport exporter;
-        Gate gate;
-        exporter.AfterFrame = [&](uint32_t frame) {
-            if (frame == 2) gate.Arrive();
-        };
-        ASSERT_TRUE(exporter.Start(std::move(source), Request(format, 0, 29, 1)));
-        ASSERT_TRUE(gate.WaitForArrival());
-        exporter.Cancel();
-        gate.Open();
-        const BackgroundJob::Status status = WaitForEnd(exporter);
-        EXPECT_TRUE(status.cancelled);
-        if (format == FramesFormat::TiffStack) {
-            EXPECT_EQ(status.note, "export cancelled: no file written");
-            EXPECT_EQ(Files(), std::vector<std::string>{});
-        } else {
-            EXPECT_EQ(status.note, "export cancelled: the 3 files written before stay in " +
-                                       OutputFile::FullPath(dir_.string().c_str()));
-            EXPECT_EQ(Files(), (std::vector<std::string>{"0_0000.bin", "0_0001.bin", "0_0002.bin"}));
-            EXPECT_EQ(Read("0_0002.bin").size(), FrameBytes);
+    ChecksWithin(kBound, [&] {
+        OpenMovie(30);
+        for (FramesFormat format : {FramesFormat::TiffStack, FramesFormat::Bin}) {
+            SCOPED_TRACE(static_cast<int>(format));
+            ExportSource source;
+            ASSERT_TRUE(CopyLoadedSource(source));
+            Changes changes;
+            BackgroundExport exporter;
+            Gate gate;
+            exporter.AfterFrame = [&](uint32_t frame) {
+                if (frame == 2) gate.Arrive();
+            };
+            ASSERT_TRUE(exporter.Start(std::move(source), Request(format, 0, 29, 1), changes.Callback()));
+            ASSERT_TRUE(gate.WaitForArrival());
+            exporter.Cancel();
+            gate.Open();
+            const BackgroundJob::Status status = WaitForEnd(changes, exporter);
+            EXPECT_TRUE(status.cancelled);
+            if (format == FramesFormat::TiffStack) {
+                EXPECT_EQ(status.note, "export cancelled: no file written");
+                EXPECT_EQ(Files(), std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(status.note, "export cancelled: the 3 files written before stay in " +
+                                           OutputFile::FullPath(dir_.string().c_str()));
+                EXPECT_EQ(Files(), (std::vector<std::string>{"0_0000.bin", "0_0001.bin", "0_0002.bin"}));
+                EXPECT_EQ(Read("0_0002.bin").size(), FrameBytes);
+            }
         }
-    }
+    });
 }
 
 TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
-    OpenMovie(4);
-    ExportSource source;
-    ASSERT_TRUE(CopyLoadedSource(source));
-    FramesExport stack = Request(FramesFormat::TiffStack, 0, 3, 1);
-    stack.Folder = Path("missing");
-    const std::string full = OutputFile::FullPath((Path("missing") + "\\stack.tif").c_str());
-    EXPECT_EQ(RunFramesExport(source, stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
-    FramesExport files = Request(FramesFormat::Png, 0, 3, 1);
-    files.Folder = Path("missing");
-    EXPECT_EQ(RunFramesExport(source, files, nullptr), "export failed: can't write frame 0 into " +
-                                                           OutputFile::FullPath(Path("missing").c_str()) +
-                                                           "; the 0 files written before stay");
-    EXPECT_EQ(Files(), std::vector<std::string>{});
-    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+    ChecksWithin(kBound, [&] {
+        OpenMovie(4);
+        ExportSource source;
+        ASSERT_TRUE(CopyLoadedSource(source));
+        FramesExport stack = Request(FramesFormat::TiffStack, 0, 3, 1);
+        stack.Folder = Path("missing");
+        const std::string full = OutputFile::FullPath((Path("missing") + "\\stack.tif").c_str());
+        EXPECT_EQ(RunFramesExport(source, stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
+        FramesExport files = Request(FramesFormat::Png, 0, 3, 1);
+        files.Folder = Path("missing");
+        EXPECT_EQ(RunFramesExport(source, files, nullptr), "export failed: can't write frame 0 into " +
+                                                               OutputFile::FullPath(Path("missing").c_str()) +
+                                                               "; the 0 files written before stay");
+        EXPECT_EQ(Files(), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 
-    FramesExport ok = Request(FramesFormat::Png, 1, 3, 2);
-    EXPECT_EQ(RunFramesExport(source, ok, nullptr),
-              "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
+        FramesExport ok = Request(FramesFormat::Png, 1, 3, 2);
+        EXPECT_EQ(RunFramesExport(source, ok, nullptr),
+                  "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
+    });
 }
 
 // Runs the export to its end in a child bounded in time, so that a run

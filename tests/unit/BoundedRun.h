@@ -3,6 +3,7 @@
 // machine or the test run.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,10 +12,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -117,6 +120,52 @@ inline std::string RunBounded(const std::function<std::string()>& work, double s
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return report + "ended abnormally (status " + std::to_string(status) + ")\n";
     return report;
+}
+
+// Wakes a test that waits for background work whenever the work says it
+// changed (the `changed` of a BackgroundJob), so that the test waits on
+// the work's own word, not for a while.
+class Changes {
+public:
+    std::function<void()> Callback() {
+        return [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    // Waits until `done()` holds, looked at after each change; false when
+    // it does not within a minute.
+    bool WaitUntil(const std::function<bool()>& done) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), done);
+    }
+    int Count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// Runs a test's checks (gtest assertions in `checks`) in a child as
+// RunBounded does, so that a trace or an export that never ends fails the
+// test within `seconds` instead of holding up the whole run. The child
+// prints its failures as they come; the test here fails when it did, ran
+// too long or used too much memory.
+inline void ChecksWithin(double seconds, const std::function<void()>& checks, uint64_t memoryBound = 1024 * kMiB) {
+    const std::string report = RunBounded(
+        [&] {
+            checks();
+            std::fflush(nullptr);
+            return ::testing::Test::HasFailure() ? std::string("checks failed in the child (see above)\n")
+                                                 : std::string();
+        },
+        seconds, memoryBound);
+    EXPECT_EQ(report, "");
 }
 
 }  // namespace testsupport

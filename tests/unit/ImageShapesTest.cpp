@@ -253,9 +253,31 @@ TEST(RegionReadout, StatisticsOfTheShownFrameAndTheirText) {
 TEST(RegionReadout, TraceLines) {
     EXPECT_EQ(TraceProgressText(812, 2000, false), "812 of 2000 frames");
     EXPECT_EQ(TraceProgressText(0, 1, true), "0 of 1 frame, cancelled");
-    EXPECT_EQ(UnreadableFramesText(0), "");
-    EXPECT_EQ(UnreadableFramesText(1), "1 frame could not be read");
-    EXPECT_EQ(UnreadableFramesText(3), "3 frames could not be read");
+    // The frames that could not be read: the first few by number, each
+    // reason after the frames in a row that share it, the rest counted.
+    const TraceFailure damaged3{3, 0, AreaFault::Undecodable, "the JPEG-2000 data is damaged"};
+    const TraceFailure damaged7{7, 0, AreaFault::Undecodable, "the JPEG-2000 data is damaged"};
+    const TraceFailure short9{9, 0, AreaFault::Short, "its record holds 9 bytes, a frame needs 10"};
+    const TraceFailure damaged12{12, 0, AreaFault::Undecodable, "the JPEG-2000 data is damaged"};
+    const TraceFailure short15{15, 0, AreaFault::Short, "its record holds 9 bytes, a frame needs 10"};
+    struct Case {
+        std::vector<TraceFailure> failures;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{short9}, "frame 9 could not be read: its record holds 9 bytes, a frame needs 10"},
+        {{damaged3, damaged7}, "2 frames could not be read: 3, 7 (the JPEG-2000 data is damaged)"},
+        {{damaged3, short9, damaged12},
+         "3 frames could not be read: 3 (the JPEG-2000 data is damaged), 9 (its record holds 9 bytes, a frame needs "
+         "10), 12 (the JPEG-2000 data is damaged)"},
+        {{damaged3, damaged7, short9, damaged12},
+         "4 frames could not be read: 3, 7 (the JPEG-2000 data is damaged), 9 (its record holds 9 bytes, a frame "
+         "needs 10) and 1 more"},
+        {{damaged3, damaged7, damaged12, short9, short15},
+         "5 frames could not be read: 3, 7, 12 (the JPEG-2000 data is damaged) and 2 more"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnreadableFramesText(c.failures), c.text) << c.failures.size();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "AnalysisSupport.h"
 #include "TestSupport.h"
 #include "ToolRun.h"
+#include "movie/QmvMovie.h"
 
 namespace {
 
@@ -21,17 +22,44 @@ protected:
     testsupport::ToolRun Tool(const std::string& args) { return testsupport::RunQmvtool(args, dir_.string()); }
 };
 
-// The CSV lines of a trace, split into their fields.
+// The CSV lines of a trace, split into their fields (a quoted field as
+// CSV reads it).
 std::vector<std::vector<std::string>> Rows(const std::string& csv) {
     std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
-        rows.push_back(fields);
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c != '"') fields.back() += c;
+            else if (i + 1 < csv.size() && csv[i + 1] == '"') fields.back() += csv[++i];
+            else quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == '\n') {
+            rows.push_back(fields);
+            fields.assign(1, "");
+        } else {
+            fields.back() += c;
+        }
     }
     return rows;
+}
+
+// What the viewer says of frame `frame` of the movie at `path`, which it
+// cannot show.
+std::string ViewersReason(const std::string& path, uint32_t frame) {
+    QmvMovie movie;
+    std::string message;
+    EXPECT_TRUE(OpenQmvMovie(path.c_str(), movie, message));
+    std::vector<uint8_t> raw(movie.FrameBytes);
+    std::unique_ptr<uint8_t[]> payload;
+    uint32_t payloadSize = 0;
+    FrameFault fault;
+    EXPECT_FALSE(ReadQmvFrame(movie, frame, raw.data(), payload, payloadSize, &fault));
+    return fault.Reason;
 }
 
 TEST_F(QmvtoolAnalysis, TraceCsvHoldsTheStatisticsOfEveryFrame) {
@@ -58,10 +86,12 @@ TEST_F(QmvtoolAnalysis, TraceCsvHoldsTheStatisticsOfEveryFrame) {
         EXPECT_EQ(run.err, "");
         const auto rows = Rows(run.out);
         ASSERT_EQ(rows.size(), c.last - c.first + 2);
-        EXPECT_EQ(rows[0], (std::vector<std::string>{"frame", "time_s", "pixels", "mean", "std", "min", "max"}));
+        EXPECT_EQ(rows[0],
+                  (std::vector<std::string>{"frame", "time_s", "pixels", "mean", "std", "min", "max", "error"}));
         for (uint32_t f = c.first; f <= c.last; ++f) {
             const auto& row = rows[f - c.first + 1];
-            ASSERT_EQ(row.size(), 7u);
+            ASSERT_EQ(row.size(), 8u);
+            EXPECT_EQ(row[7], "");
             const testsupport::PlainStats e = testsupport::TwoPass(movie.samples[f], c.width, c.area);
             EXPECT_EQ(row[0], std::to_string(f));
             EXPECT_EQ(std::strtod(row[1].c_str(), nullptr), f / 1000.0 - 0.002);
@@ -102,6 +132,8 @@ TEST_F(QmvtoolAnalysis, ProfileCsvHoldsTheSamplesAlongTheLine) {
     EXPECT_EQ(one.out, "position,x,y,value\n0,11,7," + std::to_string(movie.samples[0][7 * 12 + 11]) + "\n");
 }
 
+// A frame that cannot be read has its line, with its number, its time, no
+// statistics and the viewer's reason, which stderr gives too.
 TEST_F(QmvtoolAnalysis, UnreadableFramesAreReportedAfterTheRest) {
     RandomMovie movie(10, 6, 12, "JPC", 4);
     const uint64_t record = qmvwriter::RecordOffset(movie.bytes, 2);
@@ -109,28 +141,35 @@ TEST_F(QmvtoolAnalysis, UnreadableFramesAreReportedAfterTheRest) {
     std::memcpy(&size, movie.bytes.data() + record, 4);
     for (uint32_t i = 40; i < size; ++i) movie.bytes[record + i] = 0xFF;
     const std::string path = Write("movie.qmv", movie.bytes);
+    const std::string reason = ViewersReason(path, 2);
+    EXPECT_EQ(reason.rfind(kDamagedJpeg2000, 0), 0u) << reason;
     for (const char* jobs : {"1", "4"}) {
         const testsupport::ToolRun run = Tool("trace " + path + " --region 0,0,3,3 --jobs " + jobs);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "qmvtool: can't read frame 2 of '" + path + "': its JPEG-2000 data could not be decoded\n");
+        EXPECT_EQ(run.err, "qmvtool: can't read frame 2 of '" + path + "': " + reason + "\n");
         const auto rows = Rows(run.out);
-        ASSERT_EQ(rows.size(), 4u);
-        EXPECT_EQ(rows[1][0], "0");
-        EXPECT_EQ(rows[2][0], "1");
-        EXPECT_EQ(rows[3][0], "3");
+        ASSERT_EQ(rows.size(), 5u);
+        for (uint32_t f = 0; f < 4; ++f) {
+            ASSERT_EQ(rows[f + 1].size(), 8u);
+            EXPECT_EQ(rows[f + 1][0], std::to_string(f));
+            EXPECT_EQ(std::strtod(rows[f + 1][1].c_str(), nullptr), f / 1000.0 - 0.002);
+            EXPECT_EQ(rows[f + 1][7], f == 2 ? reason : "");
+        }
+        EXPECT_EQ(std::vector<std::string>(rows[3].begin() + 2, rows[3].end() - 1), std::vector<std::string>(5));
+        EXPECT_EQ(rows[4][2], "9");
     }
     const testsupport::ToolRun profile = Tool("profile " + path + " --line 0,0,3,3 --frame 2");
     EXPECT_EQ(profile.status, 1);
     EXPECT_EQ(profile.out, "");
-    EXPECT_NE(profile.err.find("can't read frame 2"), std::string::npos);
+    EXPECT_EQ(profile.err, "qmvtool: can't read frame 2 of '" + path + "': " + reason + "\n");
 
     // Progress on a terminal, as export counts; the message below the count.
     int status = 0;
     const std::string text =
         testsupport::StderrOnTerminal("trace " + path + " --region 0,0,3,3 --jobs 2", Path("out.csv"), status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(text, "\r1 of 4 frames\r2 of 4 frames\nqmvtool: can't read frame 2 of '" + path +
-                        "': its JPEG-2000 data could not be decoded\n\r3 of 4 frames\r4 of 4 frames\n");
+    EXPECT_EQ(text, "\r1 of 4 frames\r2 of 4 frames\nqmvtool: can't read frame 2 of '" + path + "': " + reason +
+                        "\n\r3 of 4 frames\r4 of 4 frames\n");
 }
 
 TEST_F(QmvtoolAnalysis, BadArgumentsAreUsageErrors) {

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "movie/Jpeg2000Decoder.h"
+#include "movie/QmvMovie.h"
 #include "movie/RegionReader.h"
 
 namespace {
@@ -182,7 +183,7 @@ TEST_F(RegionReaderTest, RefusesWhatAWholeFrameReadRefuses) {
     ASSERT_TRUE(file_.Open(path_.c_str()));
     ReadArea(1, a, AreaFault::Missing);
     EXPECT_EQ(ReadArea(0, a), Expected(0, a));
-    EXPECT_STREQ(AreaFaultText(AreaFault::Missing), "its data lies beyond the end of the file");
+    EXPECT_STREQ(AreaFaultText(AreaFault::Missing), kFileCutShort);
 
     // A JPEG-2000 payload whose code blocks are damaged, and one of another
     // frame size.
@@ -198,6 +199,69 @@ TEST_F(RegionReaderTest, RefusesWhatAWholeFrameReadRefuses) {
     ReadArea(0, a, AreaFault::Undecodable);
     shape_.width = 21;
     ReadArea(0, a, AreaFault::Undecodable);
+}
+
+// A frame refused by the area reader is refused in the words the viewer
+// gives for the whole frame (the frame reader's reason), whatever the
+// damage and whichever part of it is read.
+TEST_F(RegionReaderTest, ARefusedAreaGivesTheViewersReasonForTheFrame) {
+    struct Case {
+        const char* name;
+        const char* codec;
+        std::function<void(Bytes& movie, const FramePayload& frame1)> damage;  // before the movie is opened
+        bool cutAfterOpening;                                                   // then frame 1 loses its last byte
+        AreaFault fault;
+    };
+    const Case cases[] = {
+        {"raw record short", "",
+         [](Bytes& m, const FramePayload& p) {
+             // The record one byte shorter, its last byte dropped.
+             const uint32_t size = p.size + kQmvRecordHeaderBytes - 1;
+             std::memcpy(m.data() + p.offset - kQmvRecordHeaderBytes, &size, 4);
+             m.erase(m.begin() + static_cast<ptrdiff_t>(p.offset + p.size - 1));
+         },
+         false, AreaFault::Short},
+        {"raw file cut since", "", [](Bytes&, const FramePayload&) {}, true, AreaFault::Missing},
+        {"JPEG-2000 code blocks", "JPC",
+         [](Bytes& m, const FramePayload& p) {
+             for (uint32_t i = p.size / 2; i < p.size; ++i) m[p.offset + i] = 0xFF;
+         },
+         false, AreaFault::Undecodable},
+        {"JPEG-2000 size marker", "JP2",
+         [](Bytes& m, const FramePayload& p) { std::memset(m.data() + p.offset, 0, p.size); }, false,
+         AreaFault::Undecodable},
+        {"JPEG-2000 file cut since", "JPC", [](Bytes&, const FramePayload&) {}, true, AreaFault::Missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(40, 24, 12, c.codec, 2);
+        file_.Close();
+        c.damage(movie_, Payload(1));
+        Write("movie.qmv", movie_);
+        QmvMovie movie;
+        std::string message;
+        ASSERT_TRUE(OpenQmvMovie(path_.c_str(), movie, message)) << message;
+        ASSERT_EQ(movie.FrameCount(), 2u);
+        if (c.cutAfterOpening) {
+            movie_.resize(movie_.size() - 1);
+            Write("movie.qmv", movie_);
+        }
+        std::vector<uint8_t> raw(movie.FrameBytes);
+        std::unique_ptr<uint8_t[]> payload;
+        uint32_t payloadSize = 0;
+        FrameFault whole;
+        ASSERT_FALSE(ReadQmvFrame(movie, 1, raw.data(), payload, payloadSize, &whole));
+        ASSERT_FALSE(whole.Reason.empty());
+        ASSERT_TRUE(file_.Open(path_.c_str()));
+        const FramePayload where{movie.Offsets[1], movie.Sizes[1], movie.Codec, DecoderFormatFor(movie.Codec)};
+        for (const FrameRect& a : {FrameRect{0, 0, 40, 24}, FrameRect{33, 17, 5, 4}, FrameRect{1, 2, 3, 3}}) {
+            std::vector<uint8_t> out(a.Pixels() * 2);
+            std::string reason;
+            EXPECT_EQ(ReadFrameArea(file_, where, shape_, a, buffer_, bufferSize_, out.data(), 1, &reason), c.fault);
+            EXPECT_EQ(reason, whole.Reason) << a.x << "," << a.y;
+        }
+        file_.Close();
+    }
 }
 
 }  // namespace

@@ -272,12 +272,28 @@ TEST(AnalysisText, CsvAndCopyTextsHaveTheirHeaderAndOneLinePerEntry) {
     const RegionStats s{256, 2047.5, 0.1, 2001, 2090};
     EXPECT_EQ(RegionStatsText(s), "pixels\tmean\tstd\tmin\tmax\n256\t2047.5\t0.1\t2001\t2090\n");
 
+    // Frames read and frames that could not be, merged in frame order; a
+    // reason with a comma or a quote quoted.
     const std::vector<TracePoint> trace = {{0, -0.001, s}, {7, 0.25, {1, 3, 0, 3, 3}}};
+    const std::vector<TraceFailure> failures = {
+        {3, 0.125, AreaFault::Undecodable, "the JPEG-2000 data is damaged"},
+        {8, 0.5, AreaFault::Short, "its record holds 9 bytes, a frame needs 10"},
+        {9, 1e-7, AreaFault::Undecodable, "the JPEG-2000 data is damaged (\"x\")"},
+    };
+    EXPECT_EQ(TraceCsv(trace, failures),
+              "frame,time_s,pixels,mean,std,min,max,error\n"
+              "0,-0.001,256,2047.5,0.1,2001,2090,\n"
+              "3,0.125,,,,,,the JPEG-2000 data is damaged\n"
+              "7,0.25,1,3,0,3,3,\n"
+              "8,0.5,,,,,,\"its record holds 9 bytes, a frame needs 10\"\n"
+              "9,1e-07,,,,,,\"the JPEG-2000 data is damaged (\"\"x\"\")\"\n");
     EXPECT_EQ(TraceCsv(trace),
-              "frame,time_s,pixels,mean,std,min,max\n"
-              "0,-0.001,256,2047.5,0.1,2001,2090\n"
-              "7,0.25,1,3,0,3,3\n");
-    EXPECT_EQ(TraceCsv({}), "frame,time_s,pixels,mean,std,min,max\n");
+              "frame,time_s,pixels,mean,std,min,max,error\n"
+              "0,-0.001,256,2047.5,0.1,2001,2090,\n"
+              "7,0.25,1,3,0,3,3,\n");
+    EXPECT_EQ(TraceCsv({}, {failures[0]}), "frame,time_s,pixels,mean,std,min,max,error\n"
+                                             "3,0.125,,,,,,the JPEG-2000 data is damaged\n");
+    EXPECT_EQ(TraceCsv({}), "frame,time_s,pixels,mean,std,min,max,error\n");
 
     const std::vector<ProfileSample> profile = {{0, 10, 20, 5}, {std::sqrt(2.0), 11, 21, 65535}};
     EXPECT_EQ(ProfileCsv(profile),

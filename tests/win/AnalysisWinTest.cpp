@@ -337,7 +337,7 @@ TEST_F(AnalysisTest, TraceFillsFollowsGoesToAClickedFrameAndSavesItsCsv) {
     sink.point = [&](const TracePoint& p) { direct.push_back(p); };
     ASSERT_TRUE(RunTrace(movie, request, never, sink).ran);
     EXPECT_EQ(saved, TraceCsv(direct));
-    EXPECT_EQ(saved.substr(0, saved.find('\n')), "frame,time_s,pixels,mean,std,min,max");
+    EXPECT_EQ(saved.substr(0, saved.find('\n')), "frame,time_s,pixels,mean,std,min,max,error");
 
     // A range of frames set in the window.
     SetDlgItemInt(TraceWindow, kTraceFromId, 10, FALSE);
@@ -350,8 +350,9 @@ TEST_F(AnalysisTest, TraceFillsFollowsGoesToAClickedFrameAndSavesItsCsv) {
 }
 
 // Frames that cannot be read (their data gone from the file after the
-// movie was opened) are left out and counted under the plot.
-TEST_F(AnalysisTest, UnreadableFramesAreCountedNotPlotted) {
+// movie was opened) are left out of the plot and named under it, the first
+// few with the viewer's reason; the CSV has their lines with the reason.
+TEST_F(AnalysisTest, UnreadableFramesAreNamedNotPlotted) {
     Drag(0, 0, 3, 3, MK_SHIFT);
     const std::string copy = dir_ + "short.qmv";
     ASSERT_TRUE(CopyFileA(moviePath_.c_str(), copy.c_str(), FALSE));
@@ -374,10 +375,95 @@ TEST_F(AnalysisTest, UnreadableFramesAreCountedNotPlotted) {
     ASSERT_TRUE(WaitForTrace());
     EXPECT_EQ(TracePoints().size(), kFrames - 5);
     EXPECT_EQ(TraceUnreadable(), 5u);
-    char text[128] = {};
-    GetDlgItemTextA(TraceWindow, kTraceUnreadableId, text, sizeof text);
-    EXPECT_STREQ(text, "5 frames could not be read");
     for (const TracePoint& p : TracePoints()) EXPECT_LT(p.frame, kFrames - 5);
+    // The reason is the viewer's for such a frame.
+    const std::string reason = "the movie's file has been cut short since it was opened";
+    TheViewer->GoToFrame(kFrames - 1);
+    EXPECT_EQ(TheViewer->LastReadFault(), reason);
+    char text[256] = {};
+    GetDlgItemTextA(TraceWindow, kTraceUnreadableId, text, sizeof text);
+    EXPECT_EQ(std::string(text), "5 frames could not be read: 55, 56, 57 (" + reason + ") and 2 more");
+    ASSERT_EQ(TraceFailures().size(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(TraceFailures()[i].frame, kFrames - 5 + i);
+        EXPECT_DOUBLE_EQ(TraceFailures()[i].time, -0.01 + (kFrames - 5 + i) * 0.001);
+        EXPECT_EQ(TraceFailures()[i].reason, reason);
+    }
+
+    // The CSV: every frame in order, the unreadable ones with their reason.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceSaveId)));
+    const std::string path = dir_ + "trace.csv";
+    ASSERT_TRUE(SaveTraceCsv(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    DeleteFileA(path.c_str());
+    EXPECT_EQ(saved, TraceCsv(TracePoints(), TraceFailures()));
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), static_cast<ptrdiff_t>(kFrames + 1));
+    const std::string last = "59," + NumberText(-0.01 + 59 * 0.001) + ",,,,,," + reason + "\n";
+    EXPECT_EQ(saved.substr(saved.size() - last.size()), last);
+}
+
+// Waits, dispatching nothing, until a message of the running trace waits
+// in the trace window's queue (at most 20 s): frames have come in, or it
+// ended.
+bool WaitForQueuedTraceMessage() {
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (!PeekMessageA(&message, TraceWindow, kTraceChangedMessage, kTraceChangedMessage, PM_NOREMOVE)) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= 20000) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000 - spent, QS_POSTMESSAGE);
+    }
+    return true;
+}
+
+// Another movie while messages of a trace of the movie before still wait
+// in the queue: they arrive after the window was cleared for the new movie
+// and must bring nothing back. The plot stays empty, over the new movie's
+// frames and times, under the plain title.
+TEST_F(AnalysisTest, AnotherMovieLeavesNothingOfTheTraceBefore) {
+    std::vector<qmvwriter::Frame> records;
+    for (uint32_t i = 0; i < 25; ++i) records.push_back({2.0 + i * 0.5, qmvwriter::RawPayload(FrameSamples(i), 12)});
+    const std::string other =
+        Write("other.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kWidth, kHeight, 12), records));
+    Drag(0, 0, 3, 3, MK_SHIFT);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    ASSERT_EQ(TraceTimeAxis().Last(), static_cast<int32_t>(kFrames - 1));
+    // Frames have come in; the trace's word of them waits in the queue.
+    ASSERT_TRUE(WaitForQueuedTraceMessage());
+    // The other movie stops the trace (nothing here dispatches the queue)...
+    ASSERT_TRUE(OpenMoviePath(other.c_str()));
+    TheViewer->StopAndWait();
+    EXPECT_FALSE(TraceRunning());
+    // ... and then the trace's messages arrive.
+    Pump();
+    EXPECT_TRUE(TracePoints().empty());
+    EXPECT_TRUE(TraceFailures().empty());
+    EXPECT_EQ(TraceTimeAxis().First(), 0);
+    EXPECT_EQ(TraceTimeAxis().Last(), 24);
+    EXPECT_TRUE(TraceTimeAxis().ByTime());
+    EXPECT_EQ(TraceTimeAxis().Full(), (AxisRange{2.0, 14.0}));
+    char text[256] = {};
+    GetWindowTextA(TraceWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Time trace");
+    GetDlgItemTextA(TraceWindow, kTraceStatusId, text, sizeof text);
+    EXPECT_STREQ(text, "Another movie: Compute traces the region in it.");
+    GetDlgItemTextA(TraceWindow, kTraceUnreadableId, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_GETPOS, 0, 0), 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceSaveId)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceCopyId)));
+    EXPECT_FALSE(SaveTraceCsv((dir_ + "stale.csv").c_str()));
+
+    // Compute traces the new movie.
+    SendMessageA(TraceWindow, WM_COMMAND, kTraceComputeId, 0);
+    ASSERT_TRUE(WaitForTrace());
+    ASSERT_EQ(TracePoints().size(), 25u);
+    EXPECT_EQ(TracePoints().back().time, 14.0);
+    GetWindowTextA(TraceWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Time trace of 4 x 4 at 0, 0");
 }
 
 // A long trace: JPEG-2000 frames, closed or its movie replaced while it

@@ -27,7 +27,7 @@ constexpr const char* kTraceUsage =
     "the number of pixels of the rectangle and the mean, standard deviation,\n"
     "minimum and maximum of their raw values (colour movies: of the samples\n"
     "of the mosaic), one line per frame after the header line\n"
-    "  frame,time_s,pixels,mean,std,min,max\n"
+    "  frame,time_s,pixels,mean,std,min,max,error\n"
     "with '.' as the decimal point and every number exact or as many digits\n"
     "as read back to the same double. Only the rectangle is read: the rows\n"
     "of raw frames, the area of JPEG-2000 frames.\n"
@@ -43,9 +43,11 @@ constexpr const char* kTraceUsage =
     "  --out FILE        write the CSV to FILE instead of standard output; a\n"
     "                    file that cannot be written completely is removed\n"
     "\n"
-    "Frames that cannot be read have no line; each is reported on stderr and\n"
-    "the exit status is 1 after the others were written. The frames done are\n"
-    "counted on stderr when it is a terminal.\n";
+    "The error field is empty for a frame read. A frame that cannot be read\n"
+    "has its number and time, empty statistics and the reason in the error\n"
+    "field (the viewer's words for that frame); each is reported on stderr\n"
+    "too and the exit status is 1 after the others were written. The frames\n"
+    "done are counted on stderr when it is a terminal.\n";
 
 constexpr const char* kProfileUsage =
     "usage: qmvtool profile MOVIE --line X0,Y0,X1,Y1 [--frame K] [--out FILE]\n"
@@ -288,7 +290,9 @@ int TraceCommand(int argc, char** argv) {
         out.Flush();
     };
     sink.failure = [&](const TraceFailure& f) {
-        line.Message("can't read frame %u of '%s': %s", f.frame, o.movie, AreaFaultText(f.fault));
+        AppendTraceCsvLine(out.Text(), f);
+        out.Flush();
+        line.Message("can't read frame %u of '%s': %s", f.frame, o.movie, f.reason.c_str());
     };
     sink.progress = [&](uint32_t done, uint32_t total) { line.Count(done, total); };
     const CancelToken never;
@@ -323,9 +327,10 @@ int ProfileCommand(int argc, char** argv) {
         std::fprintf(stderr, "qmvtool: can't read the frames of '%s'\n", o.movie);
         return 1;
     }
-    const AreaFault fault = ProfileMovieFrame(movie, frame, lineAsked, samples);
+    std::string reason;
+    const AreaFault fault = ProfileMovieFrame(movie, frame, lineAsked, samples, &reason);
     if (fault != AreaFault::None) {
-        std::fprintf(stderr, "qmvtool: can't read frame %u of '%s': %s\n", frame, o.movie, AreaFaultText(fault));
+        std::fprintf(stderr, "qmvtool: can't read frame %u of '%s': %s\n", frame, o.movie, reason.c_str());
         return 1;
     }
     CsvOut out;
