@@ -230,3 +230,7 @@ void UpdateStatusRegion(const std::string& text, const std::string& shortText) {
     }
     WriteRegionPart();
 }
+
+const std::string& StatusRegionText() {
+    return g_lastRegion;
+}

@@ -133,10 +133,12 @@ TEST(ExportFramesRules, PathsThatCannotBeWrittenAreRefused) {
     f.Folder = std::string(200, 'd');
     EXPECT_EQ(CheckExportFields(f, 10, request), "");
     EXPECT_EQ(CheckExportFields(f, 0, request), "No movie is loaded.");
-    f.Last = "3";
-    f.Step = "2";
+    // Whole strings moved in: gcc 12 at -O3 takes assigning a short literal
+    // in place for an overlapping copy (-Werror=restrict).
+    f.Last = std::string("3");
+    f.Step = std::string("2");
     EXPECT_EQ(ChosenFramesText(f, 10), "2 frames");
-    f.Step = "5";
+    f.Step = std::string("5");
     EXPECT_EQ(ChosenFramesText(f, 10), "1 frame");
 }
 

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -605,6 +606,19 @@ TEST_F(MainWindowTest, HelpPageOpensThroughTheShell) {
     Command(cmd::Help);
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
     EXPECT_EQ(OpenDocument((std::string(ProgramDir) + "man\\dazuzer.html").c_str()), 0);
+    // The browser helpers started read the list when they run: it is put
+    // back once they have ended.
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (_stricmp(entry.szExeFile, "winebrowser.exe") != 0) continue;
+        if (HANDLE helper = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            EXPECT_EQ(WaitForSingleObject(helper, 20000), WAIT_OBJECT_0) << "the browser helper did not end";
+            CloseHandle(helper);
+        }
+    }
+    CloseHandle(snapshot);
     if (had)
         RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(before), size);
     else
