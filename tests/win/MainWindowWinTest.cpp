@@ -578,7 +578,8 @@ TEST_F(MainWindowTest, HelpThatCannotOpenNamesThePage) {
             EXPECT_TRUE(g_messages.empty()) << g_messages.front();
             continue;
         }
-        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages.size(), 1u);
+        if (g_messages.empty()) continue;
         EXPECT_EQ(g_messages[0], HelpPageFailureText(page, result));
         EXPECT_NE(g_messages[0].find(page), std::string::npos);
     }
@@ -634,6 +635,29 @@ void RecordBrowserStart(HWND browser, const char* folder) {
     PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
 }
 
+// Should the browser never report, it is cancelled after half a minute so
+// that the test fails instead of hanging.
+struct BrowserWatch {
+    DWORD thread = GetCurrentThreadId();
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool fired = false;
+};
+DWORD WINAPI CancelBrowserLate(void* parameter) {
+    auto* watch = static_cast<BrowserWatch*>(parameter);
+    if (WaitForSingleObject(watch->done, 30000) != WAIT_TIMEOUT) return 0;
+    watch->fired = true;
+    EnumThreadWindows(
+        watch->thread,
+        [](HWND window, LPARAM) -> BOOL {
+            char kind[16] = {};
+            GetClassNameA(window, kind, sizeof kind);
+            if (std::string(kind) == "#32770") PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        },
+        0);
+    return 0;
+}
+
 TEST_F(MainWindowTest, FolderBrowserStartsAtTheOutputFolder) {
     Start();
     const std::string folder = dir_ + "exports here";
@@ -651,7 +675,15 @@ TEST_F(MainWindowTest, FolderBrowserStartsAtTheOutputFolder) {
         GetCurrentDirectoryA(sizeof current, current);
         if (!chosen) SetCurrentDirectoryA(folder.c_str());
         g_browserStart.clear();
+        BrowserWatch watch;
+        HANDLE watcher = CreateThread(nullptr, 0, CancelBrowserLate, &watch, 0, nullptr);
+        ASSERT_NE(watcher, nullptr);
         Command(cmd::OutputFolder);  // returns once the browser is closed
+        SetEvent(watch.done);
+        WaitForSingleObject(watcher, INFINITE);
+        CloseHandle(watcher);
+        CloseHandle(watch.done);
+        EXPECT_FALSE(watch.fired) << "the browser did not tell where it starts";
         SetCurrentDirectoryA(current);
         EXPECT_EQ(g_browserStart, folder);
         EXPECT_EQ(std::string(ViewerSettings.OutputDir), chosen ? folder : "") << "cancelled: unchanged";
