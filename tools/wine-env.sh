@@ -16,7 +16,7 @@
 QMV_WINE=${QMV_WINE:-wine}   # Debian 12: /usr/bin/wine picks the 64-bit loader
 QMV_XVFB_PID=${QMV_XVFB_PID:-}
 QMV_XVFB_LOG=${QMV_XVFB_LOG:-}
-QMV__PREFIX_RECIPE="qmv-wine-prefix 1"   # bump when qmv_wine_prefix's settings change
+QMV__PREFIX_RECIPE="qmv-wine-prefix 2"   # bump when qmv_wine_prefix's settings change
 
 qmv__err() { echo "wine-env.sh: $*" >&2; }
 
@@ -109,6 +109,17 @@ qmv_start_xvfb() {
   return 1
 }
 
+# With mshtml disabled (above) a prefix has no program for .html files, so
+# the viewer's help page (F1) would not open: unless the prefix has one,
+# .html files go to winebrowser, which hands them to the system's browser.
+# Wine's shell reads file types from the machine's classes.
+qmv__register_html() {
+  "$QMV_WINE" reg query 'HKLM\Software\Classes\.html' /ve >/dev/null 2>&1 && return 0
+  "$QMV_WINE" reg add 'HKLM\Software\Classes\winebrowser.html\shell\open\command' /ve \
+    /d '"C:\windows\system32\winebrowser.exe" "%1"' /f &&
+    "$QMV_WINE" reg add 'HKLM\Software\Classes\.html' /ve /d winebrowser.html /f
+}
+
 # Exports the Wine environment for prefix DIR and creates the prefix if it
 # has not been initialised yet. With --no-window-manager (for a private Xvfb,
 # where no window manager runs) Wine does not hand its windows to one:
@@ -151,6 +162,7 @@ qmv_wine_prefix() {
            /t REG_DWORD /d 0 /f &&
          { [[ -z $unmanaged ]] ||
            "$QMV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f; } &&
+         qmv__register_html &&
          wineserver -w; } </dev/null >"$log" 2>&1; then
     qmv__err "initialising Wine prefix $dir failed:"
     cat "$log" >&2

@@ -40,12 +40,12 @@ void ShowRegionStats(const MovieViewer& viewer) {
     g_stats = {};
     const std::optional<PixelRect>& region = g_editor.Shapes().Region;
     if (!region || !FileLoaded || !viewer.HasFrame()) {
-        UpdateStatusRegion("");
+        UpdateStatusRegion("", "");
         return;
     }
     g_stats = StatsOfRegion(viewer.Raw[viewer.Shown], static_cast<uint32_t>(viewer.ImageWidth),
                             static_cast<uint32_t>(viewer.ImageHeight), MovieHeader.Depth, *region);
-    UpdateStatusRegion(RegionStatusText(*region, g_stats).c_str());
+    UpdateStatusRegion(RegionStatusText(*region, g_stats), RegionShortText(g_stats));
 }
 
 // The shapes changed: the picture, the statistics and the profile follow.
@@ -142,7 +142,7 @@ void OnFrameShown(MovieViewer& viewer, int frame) {
         // A movie set up or cleared: its trace stops; the shapes of its
         // size come once its first frame is shown.
         TraceMovieChanged();
-        UpdateStatusRegion("");
+        UpdateStatusRegion("", "");
         g_stats = {};
         return;
     }

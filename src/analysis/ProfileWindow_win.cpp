@@ -43,6 +43,9 @@ void ShowInfo() {
                "), " + std::to_string(g_samples.size()) + " points";
     }
     SetDlgItemTextA(ProfileWindow, kProfileInfoId, text.c_str());
+    // Without a profile there is nothing to save or copy: the text says why.
+    EnableWindow(GetDlgItem(ProfileWindow, kProfileSaveId), !g_samples.empty());
+    EnableWindow(GetDlgItem(ProfileWindow, kProfileCopyId), !g_samples.empty());
 }
 
 RECT PlotBounds(HWND window) {

@@ -12,10 +12,13 @@ RegionStats StatsOfRegion(const uint8_t* raw, uint32_t width, uint32_t height, u
 }
 
 std::string RegionStatusText(const PixelRect& region, const RegionStats& stats) {
-    std::string text = std::to_string(region.width) + " x " + std::to_string(region.height) + " at " +
-                       std::to_string(region.x) + ", " + std::to_string(region.y) + ":";
-    if (stats.pixels == 0) return text + "  no pixels";
-    return text + "  mean " + FixedText(stats.mean, 2) + "  sd " + FixedText(stats.std, 2) + "  min " +
+    return std::to_string(region.width) + " x " + std::to_string(region.height) + " at " + std::to_string(region.x) +
+           ", " + std::to_string(region.y) + ":  " + RegionShortText(stats);
+}
+
+std::string RegionShortText(const RegionStats& stats) {
+    if (stats.pixels == 0) return "no pixels";
+    return "mean " + FixedText(stats.mean, 2) + "  sd " + FixedText(stats.std, 2) + "  min " +
            std::to_string(stats.min) + "  max " + std::to_string(stats.max);
 }
 

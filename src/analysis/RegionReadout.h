@@ -18,6 +18,10 @@ RegionStats StatsOfRegion(const uint8_t* raw, uint32_t width, uint32_t height, u
 // region as given; "no pixels" after the colon when there are none).
 std::string RegionStatusText(const PixelRect& region, const RegionStats& stats);
 
+// The same without the region: "mean 2047.50  sd 12.35  min 2001  max 2090"
+// ("no pixels"), what the status bar's part for it shows.
+std::string RegionShortText(const RegionStats& stats);
+
 // The trace window's lines: "812 of 2000 frames" (with ", cancelled" when
 // stopped early), and the frames that could not be read ("" when all
 // could): "frame 7 could not be read: REASON" for one; for more, their

@@ -93,3 +93,16 @@ std::string ChosenFramesText(const ExportFields& f, uint32_t frames) {
     std::snprintf(text, sizeof text, n == 1 ? "%u frame" : "%u frames", n);
     return text;
 }
+
+std::string StackNameForFields(const ExportFields& f, uint32_t frames, int32_t shot) {
+    FramesExport request;
+    ExportFields plain = f;
+    plain.Format = FramesFormat::Bin;  // the name does not matter here
+    if (!CheckExportFields(plain, frames, request).empty()) return "";
+    const uint32_t n = FramesInRun(request.First, request.Last, request.Step);
+    return StackFileName(shot, request.First, request.First + (n - 1) * request.Step);
+}
+
+std::string StartingExportFolder(const std::string& lastUsed, const char* outputDir) {
+    return lastUsed.empty() ? std::string(outputDir) : lastUsed;
+}

@@ -53,3 +53,17 @@ std::string CheckExportFields(const ExportFields& fields, uint32_t frames, Frame
 // The line under the frame fields: "700 frames" for the frames the fields
 // give now, empty while they give none.
 std::string ChosenFramesText(const ExportFields& fields, uint32_t frames);
+
+// The stack's name for the frames the fields give now, of shot `shot`:
+// SHOT_FIRST-LAST.tif with the last frame the step reaches ("10", "200",
+// "5" give 0010-0200, "10", "203", "5" too); empty while the frame fields
+// give no frames. The dialog's name follows it until the user edits the
+// name.
+std::string StackNameForFields(const ExportFields& fields, uint32_t frames, int32_t shot);
+
+// The folder the dialog opens with: the last one an export went to in this
+// run, else the export folder `outputDir`.
+std::string StartingExportFolder(const std::string& lastUsed, const char* outputDir);
+
+// Shown in the dialog when its folder is not there (or is a file).
+inline constexpr const char* kNoSuchFolderText = "The folder does not exist.";

@@ -7,6 +7,7 @@
 
 #include "base/Session.h"
 #include "base/Settings.h"
+#include "base/WideText_win.h"
 #include "dialogs/ExportFramesDialog.h"
 #include "dialogs/SmallDialogs_win.h"
 #include "display/AppWindows_win.h"
@@ -40,6 +41,18 @@ ExportFields ReadFields(HWND dialog) {
     return f;
 }
 
+std::string g_stackName;   // the stack's name while another format is chosen
+bool g_nameFollows = true;  // the name follows the frame fields: the user has not edited it
+bool g_settingName = false;  // the dialog itself sets the name field
+std::string g_lastFolder;   // the folder the last export of this run went to
+
+// The name field set by the dialog, not by the user.
+void SetName(HWND dialog, const std::string& text) {
+    g_settingName = true;
+    SetDlgItemTextA(dialog, export_frames::kName, text.c_str());
+    g_settingName = false;
+}
+
 // The stack's name and its display option go with the TIFF format; a file
 // per frame is named as the single-frame exports name it.
 void FormatChanged(HWND dialog, std::string& stackName) {
@@ -47,26 +60,40 @@ void FormatChanged(HWND dialog, std::string& stackName) {
     const bool stack = format == FramesFormat::TiffStack;
     HWND name = GetDlgItem(dialog, export_frames::kName);
     if (stack) {
-        if (!IsWindowEnabled(name)) SetWindowTextA(name, stackName.c_str());
+        if (!IsWindowEnabled(name)) SetName(dialog, stackName);
     } else {
         if (IsWindowEnabled(name)) stackName = ItemText(dialog, export_frames::kName);
-        SetWindowTextA(name, FrameFilesPattern(format, ShotNumber).c_str());
+        SetName(dialog, FrameFilesPattern(format, ShotNumber));
     }
     EnableWindow(name, stack);
     EnableWindow(GetDlgItem(dialog, export_frames::kDisplayColours), stack);
 }
 
-std::string g_stackName;  // the stack's name while another format is chosen
+// A frame field changed: the count under them, and the stack's name while
+// the user has not edited it (kept while the fields give no frames).
+void RangeChanged(HWND dialog) {
+    const ExportFields f = ReadFields(dialog);
+    SetDlgItemTextA(dialog, export_frames::kFrames, ChosenFramesText(f, MovieHeader.NumFrames).c_str());
+    if (!g_nameFollows) return;
+    const std::string name = StackNameForFields(f, MovieHeader.NumFrames, ShotNumber);
+    if (name.empty()) return;
+    if (f.Format == FramesFormat::TiffStack)
+        SetName(dialog, name);
+    else
+        g_stackName = name;
+}
 
 void Open(HWND dialog, FramesExport* request) {
     g_request = request;
-    const ExportFields f = DefaultExportFields(MovieHeader.NumFrames, ShotNumber, ViewerSettings.OutputDir);
+    const ExportFields f = DefaultExportFields(MovieHeader.NumFrames, ShotNumber,
+                                               StartingExportFolder(g_lastFolder, ViewerSettings.OutputDir).c_str());
     g_stackName = f.Name;
+    g_nameFollows = true;
     SetDlgItemTextA(dialog, export_frames::kFirst, f.First.c_str());
     SetDlgItemTextA(dialog, export_frames::kLast, f.Last.c_str());
     SetDlgItemTextA(dialog, export_frames::kStep, f.Step.c_str());
     SetDlgItemTextA(dialog, export_frames::kFolder, f.Folder.c_str());
-    SetDlgItemTextA(dialog, export_frames::kName, f.Name.c_str());
+    SetName(dialog, f.Name);
     for (FramesFormat format : kFramesFormats)
         SendDlgItemMessageA(dialog, export_frames::kFormat, CB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(FramesFormatName(format)));
@@ -81,15 +108,24 @@ void Browse(HWND dialog) {
     if (ChooseOutputFolder(dialog, folder)) SetDlgItemTextA(dialog, export_frames::kFolder, folder);
 }
 
-// Export: the fields are checked; a problem is shown in the dialog, which
+// An empty folder is the current one, which is there.
+bool FolderExists(const std::string& folder) {
+    if (folder.empty()) return true;
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(folder).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Export: the fields and the folder are checked; a problem is shown in the dialog, which
 // stays open.
 void Accept(HWND dialog) {
-    const std::string problem = CheckExportFields(ReadFields(dialog), MovieHeader.NumFrames, *g_request);
+    std::string problem = CheckExportFields(ReadFields(dialog), MovieHeader.NumFrames, *g_request);
+    if (problem.empty() && !FolderExists(g_request->Folder)) problem = kNoSuchFolderText;
     SetDlgItemTextA(dialog, export_frames::kProblem, problem.c_str());
     if (!problem.empty()) {
         MessageBeep(MB_ICONWARNING);
         return;
     }
+    g_lastFolder = g_request->Folder;
     EndDialog(dialog, IDOK);
 }
 
@@ -117,9 +153,10 @@ INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam
                 case export_frames::kFirst:
                 case export_frames::kLast:
                 case export_frames::kStep:
-                    if (HIWORD(wParam) == EN_CHANGE)
-                        SetDlgItemTextA(dialog, export_frames::kFrames,
-                                        ChosenFramesText(ReadFields(dialog), MovieHeader.NumFrames).c_str());
+                    if (HIWORD(wParam) == EN_CHANGE) RangeChanged(dialog);
+                    return TRUE;
+                case export_frames::kName:
+                    if (HIWORD(wParam) == EN_CHANGE && !g_settingName) g_nameFollows = false;
                     return TRUE;
                 default:
                     return FALSE;
@@ -127,6 +164,10 @@ INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam
         default:
             return FALSE;
     }
+}
+
+void ForgetLastExportFolder() {
+    g_lastFolder.clear();
 }
 
 void ExportFramesCommand() {

@@ -19,6 +19,10 @@
 // the progress window forward instead.
 void ExportFramesCommand();
 
+// The dialog opens at the folder the last export of this run went to; a
+// new main window starts a new run, with none.
+void ForgetLastExportFolder();
+
 // The dialog; its lParam is the FramesExport that OK (Export) fills in.
 INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

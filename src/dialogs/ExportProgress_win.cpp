@@ -31,7 +31,7 @@ void ShowProgress(HWND window) {
     SetDlgItemTextA(window, export_frames::kProgressLeft,
                     TimeLeftText(SecondsLeft(status.done, status.total, status.seconds)).c_str());
     if (!status.finished) return;
-    ShowStatusMessage(status.note);
+    ShowStatusMessage(status.note, StatusScope::Movie);
     DestroyWindow(window);
 }
 

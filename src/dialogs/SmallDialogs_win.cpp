@@ -17,6 +17,8 @@
 #include "base/Version.h"
 #include "base/WideText_win.h"
 
+void (*FolderBrowserStarted)(HWND browser, const char* folder) = nullptr;
+
 namespace {
 
 // The movie chooser's buffers, kept for the run and cleared at every use.
@@ -26,18 +28,29 @@ char g_initialDir[kTextBytes];
 
 const char kMovieFilter[] = "QMV files\0*.qmv\0All files\0*.*\0";
 
-void ShellOpen(const char* path) {
+int ShellOpen(const char* path) {
     const std::wstring file = WideFromUtf8(path);
     std::wstring folder = file;
     folder.erase(folder.find_last_of(L"\\/") == std::wstring::npos ? 0 : folder.find_last_of(L"\\/"));
-    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOW);
+    SHELLEXECUTEINFOW open = {};
+    open.cbSize = sizeof open;
+    open.fMask = SEE_MASK_FLAG_NO_UI;  // the caller says what went wrong
+    open.lpVerb = L"open";
+    open.lpFile = file.c_str();
+    open.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    open.nShow = SW_SHOW;
+    if (ShellExecuteExW(&open)) return 0;
+    const auto code = static_cast<int>(reinterpret_cast<INT_PTR>(open.hInstApp));
+    return code > 0 && code <= 32 ? code : static_cast<int>(GetLastError());
 }
 
 DocumentOpener g_opener = ShellOpen;
 
 // Selects the folder the browser was asked to start at once it is up.
 int CALLBACK StartAtFolder(HWND browser, UINT message, LPARAM, LPARAM folder) {
-    if (message == BFFM_INITIALIZED) SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, folder);
+    if (message != BFFM_INITIALIZED) return 0;
+    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, folder);
+    if (FolderBrowserStarted) FolderBrowserStarted(browser, reinterpret_cast<const char*>(folder));
     return 0;
 }
 
@@ -107,8 +120,8 @@ int ChooseOutputFolder(HWND owner, char* path) {
     return result;
 }
 
-void OpenDocument(const char* path) {
-    g_opener(path);
+int OpenDocument(const char* path) {
+    return g_opener(path);
 }
 
 DocumentOpener SetDocumentOpener(DocumentOpener opener) {

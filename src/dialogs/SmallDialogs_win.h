@@ -18,14 +18,20 @@ int ChooseMovieFile(HWND owner, char* path);
 // otherwise.
 int ChooseOutputFolder(HWND owner, char* path);
 
+// For tests: called when the folder browser is up, with the folder it was
+// told to select.
+extern void (*FolderBrowserStarted)(HWND browser, const char* folder);
+
 // Opens the document at the whole path `path` (UTF-8) with the shell's
 // "open" verb, in whatever the system associates with it. A bare file name
-// would not do: a browser helper may take it for a web address.
-void OpenDocument(const char* path);
+// would not do: a browser helper may take it for a web address. 0 when it
+// was handed over, else the shell's code of the failure (SE_ERR_NOASSOC
+// when no program opens such files); the shell itself shows nothing.
+int OpenDocument(const char* path);
 
 // What OpenDocument hands the path to; tests put a recorder in place. Returns
 // the one it replaces.
-using DocumentOpener = void (*)(const char* path);
+using DocumentOpener = int (*)(const char* path);
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -39,19 +39,26 @@ void HoldStatusBarDrawing(bool hold);
 void UpdateStatusCursor(int column, int row);
 void UpdateStatusValue(int value);
 // The status bar's part 1, which takes the slack, shows the view's scale,
-// or a note over it: why the frame on screen cannot be shown (while it is
-// on screen), else the last message (until the scale changes, another
-// message comes, or a frame that cannot be shown comes or goes). Texts are
-// UTF-8.
+// or notes over it: why the frame on screen cannot be shown (while it is
+// on screen), then the last message (until the scale changes, another
+// message comes or another movie is opened; a message about the frame on
+// screen also when a frame that cannot be shown comes or goes). The part's
+// tip holds its whole text. Texts are UTF-8.
 void UpdateStatusZoom(const char* text);
 // Why the frame on screen cannot be shown; empty when it is shown.
 void UpdateStatusFault(const std::string& text);
+// What a message is about: the frame on screen (a single frame's export),
+// or the movie (an export of frames, which ends whatever frame is shown).
+enum class StatusScope { Frame, Movie };
 // A message such as the file an export wrote; empty takes it away.
-void ShowStatusMessage(const std::string& text);
-// After the scale in part 1: the statistics of the region drawn on the
-// image, for the frame on screen; empty while there are none. The text last
-// set is kept for tests.
-void UpdateStatusRegion(const char* text);
+void ShowStatusMessage(const std::string& text, StatusScope scope = StatusScope::Frame);
+// The movie changed: the message about the one before goes.
+void ClearStatusMessage();
+// The statistics of the region drawn on the image, for the frame on
+// screen, in a part of their own at the right end (see StatusPartLayout):
+// `shortText` there, the whole `text` as the part's tip; both empty while
+// there are none. The text last set is kept for tests.
+void UpdateStatusRegion(const std::string& text, const std::string& shortText);
 const std::string& StatusRegionText();
 
 HWND CreateRebar(HWND mainWindow);

@@ -1,5 +1,6 @@
 #include "display/StatusText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -46,6 +47,28 @@ std::array<int32_t, kStatusParts> StatusPartEdges(int32_t width, int32_t unit) {
     std::array<int32_t, kStatusParts> edges;
     for (int i = 0; i < kStatusParts; ++i) edges[i] = static_cast<int32_t>(e[i]);
     return edges;
+}
+
+StatusLayout StatusPartLayout(int32_t width, int32_t unit, int32_t regionWidth) {
+    const int64_t w = width;
+    const int64_t c = unit < 1 ? 1 : unit;
+    const int64_t slack = w - 25 * c;  // part 1's width in the wide layout
+    const int64_t region = std::min<int64_t>(std::max<int64_t>(regionWidth, 0), std::max<int64_t>(slack, 0));
+    StatusLayout layout;
+    layout.edges.fill(-1);
+    if (region == 0) {
+        const std::array<int32_t, kStatusParts> six = StatusPartEdges(width, unit);
+        std::copy(six.begin(), six.end(), layout.edges.begin());
+        layout.parts = kStatusParts;
+        return layout;
+    }
+    // What is left of the width is at least 25 units: the wide layout.
+    const auto rest = static_cast<int32_t>(w - region);
+    const std::array<int32_t, kStatusParts> six = StatusPartEdges(rest, unit);
+    std::copy(six.begin(), six.end() - 1, layout.edges.begin());
+    layout.edges[kStatusParts - 1] = rest;
+    layout.parts = kStatusParts + 1;
+    return layout;
 }
 
 std::optional<double> LoadedFrameTime(int32_t frame) {

@@ -19,6 +19,18 @@ inline constexpr int kStatusParts = 6;
 // A unit below 1 is taken as 1.
 std::array<int32_t, kStatusParts> StatusPartEdges(int32_t width, int32_t unit);
 
+// While a region is drawn its statistics get a seventh part at the right
+// end, `regionWidth` pixels wide or as much as part 1 (the view's scale and
+// the messages) has in the wide layout, whichever is less: the six parts
+// keep their widths, and part 1 gives up its slack. With no width for it
+// (no region, or no slack) the bar keeps its six parts as above.
+inline constexpr int kRegionPart = kStatusParts;
+struct StatusLayout {
+    std::array<int32_t, kStatusParts + 1> edges;  // right edges, -1 to the end
+    int parts;                                    // 6, or 7 with the region's part
+};
+StatusLayout StatusPartLayout(int32_t width, int32_t unit, int32_t regionWidth);
+
 // The time of frame `frame` of the loaded movie (FrameIndex, MovieHeader);
 // none when the frame is negative, not indexed, or no time table exists.
 std::optional<double> LoadedFrameTime(int32_t frame);

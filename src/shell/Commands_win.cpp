@@ -10,6 +10,7 @@
 
 #include "analysis/AnalysisCommands_win.h"
 #include "base/Settings.h"
+#include "base/UserMessage.h"
 #include "dialogs/BrightnessWindow_win.h"
 #include "dialogs/ConfigDialog.h"
 #include "dialogs/ConfigDialog_win.h"
@@ -17,6 +18,7 @@
 #include "dialogs/FileInfoDialog_win.h"
 #include "dialogs/GoToDialog.h"
 #include "dialogs/GoToDialog_win.h"
+#include "dialogs/HelpText.h"
 #include "dialogs/SmallDialogs_win.h"
 #include "display/Bars_win.h"
 #include "display/ColourBar_win.h"
@@ -120,8 +122,12 @@ void GoToChosenFrame() {
         TheViewer->GoToFrame(frame);
 }
 
+// The help page in the system's browser; when that fails the user is told
+// why and where the page is.
 void OpenHelp() {
-    OpenDocument((std::string(ProgramDir) + "man\\dazuzer.html").c_str());
+    const std::string page = std::string(ProgramDir) + "man\\dazuzer.html";
+    if (const int failure = OpenDocument(page.c_str()); failure != 0)
+        ReportMessage("%s", HelpPageFailureText(page, failure).c_str());
 }
 
 // The frame on screen into the output folder; the status bar tells where it

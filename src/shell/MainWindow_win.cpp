@@ -9,6 +9,7 @@
 #include "base/Paths.h"
 #include "base/Settings.h"
 #include "dialogs/ConfigDialog_win.h"
+#include "dialogs/ExportFramesDialog_win.h"
 #include "display/Bars_win.h"
 #include "display/ColourBar_win.h"
 #include "display/ImageView_win.h"
@@ -172,6 +173,7 @@ void ShowOpenedMovie() {
     PostMessageA(ColourBar, WM_USER, 0, 0);
     UpdateShotReadout();
     UpdateStatusShot();
+    ClearStatusMessage();  // it told of the movie before
 }
 
 bool RegisterWindowClasses(HINSTANCE instance) {
@@ -198,6 +200,7 @@ HWND CreateMainWindow() {
     WindowRect rect;
     LoadWindowState(rect, ViewMode, store);
     RecentList.Load(store);
+    ForgetLastExportFolder();
     MainMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(kMainMenuId));
     ShowRecentMovies(MainMenu);
     CheckMenuItem(MainMenu, cmd::MenuBar, MF_BYCOMMAND | ((ViewMode & kViewMenu) ? MF_CHECKED : MF_UNCHECKED));

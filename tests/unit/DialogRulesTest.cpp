@@ -3,6 +3,7 @@
 
 #include "dialogs/ConfigDialog.h"
 #include "dialogs/GoToDialog.h"
+#include "dialogs/HelpText.h"
 
 namespace {
 
@@ -52,6 +53,25 @@ TEST(ConfigDialogRules, FollowUpAfterOk) {
     const ConfigFollowUp backgroundOnly = FollowUpAfterOk(background, 2, 100, 0x123456, 2);
     EXPECT_TRUE(backgroundOnly.background);
     EXPECT_FALSE(backgroundOnly.colourMap);
+}
+
+// A help page that cannot be opened: the user hears why, and where the
+// page is to open it by hand.
+TEST(HelpPageRules, FailureNamesTheReasonAndThePath) {
+    const std::string page = "C:\\Program Files\\QMV viewer\\man\\dazuzer.html";
+    const struct {
+        int code;
+        const char* reason;
+    } cases[] = {{2, "the file is not there"},
+                 {3, "the file is not there"},
+                 {31, "no program is set to open .html files"},
+                 {1155, "no program is set to open .html files"},
+                 {5, "error 5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(HelpPageFailureText(page, c.code), "The help page could not be opened (" + std::string(c.reason) +
+                                                         ").\nOpen it in a web browser: " + page);
+    }
 }
 
 TEST(ConfigDialogRules, HelpStrings) {

@@ -242,11 +242,13 @@ TEST(RegionReadout, StatisticsOfTheShownFrameAndTheirText) {
     EXPECT_DOUBLE_EQ(s.mean, 4152.5);
     EXPECT_EQ(RegionStatusText(PixelRect{2, 1, 10, 10}, s),
               "10 x 10 at 2, 1:  mean 4152.50  sd 57.74  min 4102  max 4203");
+    EXPECT_EQ(RegionShortText(s), "mean 4152.50  sd 57.74  min 4102  max 4203");
     s = StatsOfRegion(raw, 4, 3, 12, PixelRect{3, 2, 1, 1});  // one pixel
     EXPECT_EQ(RegionStatusText(PixelRect{3, 2, 1, 1}, s), "1 x 1 at 3, 2:  mean 4203.00  sd 0.00  min 4203  max 4203");
     s = StatsOfRegion(raw, 4, 3, 12, PixelRect{4, 0, 2, 2});  // outside
     EXPECT_EQ(s.pixels, 0u);
     EXPECT_EQ(RegionStatusText(PixelRect{4, 0, 2, 2}, s), "2 x 2 at 4, 0:  no pixels");
+    EXPECT_EQ(RegionShortText(s), "no pixels");
     EXPECT_EQ(StatsOfRegion(nullptr, 4, 3, 12, PixelRect{0, 0, 1, 1}).pixels, 0u);
 }
 

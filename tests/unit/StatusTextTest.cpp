@@ -4,8 +4,10 @@
 
 #include <cfloat>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "TestSupport.h"
 #include "display/StatusText.h"
@@ -45,6 +47,46 @@ TEST(StatusPartEdges, FollowTheWidthBands) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(StatusPartEdges(c.width, c.unit), c.edges) << "width " << c.width << ", unit " << c.unit;
+}
+
+// A region's statistics take part 1's slack at the right end; the other
+// parts keep their widths, and without slack the six parts stay as they are.
+TEST(StatusPartLayout, TheRegionTakesPartOnesSlack) {
+    using Seven = std::array<int32_t, kStatusParts + 1>;
+    struct Case {
+        int32_t width, unit, region;
+        int parts;
+        Seven edges;
+    } cases[] = {
+        {400, 8, 0, 6, {48, 248, 280, 312, 360, -1, -1}},      // no region: as StatusPartEdges
+        {400, 8, 150, 7, {48, 98, 130, 162, 210, 250, -1}},   // room for all of it
+        {400, 8, 200, 7, {48, 48, 80, 112, 160, 200, -1}},    // all of part 1's slack
+        {400, 8, 500, 7, {48, 48, 80, 112, 160, 200, -1}},    // cut to the slack
+        {201, 8, 50, 7, {48, 48, 80, 112, 160, 200, -1}},     // one pixel of slack
+        {200, 8, 50, 6, {48, 48, 80, 112, 160, -1, -1}},      // none: six parts
+        {100, 8, 50, 6, {0, 0, 0, 32, 64, -1, -1}},
+        {400, 8, -5, 6, {48, 248, 280, 312, 360, -1, -1}},
+        {INT32_MAX, 8, INT32_MAX, 7, {48, 48, 80, 112, 160, 200, -1}},
+        {563, 13, 120, 7, {78, 196, 248, 300, 378, 443, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", region " + std::to_string(c.region));
+        const StatusLayout layout = StatusPartLayout(c.width, c.unit, c.region);
+        EXPECT_EQ(layout.parts, c.parts);
+        EXPECT_EQ(layout.edges, c.edges);
+        const Edges six = StatusPartEdges(c.width, c.unit);
+        if (c.parts == kStatusParts) {
+            EXPECT_TRUE(std::equal(six.begin(), six.end(), layout.edges.begin()));
+            continue;
+        }
+        // Parts 0 and 2 to 5 as wide as in the bar without the region.
+        const int32_t regionWidth = c.width - layout.edges[kStatusParts - 1];
+        EXPECT_EQ(layout.edges[0], six[0]);
+        for (int i = 2; i < kStatusParts - 1; ++i)
+            EXPECT_EQ(layout.edges[i] - layout.edges[i - 1], six[i] - six[i - 1]) << "part " << i;
+        EXPECT_EQ(layout.edges[kStatusParts - 1] - layout.edges[kStatusParts - 2], c.width - six[kStatusParts - 2]);
+        EXPECT_EQ(regionWidth, std::min(c.region, c.width - 25 * c.unit));
+    }
 }
 
 TEST(StatusText, ShotNumber) {

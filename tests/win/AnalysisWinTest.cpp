@@ -29,6 +29,7 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "display/Bars_win.h"
+#include "display/StatusText.h"
 #include "shell/Commands.h"
 #include "display/AppWindows_win.h"
 #include "base/Settings.h"
@@ -237,6 +238,84 @@ TEST_F(AnalysisTest, StatisticsFollowTheFrameAndAreCopied) {
     Drag(7, 8, 7, 8, MK_SHIFT);
     EXPECT_EQ(ShownRegionStats().pixels, 1u);
     EXPECT_EQ(ShownRegionStats().min, Sample(11, 7, 8));
+}
+
+std::string StatusPart(int part, bool tip) {
+    char text[512] = {};
+    if (tip)
+        SendMessageA(StatusBar, SB_GETTIPTEXTA, MAKEWPARAM(part, sizeof text), reinterpret_cast<LPARAM>(text));
+    else
+        SendMessageA(StatusBar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// How wide `text` is in the status bar's font.
+int StatusTextWidth(const std::string& text) {
+    HDC dc = GetDC(StatusBar);
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(StatusBar, WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(StatusBar, dc);
+    return size.cx;
+}
+
+// In a narrow window (563 pixels) the region's statistics have a part of
+// their own at the right end, as wide as they are, whatever part 1 shows
+// (a long message); each part's tip holds its whole text. Without a region
+// the bar has its six parts.
+TEST_F(AnalysisTest, RegionStatisticsHaveAPartOfTheirOwn) {
+    RECT window;
+    GetWindowRect(MainWindow, &window);
+    SetWindowPos(MainWindow, nullptr, 0, 0, 563, window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    const auto parts = [] { return SendMessageA(StatusBar, SB_GETPARTS, 0, 0); };
+    ASSERT_EQ(parts(), kStatusParts);
+    Drag(4, 5, 19, 17, MK_SHIFT);
+    ASSERT_EQ(parts(), kStatusParts + 1);
+    const std::string message = "wrote 60 frames into C:\\a folder with a long name\\and one more\\0_0000-0059.tif";
+    for (const char* step : {"region", "message", "next frame"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "message") ShowStatusMessage(message, StatusScope::Movie);
+        if (std::string(step) == "next frame") SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+        Pump();
+        const std::string shown = RegionShortText(ShownRegionStats());
+        EXPECT_EQ(StatusPart(kRegionPart, false), shown);
+        EXPECT_EQ(StatusPart(kRegionPart, true), StatusRegionText());
+        EXPECT_EQ(StatusRegionText(), RegionStatusText(PixelRect{4, 5, 16, 13}, ShownRegionStats()));
+        RECT part = {}, bar = {};
+        SendMessageA(StatusBar, SB_GETRECT, kRegionPart, reinterpret_cast<LPARAM>(&part));
+        GetClientRect(StatusBar, &bar);
+        EXPECT_GE(part.right - part.left, StatusTextWidth(shown)) << "the statistics are cut off";
+        EXPECT_LE(part.right, bar.right);
+        EXPECT_EQ(StatusPart(1, true), StatusPart(1, false));
+    }
+    EXPECT_EQ(StatusPart(1, false), message);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::ClearShapes, 0);
+    EXPECT_EQ(parts(), kStatusParts);
+}
+
+// Save as CSV and Copy are greyed while no line is drawn, and the window
+// says how to draw one.
+TEST_F(AnalysisTest, LineProfileButtonsWaitForALine) {
+    SendMessageA(MainWindow, WM_COMMAND, cmd::LineProfile, 0);
+    ASSERT_NE(ProfileWindow, nullptr);
+    const auto enabled = [](int id) { return IsWindowEnabled(GetDlgItem(ProfileWindow, id)) != FALSE; };
+    char info[256] = {};
+    for (bool line : {false, true, false}) {
+        SCOPED_TRACE(line ? "a line" : "no line");
+        if (line)
+            Drag(2, 20, 30, 20, MK_SHIFT | MK_CONTROL);
+        else
+            SendMessageA(MainWindow, WM_COMMAND, cmd::ClearShapes, 0);
+        Pump();
+        EXPECT_EQ(enabled(kProfileSaveId), line);
+        EXPECT_EQ(enabled(kProfileCopyId), line);
+        GetDlgItemTextA(ProfileWindow, kProfileInfoId, info, sizeof info);
+        EXPECT_EQ(std::string(info).rfind("Draw a line on the image", 0) == 0, !line) << info;
+    }
+    DestroyWindow(ProfileWindow);
 }
 
 TEST_F(AnalysisTest, LineProfileWindowFollowsTheFrame) {

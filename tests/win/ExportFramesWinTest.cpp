@@ -26,6 +26,7 @@
 #include "output/StackExport.h"
 #include "playback/MovieViewer.h"
 #include "shell/Commands.h"
+#include "shell/Commands_win.h"
 #include "shell/MainWindow_win.h"
 
 namespace {
@@ -190,6 +191,140 @@ TEST_F(ExportFramesWin, OpensOnTheWholeMovieAndKeepsBadFieldsOpenWithAMessage) {
     EXPECT_EQ(ExportProgressWindow, nullptr);
     EXPECT_FALSE(Exists(dir_ + "4711_0000-0249.tif"));
     EXPECT_FALSE(Exists(dir_ + "4711_0000.png"));
+}
+
+// The stack's name follows the frame fields (the last frame the step
+// reaches), also while another format is chosen, until the user edits it.
+TEST_F(ExportFramesWin, TheNameFollowsTheFramesUntilEdited) {
+    Start(250);
+    ShotNumber = 40123;
+    const auto chooseFormat = [](HWND d, int index) {
+        SendDlgItemMessageA(d, export_frames::kFormat, CB_SETCURSEL, index, 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(export_frames::kFormat, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d, export_frames::kFormat)));
+    };
+    Run({[&](HWND d) {
+        EXPECT_EQ(ItemText(d, export_frames::kName), "40123_0000-0249.tif");
+        const struct {
+            int field;
+            const char* text;
+            const char* name;
+        } steps[] = {
+            {export_frames::kFirst, "10", "40123_0010-0249.tif"}, {export_frames::kLast, "200", "40123_0010-0200.tif"},
+            {export_frames::kStep, "5", "40123_0010-0200.tif"},   {export_frames::kLast, "203", "40123_0010-0200.tif"},
+            {export_frames::kStep, "7", "40123_0010-0199.tif"},   {export_frames::kLast, "", "40123_0010-0199.tif"},
+            {export_frames::kLast, "400", "40123_0010-0199.tif"},  // no frames: the name stays
+            {export_frames::kLast, "100", "40123_0010-0094.tif"},
+        };
+        for (const auto& step : steps) {
+            SetDlgItemTextA(d, step.field, step.text);
+            EXPECT_EQ(ItemText(d, export_frames::kName), step.name) << step.text;
+        }
+        chooseFormat(d, 1);  // BMP: the name shows the files' pattern
+        SetDlgItemTextA(d, export_frames::kFirst, "20");
+        SetDlgItemTextA(d, export_frames::kStep, "1");
+        EXPECT_EQ(ItemText(d, export_frames::kName), "40123_NNNN.bmp");
+        chooseFormat(d, 0);
+        EXPECT_EQ(ItemText(d, export_frames::kName), "40123_0020-0100.tif");
+        // Edited by the user: the name stays what was typed.
+        SetDlgItemTextA(d, export_frames::kName, "mine.tif");
+        SetDlgItemTextA(d, export_frames::kLast, "150");
+        EXPECT_EQ(ItemText(d, export_frames::kName), "mine.tif");
+        chooseFormat(d, 2);
+        SetDlgItemTextA(d, export_frames::kFirst, "30");
+        chooseFormat(d, 0);
+        EXPECT_EQ(ItemText(d, export_frames::kName), "mine.tif");
+        Click(d, IDCANCEL);
+    }});
+    // Opened again, it follows again.
+    Run({[](HWND d) {
+        SetDlgItemTextA(d, export_frames::kLast, "9");
+        EXPECT_EQ(ItemText(d, export_frames::kName), "40123_0000-0009.tif");
+        Click(d, IDCANCEL);
+    }});
+    EXPECT_FALSE(ExportRunning());
+}
+
+// A folder that is not there (or is a file) keeps the dialog open with a
+// message, as a bad frame field does. The next time the dialog opens at
+// the folder the last export went to.
+TEST_F(ExportFramesWin, AMissingFolderKeepsTheDialogOpenAndTheLastFolderIsOfferedNext) {
+    Start(20);
+    TheViewer->StopAndWait();
+    TheViewer->StopPlay();
+    const std::string other = dir_ + "other";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    const std::string file = dir_ + "movie.qmv";
+    Run({[this](HWND d) {
+             EXPECT_EQ(ItemText(d, export_frames::kFolder), folder_);
+             SetDlgItemTextA(d, export_frames::kFolder, (dir_ + "missing").c_str());
+             Click(d, IDOK);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(ItemText(d, export_frames::kProblem), kNoSuchFolderText);
+             EXPECT_FALSE(ExportRunning());
+             SetDlgItemTextA(d, export_frames::kFolder, file.c_str());
+             Click(d, IDOK);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(ItemText(d, export_frames::kProblem), kNoSuchFolderText);
+             SetDlgItemTextA(d, export_frames::kFolder, other.c_str());
+             Click(d, IDOK);
+         }});
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(Exists(other + "\\0_0000-0019.tif"));
+    EXPECT_FALSE(Exists(dir_ + "missing"));
+    Run({[&](HWND d) {
+        EXPECT_EQ(ItemText(d, export_frames::kFolder), other);
+        Click(d, IDCANCEL);
+    }});
+    DeleteFileA((other + "\\0_0000-0019.tif").c_str());
+    RemoveDirectoryA(other.c_str());
+}
+
+// An export's message belongs to its movie: shown when the export ends
+// even while a frame that cannot be shown is on screen (after its reason),
+// kept while stepping, and gone once another movie is opened.
+TEST_F(ExportFramesWin, ExportMessagesBelongToTheirMovie) {
+    std::vector<qmvwriter::Frame> records;
+    for (uint16_t i = 0; i < 5; ++i)
+        records.push_back({i * 0.01, i == 2 ? qmvwriter::Bytes(300, 0x5A)
+                                            : qmvwriter::EncodeJpeg2000(std::vector<uint16_t>(192, i), 16, 12, 12,
+                                                                        {.jp2File = false})});
+    const std::string damaged =
+        Write("damaged.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(16, 12, 12, "JPC"), records));
+    wintest::StartMainWindow(damaged, 800, 600);
+    ASSERT_EQ(FileLoaded, 1);
+    TheViewer->StopAndWait();
+    TheViewer->StopPlay();
+    wintest::RunCommand(cmd::Rewind);
+    const std::string scale = StatusMessage();
+    wintest::RunCommand(cmd::NextFrame);
+    wintest::RunCommand(cmd::NextFrame);
+    ASSERT_EQ(TheViewer->CurFrame, 2);
+    const std::string reason = "frame 2 cannot be shown: the JPEG-2000 data is damaged";
+    ASSERT_EQ(StatusMessage(), reason);
+
+    ExportUpTo(1);
+    ASSERT_TRUE(WaitForEnd());
+    const std::string wrote = "wrote 2 frames into " + OutputFile::FullPath((folder_ + "\\0_0000-0001.tif").c_str());
+    EXPECT_EQ(StatusMessage(), reason + "    " + wrote);
+    wintest::RunCommand(cmd::NextFrame);
+    EXPECT_EQ(StatusMessage(), wrote) << "the export's message stays while stepping";
+
+    ExportUpTo(4);  // fails at frame 2
+    ASSERT_TRUE(WaitForEnd());
+    const std::string failed = StatusMessage();
+    EXPECT_EQ(failed.rfind("export failed", 0), 0u) << failed;
+    const std::string next = Write("next.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(16, 12, 12),
+                                                                      {{0, qmvwriter::RawPayload(std::vector<uint16_t>(192, 1), 12)},
+                                                                       {0.01, qmvwriter::RawPayload(std::vector<uint16_t>(192, 2), 12)}}));
+    ASSERT_TRUE(OpenMoviePath(next.c_str()));
+    TheViewer->StopAndWait();
+    TheViewer->StopPlay();
+    EXPECT_EQ(StatusMessage(), scale);
+    wintest::RunCommand(cmd::NextFrame);
+    EXPECT_EQ(StatusMessage(), scale);
 }
 
 // The export runs while the viewer plays and steps; the progress window

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "shell/MainWindow_win.h"
 #include "shell/RecentMovies.h"
 #include "base/Settings.h"
+#include "dialogs/HelpText.h"
 #include "dialogs/SmallDialogs_win.h"
 #include "shell/Startup.h"
 #include "base/Version.h"
@@ -564,8 +566,10 @@ TEST_F(MainWindowTest, PixelReadoutFollowsTheImageWhenTheBarsChange) {
 }
 
 std::vector<std::string> g_opened;
-void RecordOpened(const char* path) {
+int g_openResult = 0;  // what the recorder answers
+int RecordOpened(const char* path) {
     g_opened.push_back(path);
+    return g_openResult;
 }
 
 // F1 and Help > Contents hand the shell the help page's whole path, which
@@ -576,47 +580,121 @@ TEST_F(MainWindowTest, HelpOpensThePageByItsWholePath) {
     ProgramDir[std::string(ProgramDir).rfind('\\') + 1] = '\0';
     Start();
     g_opened.clear();
+    g_openResult = 0;
     const DocumentOpener previous = SetDocumentOpener(RecordOpened);
     Command(cmd::Help);
     SetDocumentOpener(previous);
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], std::string(ProgramDir) + "man\\dazuzer.html");
     EXPECT_NE(GetFileAttributesA(g_opened[0].c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
     char item[64] = {};
     GetMenuStringA(MainMenu, cmd::Help, item, sizeof item, MF_BYCOMMAND);
     EXPECT_STREQ(item, "&Contents\tF1");
 }
 
-// The folder browser opens at the folder the exports go to now.
-std::string g_browserSelection;
-int g_browserTicks = 0;
-BOOL CALLBACK ReadBrowser(HWND window, LPARAM) {
-    char kind[32] = {};
-    GetClassNameA(window, kind, sizeof kind);
-    if (std::string(kind) != "#32770" || !IsWindowVisible(window)) return TRUE;
-    HWND tree = FindWindowExA(window, nullptr, WC_TREEVIEWA, nullptr);
-    if (!tree) return TRUE;
-    const auto selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-    char text[MAX_PATH] = {};
-    TVITEMA item = {};
-    item.mask = TVIF_TEXT;
-    item.hItem = selected;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    if (selected && SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) g_browserSelection = text;
-    // Read again at the next tick until the browser has selected its folder;
-    // closed after half a minute whatever it shows (a busy machine is slow).
-    if (!g_browserSelection.empty() || ++g_browserTicks > 150) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-    return FALSE;
+// A help page the shell cannot open: the user is told why, with the page's
+// whole path; nothing is said when it opened.
+TEST_F(MainWindowTest, HelpThatCannotOpenNamesThePage) {
+    GetModuleFileNameA(nullptr, ProgramDir, sizeof ProgramDir - 1);
+    ProgramDir[std::string(ProgramDir).rfind('\\') + 1] = '\0';
+    Start();
+    const std::string page = std::string(ProgramDir) + "man\\dazuzer.html";
+    const DocumentOpener previous = SetDocumentOpener(RecordOpened);
+    for (int result : {SE_ERR_NOASSOC, SE_ERR_FNF, 0}) {
+        SCOPED_TRACE(result);
+        g_messages.clear();
+        g_openResult = result;
+        Command(cmd::Help);
+        if (result == 0) {
+            EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+            continue;
+        }
+        EXPECT_EQ(g_messages.size(), 1u);
+        if (g_messages.empty()) continue;
+        EXPECT_EQ(g_messages[0], HelpPageFailureText(page, result));
+        EXPECT_NE(g_messages[0].find(page), std::string::npos);
+    }
+    SetDocumentOpener(previous);
 }
-void CALLBACK CloseBrowser(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_browserSelection.empty()) EnumThreadWindows(GetCurrentThreadId(), ReadBrowser, 0);
+
+// Under Wine, in a prefix made as the tests' (and ./run.sh's) is, the
+// shell finds a program for the help page and hands it over. The prefix's
+// browser list is set to a program that does nothing, so no browser opens.
+TEST_F(MainWindowTest, HelpPageOpensThroughTheShell) {
+    if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "would open a browser on Windows";
+    GetModuleFileNameA(nullptr, ProgramDir, sizeof ProgramDir - 1);
+    ProgramDir[std::string(ProgramDir).rfind('\\') + 1] = '\0';
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    char before[512] = {};
+    DWORD size = sizeof before;
+    const bool had = RegQueryValueExA(key, "Browsers", nullptr, nullptr, reinterpret_cast<BYTE*>(before), &size) ==
+                     ERROR_SUCCESS;
+    RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>("true"), 5);
+    Start();
+    Command(cmd::Help);
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+    EXPECT_EQ(OpenDocument((std::string(ProgramDir) + "man\\dazuzer.html").c_str()), 0);
+    // The browser helpers started read the list when they run: it is put
+    // back once they have ended.
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (_stricmp(entry.szExeFile, "winebrowser.exe") != 0) continue;
+        if (HANDLE helper = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+            EXPECT_EQ(WaitForSingleObject(helper, 20000), WAIT_OBJECT_0) << "the browser helper did not end";
+            CloseHandle(helper);
+        }
+    }
+    CloseHandle(snapshot);
+    if (had)
+        RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(before), size);
+    else
+        RegDeleteValueA(key, "Browsers");
+    RegCloseKey(key);
+}
+
+// The folder browser opens at the folder the exports go to now: the test
+// hears the folder it is told to select once it is up, and closes it.
+std::string g_browserStart;
+void RecordBrowserStart(HWND browser, const char* folder) {
+    g_browserStart = folder;
+    PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
+}
+
+// Should the browser never report, it is cancelled after half a minute so
+// that the test fails instead of hanging.
+struct BrowserWatch {
+    DWORD thread = GetCurrentThreadId();
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool fired = false;
+};
+DWORD WINAPI CancelBrowserLate(void* parameter) {
+    auto* watch = static_cast<BrowserWatch*>(parameter);
+    if (WaitForSingleObject(watch->done, 30000) != WAIT_TIMEOUT) return 0;
+    watch->fired = true;
+    EnumThreadWindows(
+        watch->thread,
+        [](HWND window, LPARAM) -> BOOL {
+            char kind[16] = {};
+            GetClassNameA(window, kind, sizeof kind);
+            if (std::string(kind) == "#32770") PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        },
+        0);
+    return 0;
 }
 
 TEST_F(MainWindowTest, FolderBrowserStartsAtTheOutputFolder) {
     Start();
     const std::string folder = dir_ + "exports here";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    FolderBrowserStarted = RecordBrowserStart;
     for (bool chosen : {true, false}) {
         SCOPED_TRACE(chosen ? "a folder chosen" : "no folder chosen");
         // No folder chosen: the current one, where the exports go.
@@ -628,14 +706,21 @@ TEST_F(MainWindowTest, FolderBrowserStartsAtTheOutputFolder) {
         char current[MAX_PATH] = {};
         GetCurrentDirectoryA(sizeof current, current);
         if (!chosen) SetCurrentDirectoryA(folder.c_str());
-        g_browserSelection.clear();
-        g_browserTicks = 0;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 200, CloseBrowser);
-        Command(cmd::OutputFolder);
-        KillTimer(nullptr, timer);
+        g_browserStart.clear();
+        BrowserWatch watch;
+        HANDLE watcher = CreateThread(nullptr, 0, CancelBrowserLate, &watch, 0, nullptr);
+        ASSERT_NE(watcher, nullptr);
+        Command(cmd::OutputFolder);  // returns once the browser is closed
+        SetEvent(watch.done);
+        WaitForSingleObject(watcher, INFINITE);
+        CloseHandle(watcher);
+        CloseHandle(watch.done);
+        EXPECT_FALSE(watch.fired) << "the browser did not tell where it starts";
         SetCurrentDirectoryA(current);
-        EXPECT_EQ(g_browserSelection, "exports here");
+        EXPECT_EQ(g_browserStart, folder);
+        EXPECT_EQ(std::string(ViewerSettings.OutputDir), chosen ? folder : "") << "cancelled: unchanged";
     }
+    FolderBrowserStarted = nullptr;
     RemoveDirectoryA(folder.c_str());
 }
 

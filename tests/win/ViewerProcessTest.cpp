@@ -177,7 +177,7 @@ TEST_F(ViewerProcess, KeysReachTheirCommands) {
         PostMessageA(main, WM_KEYDOWN, key, 1);
         PostMessageA(main, WM_KEYUP, key, 0xC0000001);
     }
-    Sleep(300);
+    // The close is posted after the keys: the viewer handles them first.
     EXPECT_EQ(CloseAndWait(main), 0u);
     EXPECT_EQ(ReadNumber(HKEY_CURRENT_USER, "Zoom"), 2);
 }
