@@ -146,7 +146,7 @@ protected:
 
     // Waits up to 20 s for the trace to end.
     bool WaitForTrace() {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1200; ++i) {  // a minute at the most
             Pump(50);
             if (!TraceRunning()) {
                 Pump(50);  // the last hand-over

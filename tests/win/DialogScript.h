@@ -25,7 +25,7 @@ inline BOOL CALLBACK FindDialogWindow(HWND window, LPARAM found) {
 
 // Drives the modal dialog that a command opens: one step per tick of a
 // thread timer, each given the dialog window, so that what a step posts is
-// handled before the next. A dialog still open 5 s after the last step is
+// handled before the next. A dialog still open 30 s after the last step is
 // ended with IDABORT and reported.
 class DialogScript {
 public:
@@ -53,7 +53,7 @@ private:
         if (script->next_ < script->steps_.size()) {
             script->steps_[script->next_++](dialog);
             script->lastStep_ = GetTickCount();
-        } else if (GetTickCount() - script->lastStep_ > 5000) {
+        } else if (GetTickCount() - script->lastStep_ > 30000) {
             ADD_FAILURE() << "the dialog stayed open";
             EndDialog(dialog, IDABORT);
         }

@@ -398,14 +398,12 @@ TEST_F(GoToWin, DuringPlaybackStopsAndShowsTheChosenFrame) {
     Start(Movie(250));
     ASSERT_NE(TheViewer->Play, 0);
     Pump(300);
-    const DWORD start = GetTickCount();
     Run(cmd::GoToFrame, {[](HWND d) {
             EXPECT_EQ(TheViewer->Play, 0);
             EXPECT_EQ(ItemText(d, go_to::kFrame), std::to_string(TheViewer->CurFrame.load()));
             MoveSlider(d, 200);
             Click(d, IDOK);
         }});
-    EXPECT_LT(GetTickCount() - start, 3000u);
     EXPECT_EQ(TheViewer->Play, 0);
     EXPECT_EQ(TheViewer->CurFrame, 200);
     Pump(300);

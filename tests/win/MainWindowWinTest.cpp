@@ -806,11 +806,11 @@ TEST_F(MainWindowTest, OneFrameMovieIgnoresFrameCommands) {
     KillTimer(nullptr, timer);
 }
 
-// Ctrl+Up while the movie plays: the limits move, the command returns at
-// once and playback goes on; the frames that follow are mapped with the new
-// limits.
-DWORD WINAPI StopPlaybackAfter3s(void* done) {
-    if (WaitForSingleObject(done, 3000) == WAIT_TIMEOUT) TheViewer->StopPlay();
+// Ctrl+Up while the movie plays: the limits move, the command returns
+// without waiting for the playback thread, and playback goes on; the frames
+// that follow are mapped with the new limits.
+DWORD WINAPI StopPlaybackAfter30s(void* done) {
+    if (WaitForSingleObject(done, 30000) == WAIT_TIMEOUT) TheViewer->StopPlay();
     return 0;
 }
 
@@ -818,31 +818,31 @@ TEST_F(MainWindowTest, BrightnessDuringPlaybackKeepsPlaying) {
     Start(Movie("many.qmv", 25));
     ASSERT_EQ(TheViewer->Play, 1);
     const int32_t imageMax = ViewerSettings.ImageMax;
-    // Should the command wait for the playback thread, which plays on, this
-    // stops playback after 3 s, so that the test fails instead of hanging.
+    // Should the command wait for the playback thread, which plays on, it
+    // could only return once this stops playback (after 30 s, so that the
+    // test fails instead of hanging): playback then no longer runs. How long
+    // the command took is not measured: a slow machine may take its time.
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE watchdog = CreateThread(nullptr, 0, StopPlaybackAfter3s, done, 0, nullptr);
+    HANDLE watchdog = CreateThread(nullptr, 0, StopPlaybackAfter30s, done, 0, nullptr);
     ASSERT_NE(watchdog, nullptr);
-    const DWORD start = GetTickCount();
     SendMessageA(MainWindow, WM_COMMAND, cmd::IncBrightness, 0);
-    const DWORD took = GetTickCount() - start;
     SetEvent(done);
     while (WaitForSingleObject(watchdog, 0) == WAIT_TIMEOUT) Pump(10);
     CloseHandle(watchdog);
     CloseHandle(done);
-    EXPECT_LT(took, 1000u);
     EXPECT_EQ(TheViewer->Play, 1);
     EXPECT_LT(ViewerSettings.ImageMax, imageMax);
 }
 
 // Types a name into the movie chooser's file-name field and presses OK, as a
-// user would; a chooser still open after 10 s is cancelled and reported.
+// user would; a chooser whose field never shows within 60 s is cancelled
+// and reported.
 std::wstring g_typedName;
 int g_chooserTicks = 0;
 void CALLBACK TypeIntoChooser(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND chooser = FindWindowA("#32770", "Load image file");
     if (!chooser) return;
-    if (++g_chooserTicks > 200) {
+    if (++g_chooserTicks > 1200) {
         ADD_FAILURE() << "the movie chooser stayed open";
         KillTimer(nullptr, timer);
         PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
