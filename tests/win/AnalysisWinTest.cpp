@@ -145,6 +145,17 @@ protected:
     }
 
     // Waits up to 20 s for the trace to end.
+    // What the trace window's Save as CSV writes.
+    bool SavedTraceCsv(std::string& saved) {
+        const std::string path = dir_ + "trace.csv";
+        if (!SaveTraceCsv(path.c_str())) return false;
+        std::ifstream in(path, std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.close();
+        DeleteFileA(path.c_str());
+        return true;
+    }
+
     bool WaitForTrace() {
         for (int i = 0; i < 1200; ++i) {  // a minute at the most
             Pump(50);
@@ -399,12 +410,8 @@ TEST_F(AnalysisTest, TraceFillsFollowsGoesToAClickedFrameAndSavesItsCsv) {
 
     // The saved CSV is the trace's CSV text, as the core writes it for the
     // same movie and region.
-    const std::string path = dir_ + "trace.csv";
-    ASSERT_TRUE(SaveTraceCsv(path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    DeleteFileA(path.c_str());
+    std::string saved;
+    ASSERT_TRUE(SavedTraceCsv(saved));
     MovieFrames movie;
     ASSERT_TRUE(CopyLoadedMovie(0, kFrames - 1, movie));
     std::vector<TracePoint> direct;
@@ -471,12 +478,8 @@ TEST_F(AnalysisTest, UnreadableFramesAreNamedNotPlotted) {
 
     // The CSV: every frame in order, the unreadable ones with their reason.
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceSaveId)));
-    const std::string path = dir_ + "trace.csv";
-    ASSERT_TRUE(SaveTraceCsv(path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    DeleteFileA(path.c_str());
+    std::string saved;
+    ASSERT_TRUE(SavedTraceCsv(saved));
     EXPECT_EQ(saved, TraceCsv(TracePoints(), TraceFailures()));
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), static_cast<ptrdiff_t>(kFrames + 1));
     const std::string last = "59," + NumberText(-0.01 + 59 * 0.001) + ",,,,,," + reason + "\n";
