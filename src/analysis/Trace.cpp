@@ -210,6 +210,12 @@ BackgroundTrace::Status BackgroundTrace::GetStatus() const {
     status.total = static_cast<uint32_t>(job.finished ? outcome_.total : job.total);
     status.unreadable = static_cast<uint32_t>(failures_.size());
     if (job.finished) status.outcome = outcome_;
+    if (job.failed) {
+        // The trace threw (out of memory while the points grew): what came
+        // in before stays, and the outcome says why it went no further.
+        status.outcome.ran = false;
+        status.outcome.problem = job.note;
+    }
     return status;
 }
 

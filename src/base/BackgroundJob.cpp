@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -33,14 +35,44 @@ bool BackgroundJob::Start(std::function<std::string(BackgroundJob&)> work, std::
     return true;
 }
 
+namespace {
+
+// The note of work that threw. Empty when even that cannot be had (no
+// memory left for the text).
+std::string FailureNote(const std::exception_ptr& thrown) {
+    try {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            return "failed: out of memory";
+        } catch (const std::exception& e) {
+            return std::string("failed: ") + e.what();
+        } catch (...) {
+            return "failed: an unknown error";
+        }
+    } catch (...) {
+        return std::string();
+    }
+}
+
+}  // namespace
+
 void BackgroundJob::Run(std::function<std::string(BackgroundJob&)> work) {
-    std::string note = work(*this);
+    std::string note;
+    std::exception_ptr thrown;
+    try {
+        note = work(*this);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (thrown) note = FailureNote(thrown);
     std::function<void()> changed;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         status_.note = std::move(note);
         status_.seconds = SecondsSinceStart();
         status_.cancelled = cancel_.Cancelled();
+        status_.failed = thrown != nullptr;
         status_.running = false;
         status_.finished = true;
         changed = changed_;

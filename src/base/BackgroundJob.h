@@ -2,7 +2,9 @@
 // and offers Cancel: the work tells how many of its steps are done and
 // looks at the cancel flag between steps; the window hears `changed` on the
 // job's thread (after the first step, then at most every 20 ms, and once
-// more at the end) and reads the progress when it likes. `changed` must not
+// more at the end) and reads the progress when it likes. What the work
+// throws ends the job, not the program: the job ends as failed, its note
+// saying why ("failed: out of memory"). `changed` must not
 // wait for the thread that stops the job (a window posts itself a message
 // there). No thread outlives the object: its destructor cancels a running
 // job and waits for its end.
@@ -37,7 +39,9 @@ public:
 
     // Starts `work` on a new thread, first stopping (and forgetting) any
     // job before. The work runs until it returns; what it returns is kept as
-    // the job's note. False when the thread cannot be started.
+    // the job's note. Work that throws ends the job as failed, with the note
+    // "failed: out of memory" for std::bad_alloc, "failed: " and what() for
+    // another std::exception. False when the thread cannot be started.
     bool Start(std::function<std::string(BackgroundJob& job)> work, std::function<void()> changed = {});
     // Asks the job to stop; returns at once.
     void Cancel();
@@ -54,6 +58,7 @@ public:
         bool running = false;   // started and not yet over
         bool finished = false;  // over, with `note` filled in
         bool cancelled = false;
+        bool failed = false;  // the work threw; `note` says what
         uint64_t done = 0;
         uint64_t total = 0;
         double seconds = 0;  // since the start (to the end, once finished)

@@ -9,8 +9,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include <tiffio.h>
@@ -128,6 +131,49 @@ TEST(BackgroundJob, CancelStopsTheWorkAndTheDestructorWaitsForIt) {
         }
         EXPECT_TRUE(ended);
     });
+}
+
+// Work that throws ends its job as failed, with a note that says why; the
+// program goes on (an exception left to end the thread would end it).
+TEST(BackgroundJob, WorkThatThrowsEndsTheJobAsFailed) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> end;  // after three steps
+        bool failed;
+        std::string note;
+    } cases[] = {
+        {"out of memory", []() -> std::string { throw std::bad_alloc(); }, true, "failed: out of memory"},
+        {"another error", []() -> std::string { throw std::runtime_error("the disk went away"); }, true,
+         "failed: the disk went away"},
+        {"something else", []() -> std::string { throw 42; }, true, "failed: an unknown error"},
+        {"no error", [] { return std::string("three steps"); }, false, "three steps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChecksWithin(kBound, [&] {
+            Changes changes;
+            BackgroundJob job;
+            ASSERT_TRUE(job.Start(
+                [&](BackgroundJob& j) {
+                    for (uint64_t i = 1; i <= 3; ++i) j.Progress(i, 10);
+                    return c.end();
+                },
+                changes.Callback()));
+            const BackgroundJob::Status status = WaitForEnd(changes, job);
+            EXPECT_TRUE(status.finished);
+            EXPECT_FALSE(status.running);
+            EXPECT_FALSE(status.cancelled);
+            EXPECT_EQ(status.failed, c.failed);
+            EXPECT_EQ(status.note, c.note);
+            EXPECT_EQ(status.done, 3u);
+
+            // The job can be started again after it.
+            ASSERT_TRUE(job.Start([](BackgroundJob&) { return std::string("again"); }, changes.Callback()));
+            const BackgroundJob::Status again = WaitForEnd(changes, job);
+            EXPECT_FALSE(again.failed);
+            EXPECT_EQ(again.note, "again");
+        });
+    }
 }
 
 TEST(BackgroundJob, TimeLeftAtThePaceSoFar) {
