@@ -68,8 +68,6 @@ constexpr const char* kProfileUsage =
     "\n"
     "A frame that cannot be read is reported on stderr with exit status 1.\n";
 
-constexpr long long kMostJobs = 256;
-
 // Four whole numbers separated by commas.
 bool ParseFour(const char* text, long long low, long long high, long long (&out)[4]) {
     if (!text) return false;
@@ -82,20 +80,6 @@ bool ParseFour(const char* text, long long low, long long high, long long (&out)
         start = comma + 1;
     }
     return true;
-}
-
-// "A:B", "A:" or ":B".
-bool ParseRange(const char* text, long long& first, long long& last) {
-    if (!text) return false;
-    const std::string s = text;
-    const size_t colon = s.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string a = s.substr(0, colon), b = s.substr(colon + 1);
-    if (a.empty() && b.empty()) return false;
-    first = 0;
-    last = UINT32_MAX;
-    return (a.empty() || qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first)) &&
-           (b.empty() || qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last));
 }
 
 // Standard output as an Output.
@@ -182,8 +166,7 @@ struct TraceOptions {
     const char* movie = nullptr;
     long long region[4] = {};
     bool regionGiven = false;
-    long long first = 0, last = UINT32_MAX;
-    bool framesGiven = false;
+    qmvtool::FrameRange frames;  // all of them unless given
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::string out;
 };
@@ -197,13 +180,11 @@ int ParseTrace(int argc, char** argv, TraceOptions& o) {
                     return "--region takes X,Y,W,H: four whole numbers, W and H at least 1";
                 o.regionGiven = true;
             } else if (name == "--frames") {
-                if (!ParseRange(value(), o.first, o.last) || o.first > o.last)
-                    return "--frames takes A:B, A:, or :B with frame numbers A <= B";
-                o.framesGiven = true;
+                const std::optional<qmvtool::FrameRange> range = qmvtool::ParseFrameRange(value(), qmvtool::kOpen);
+                if (!range) return "--frames takes A:B, A:, or :B with frame numbers A <= B";
+                o.frames = *range;
             } else if (name == "--jobs") {
-                long long jobs = 0;
-                if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs)) return "--jobs takes a number from 1 to 256";
-                o.jobs = static_cast<unsigned>(jobs);
+                if (!qmvtool::ParseJobs(value(), o.jobs)) return qmvtool::kJobsProblem;
             } else if (name == "--out") {
                 return TakeFileName(value(), o.out);
             } else {
@@ -260,14 +241,14 @@ int TraceCommand(int argc, char** argv) {
     if (int rc = ParseTrace(argc, argv, o); rc >= 0) return rc;
     if (!LoadForAnalysis(o.movie)) return 1;
     const uint32_t frames = MovieHeader.NumFrames;
-    if (o.first >= frames) return NoSuchFrame(o.movie, o.first);
-    if (o.framesGiven && o.last != UINT32_MAX && o.last >= frames) return NoSuchFrame(o.movie, o.last);
+    if (const std::optional<uint32_t> missing = qmvtool::MissingFrame(o.frames, frames))
+        return NoSuchFrame(o.movie, *missing);
 
     TraceRequest request;
     request.region = {static_cast<int32_t>(o.region[0]), static_cast<int32_t>(o.region[1]),
                       static_cast<int32_t>(o.region[2]), static_cast<int32_t>(o.region[3])};
-    request.first = static_cast<uint32_t>(o.first);
-    request.last = static_cast<uint32_t>(std::min<long long>(o.last, frames - 1));
+    request.first = o.frames.first;
+    request.last = qmvtool::LastFrame(o.frames, frames);
     request.jobs = o.jobs;
     if (ClipRegion(request.region, MovieHeader.Width, MovieHeader.Height).Empty()) {
         std::fprintf(stderr, "qmvtool: the region %lld,%lld,%lld,%lld lies outside the frame of %u x %u pixels\n",

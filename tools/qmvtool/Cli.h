@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,73 @@ inline bool ParseNumber(const char* text, long long low, long long high, long lo
     const long long v = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < low || v > high) return false;
     value = v;
+    return true;
+}
+
+// A run of frames as a command takes it from its command line:
+//   "A:B"    frames A to B, both included
+//   "A:B:S"  every S-th of them, S at least 1 (kStepped)
+//   "A:"     from A to the movie's end (kOpen)
+//   ":B"     from 0 to B (kOpen)
+// with frame numbers from 0 to 4294967295 and A <= B.
+struct FrameRange {
+    uint32_t first = 0;
+    std::optional<uint32_t> last;  // none: to the movie's end
+    uint32_t step = 1;
+};
+
+// The forms beyond "A:B" a command takes.
+enum RangeForms : unsigned { kClosedOnly = 0, kStepped = 1, kOpen = 2 };
+
+// The range `text` says, in one of the forms `forms` allows; nullopt for
+// anything else.
+inline std::optional<FrameRange> ParseFrameRange(const char* text, unsigned forms) {
+    if (!text) return std::nullopt;
+    const std::string s = text;
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const size_t second = s.find(':', colon + 1);
+    const std::string a = s.substr(0, colon);
+    const std::string b = s.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+    long long first = 0, last = 0, step = 1;
+    FrameRange range;
+    if (second != std::string::npos) {
+        if (!(forms & kStepped) || !ParseNumber(s.substr(second + 1).c_str(), 1, UINT32_MAX, step))
+            return std::nullopt;
+    }
+    const bool open = a.empty() || b.empty();
+    if (open && (!(forms & kOpen) || second != std::string::npos || (a.empty() && b.empty()))) return std::nullopt;
+    if (!a.empty() && !ParseNumber(a.c_str(), 0, UINT32_MAX, first)) return std::nullopt;
+    if (!b.empty()) {
+        if (!ParseNumber(b.c_str(), 0, UINT32_MAX, last) || first > last) return std::nullopt;
+        range.last = static_cast<uint32_t>(last);
+    }
+    range.first = static_cast<uint32_t>(first);
+    range.step = static_cast<uint32_t>(step);
+    return range;
+}
+
+// The frame of `range` a movie of `frames` frames lacks (the first such
+// frame asked for), named in "MOVIE has frames 0 to N; there is no frame
+// K"; nullopt when it has them all.
+inline std::optional<uint32_t> MissingFrame(const FrameRange& range, uint32_t frames) {
+    if (range.first >= frames) return range.first;
+    if (range.last && *range.last >= frames) return *range.last;
+    return std::nullopt;
+}
+
+// The last frame of `range` in a movie of `frames` frames, none missing.
+inline uint32_t LastFrame(const FrameRange& range, uint32_t frames) {
+    return range.last ? *range.last : frames - 1;
+}
+
+// The number of workers of --jobs: 1 to 256.
+inline constexpr long long kMostJobs = 256;
+inline constexpr const char* kJobsProblem = "--jobs takes a number from 1 to 256";
+inline bool ParseJobs(const char* text, unsigned& jobs) {
+    long long value = 0;
+    if (!ParseNumber(text, 1, kMostJobs, value)) return false;
+    jobs = static_cast<unsigned>(value);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -71,23 +73,6 @@ constexpr const char* kExportUsage =
     "at the end). With --all or --frames, the frames done are counted on stderr\n"
     "when it is a terminal.\n";
 
-constexpr long long kMostJobs = 256;
-
-// "A:B" or "A:B:S" with A <= B and S >= 1.
-bool ParseFrames(const char* text, long long& first, long long& last, long long& step) {
-    if (!text) return false;
-    const std::string t = text;
-    const size_t colon = t.find(':');
-    if (colon == std::string::npos) return false;
-    const size_t second = t.find(':', colon + 1);
-    const std::string a = t.substr(0, colon);
-    const std::string b = t.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
-    const std::string c = second == std::string::npos ? "1" : t.substr(second + 1);
-    return qmvtool::ParseNumber(a.c_str(), 0, UINT32_MAX, first) &&
-           qmvtool::ParseNumber(b.c_str(), 0, UINT32_MAX, last) &&
-           qmvtool::ParseNumber(c.c_str(), 1, UINT32_MAX, step) && first <= last;
-}
-
 struct Options {
     const char* movie = nullptr;
     ExportKind kind = ExportKind::Bmp;
@@ -96,7 +81,7 @@ struct Options {
     long long frame = 0;
     bool frameGiven = false;
     bool all = false;
-    long long first = 0, last = 0, step = 1;
+    qmvtool::FrameRange frames;
     bool framesGiven = false;
     TiffCompression compression = TiffCompression::None;
     bool compressionGiven = false;
@@ -109,91 +94,86 @@ struct Options {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
 
+// Takes one option; nullopt for one it does not know, "" when it took it,
+// else the problem.
+std::optional<std::string> TakeOption(const std::string& name, const std::function<const char*()>& value,
+                                      Options& o) {
+    if (name == "--format") {
+        const char* v = value();
+        const std::string f = v ? v : "";
+        if (f == "bmp")
+            o.kind = ExportKind::Bmp;
+        else if (f == "png")
+            o.kind = ExportKind::Png;
+        else if (f == "bin")
+            o.kind = ExportKind::Bin;
+        else if (f == "tiff")
+            o.tiff = true;
+        else
+            return "--format takes bmp, png, bin or tiff";
+        o.kindGiven = true;
+    } else if (name == "--frame") {
+        if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return "--frame takes a frame number";
+        o.frameGiven = true;
+    } else if (name == "--all") {
+        o.all = true;
+    } else if (name == "--frames") {
+        const std::optional<qmvtool::FrameRange> range = qmvtool::ParseFrameRange(value(), qmvtool::kStepped);
+        if (!range) return "--frames takes A:B or A:B:S, frame numbers A <= B and a step S of 1 or more";
+        o.frames = *range;
+        o.framesGiven = true;
+    } else if (name == "--compression") {
+        const char* v = value();
+        const std::string c = v ? v : "";
+        if (c == "none")
+            o.compression = TiffCompression::None;
+        else if (c == "deflate")
+            o.compression = TiffCompression::Deflate;
+        else if (c == "lzw")
+            o.compression = TiffCompression::Lzw;
+        else
+            return "--compression takes none, deflate or lzw";
+        o.compressionGiven = true;
+    } else if (name == "--display") {
+        o.display = true;
+    } else if (name == "--demosaic") {
+        o.demosaic = true;
+    } else if (name == "--bigtiff") {
+        o.bigTiff = true;
+    } else if (name == "--out") {
+        const char* v = value();
+        if (!v) return "--out takes a folder";
+        o.out = v;
+    } else if (name == "--min") {
+        if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.min)) return "--min takes a raw value of 0 or more";
+    } else if (name == "--max") {
+        if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.max)) return "--max takes a raw value of 0 or more";
+    } else if (name == "--colmap") {
+        const char* v = value();
+        const std::string m = v ? v : "";
+        if (m == "grey")
+            o.colMap = 0;
+        else if (m == "energy")
+            o.colMap = 1;
+        else if (m == "duv")
+            o.colMap = 2;
+        else
+            return "--colmap takes grey, energy or duv";
+    } else if (name == "--jobs") {
+        if (!qmvtool::ParseJobs(value(), o.jobs)) return qmvtool::kJobsProblem;
+    } else {
+        return std::nullopt;
+    }
+    return "";
+}
+
 // Parses the arguments; returns -1 to go on, else the exit status.
 int Parse(int argc, char** argv, Options& o) {
-    auto problem = [](const std::string& text) { return qmvtool::Usage(kExportUsage, text.c_str()); };
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (qmvtool::IsHelp(argv[i])) {
-            std::fputs(kExportUsage, stdout);
-            return 0;
-        } else if (arg == "--format") {
-            const char* v = value();
-            const std::string f = v ? v : "";
-            if (f == "bmp")
-                o.kind = ExportKind::Bmp;
-            else if (f == "png")
-                o.kind = ExportKind::Png;
-            else if (f == "bin")
-                o.kind = ExportKind::Bin;
-            else if (f == "tiff")
-                o.tiff = true;
-            else
-                return problem("--format takes bmp, png, bin or tiff");
-            o.kindGiven = true;
-        } else if (arg == "--frame") {
-            if (!qmvtool::ParseNumber(value(), 0, UINT32_MAX, o.frame)) return problem("--frame takes a frame number");
-            o.frameGiven = true;
-        } else if (arg == "--all") {
-            o.all = true;
-        } else if (arg == "--frames") {
-            if (!ParseFrames(value(), o.first, o.last, o.step))
-                return problem("--frames takes A:B or A:B:S, frame numbers A <= B and a step S of 1 or more");
-            o.framesGiven = true;
-        } else if (arg == "--compression") {
-            const char* v = value();
-            const std::string c = v ? v : "";
-            if (c == "none")
-                o.compression = TiffCompression::None;
-            else if (c == "deflate")
-                o.compression = TiffCompression::Deflate;
-            else if (c == "lzw")
-                o.compression = TiffCompression::Lzw;
-            else
-                return problem("--compression takes none, deflate or lzw");
-            o.compressionGiven = true;
-        } else if (arg == "--display") {
-            o.display = true;
-        } else if (arg == "--demosaic") {
-            o.demosaic = true;
-        } else if (arg == "--bigtiff") {
-            o.bigTiff = true;
-        } else if (arg == "--out") {
-            const char* v = value();
-            if (!v) return problem("--out takes a folder");
-            o.out = v;
-        } else if (arg == "--min") {
-            if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.min))
-                return problem("--min takes a raw value of 0 or more");
-        } else if (arg == "--max") {
-            if (!qmvtool::ParseNumber(value(), 0, INT32_MAX, o.max))
-                return problem("--max takes a raw value of 0 or more");
-        } else if (arg == "--colmap") {
-            const char* v = value();
-            const std::string m = v ? v : "";
-            if (m == "grey")
-                o.colMap = 0;
-            else if (m == "energy")
-                o.colMap = 1;
-            else if (m == "duv")
-                o.colMap = 2;
-            else
-                return problem("--colmap takes grey, energy or duv");
-        } else if (arg == "--jobs") {
-            long long jobs = 0;
-            if (!qmvtool::ParseNumber(value(), 1, kMostJobs, jobs))
-                return problem("--jobs takes a number from 1 to 256");
-            o.jobs = static_cast<unsigned>(jobs);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return problem("unknown option '" + arg + "'");
-        } else if (o.movie) {
-            return problem("too many arguments");
-        } else {
-            o.movie = argv[i];
-        }
-    }
-    if (!o.movie) return problem("missing argument");
+    const int rc = qmvtool::WalkArguments(
+        argc, argv, kExportUsage, o.movie,
+        [&](const std::string& name, const std::function<const char*()>& value) { return TakeOption(name, value, o); });
+    if (rc >= 0) return rc;
+    auto problem = [](const char* text) { return qmvtool::Usage(kExportUsage, text); };
     if (!o.kindGiven) return problem("--format is required");
     if (int{o.all} + int{o.frameGiven} + int{o.framesGiven} > 1)
         return problem("--frame, --frames and --all exclude each other");
@@ -313,13 +293,18 @@ int ExportCommand(int argc, char** argv) {
     // The range: one frame, the whole movie (also a stack without a range)
     // or A:B:S.
     const bool whole = o.all || (o.tiff && !o.frameGiven && !o.framesGiven);
-    const uint32_t first = whole ? 0 : static_cast<uint32_t>(o.framesGiven ? o.first : o.frame);
-    const uint32_t last = whole ? frames - 1 : static_cast<uint32_t>(o.framesGiven ? o.last : o.frame);
-    const uint32_t step = o.framesGiven ? static_cast<uint32_t>(o.step) : 1;
-    if (last >= frames) {
-        std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %u\n", o.movie, frames - 1, last);
+    qmvtool::FrameRange range = o.frames;
+    if (whole)
+        range = qmvtool::FrameRange{};
+    else if (!o.framesGiven)
+        range = qmvtool::FrameRange{static_cast<uint32_t>(o.frame), static_cast<uint32_t>(o.frame), 1};
+    if (const std::optional<uint32_t> missing = qmvtool::MissingFrame(range, frames)) {
+        std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %u\n", o.movie, frames - 1, *missing);
         return 1;
     }
+    const uint32_t first = range.first;
+    const uint32_t last = qmvtool::LastFrame(range, frames);
+    const uint32_t step = range.step;
     if (o.out.size() >= kTextBytes) {
         std::fprintf(stderr, "qmvtool: the %s '%s' is longer than 255 characters\n", o.tiff ? "file" : "folder",
                      o.out.c_str());

@@ -1,6 +1,8 @@
 // qmvtool: the viewer's command-line companion for scripts and batch work.
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "base/Settings.h"
@@ -45,24 +47,13 @@ constexpr const char* kDemoUsage =
     "Writes a demonstration movie of 120 frames of 256 x 192 pixels, 12-bit\n"
     "JPEG-2000, recorded at 2 kHz, to OUT.qmv.\n";
 
-// Accepts exactly one operand that is not an option; --help prints `usage`.
+// Accepts exactly one operand and no option; --help prints `usage`.
 // Returns -1 when the caller should go on with *operand.
 int OneOperand(int argc, char** argv, const char* usage, const char** operand) {
-    *operand = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (IsHelp(argv[i])) {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            const std::string problem = std::string("unknown option '") + argv[i] + "'";
-            return Usage(usage, problem.c_str());
-        }
-        if (*operand) return Usage(usage, "too many arguments");
-        *operand = argv[i];
-    }
-    if (!*operand) return Usage(usage, "missing argument");
-    return -1;
+    return qmvtool::WalkArguments(argc, argv, usage, *operand,
+                                  [](const std::string&, const std::function<const char*()>&) {
+                                      return std::optional<std::string>();
+                                  });
 }
 
 int Info(int argc, char** argv) {
