@@ -84,9 +84,9 @@ TEST(QmvtoolFrameRange, TakesEachCommandsFormsAndRefusesTheRest) {
 TEST(QmvtoolFrameRange, MeetsTheMoviesFrames) {
     struct Case {
         const char* text;
-        uint32_t frames;             // in the movie
+        uint32_t frames;                  // in the movie
         std::optional<uint32_t> missing;  // the frame the refusal names
-        uint32_t last;               // else the last frame read
+        uint32_t last;                    // else the last frame read
     } cases[] = {
         {"0:9", 10, std::nullopt, 9},
         {"3:", 10, std::nullopt, 9},

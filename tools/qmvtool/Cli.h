@@ -62,8 +62,7 @@ inline std::optional<FrameRange> ParseFrameRange(const char* text, unsigned form
     long long first = 0, last = 0, step = 1;
     FrameRange range;
     if (second != std::string::npos) {
-        if (!(forms & kStepped) || !ParseNumber(s.substr(second + 1).c_str(), 1, UINT32_MAX, step))
-            return std::nullopt;
+        if (!(forms & kStepped) || !ParseNumber(s.substr(second + 1).c_str(), 1, UINT32_MAX, step)) return std::nullopt;
     }
     const bool open = a.empty() || b.empty();
     if (open && (!(forms & kOpen) || second != std::string::npos || (a.empty() && b.empty()))) return std::nullopt;

@@ -96,8 +96,7 @@ struct Options {
 
 // Takes one option; nullopt for one it does not know, "" when it took it,
 // else the problem.
-std::optional<std::string> TakeOption(const std::string& name, const std::function<const char*()>& value,
-                                      Options& o) {
+std::optional<std::string> TakeOption(const std::string& name, const std::function<const char*()>& value, Options& o) {
     if (name == "--format") {
         const char* v = value();
         const std::string f = v ? v : "";

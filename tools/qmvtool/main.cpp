@@ -50,10 +50,9 @@ constexpr const char* kDemoUsage =
 // Accepts exactly one operand and no option; --help prints `usage`.
 // Returns -1 when the caller should go on with *operand.
 int OneOperand(int argc, char** argv, const char* usage, const char** operand) {
-    return qmvtool::WalkArguments(argc, argv, usage, *operand,
-                                  [](const std::string&, const std::function<const char*()>&) {
-                                      return std::optional<std::string>();
-                                  });
+    return qmvtool::WalkArguments(
+        argc, argv, usage, *operand,
+        [](const std::string&, const std::function<const char*()>&) { return std::optional<std::string>(); });
 }
 
 int Info(int argc, char** argv) {
