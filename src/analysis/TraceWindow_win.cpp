@@ -15,6 +15,7 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "display/AppWindows_win.h"
+#include "base/Handles_win.h"
 #include "base/Session.h"
 
 HWND TraceWindow = nullptr;
@@ -129,7 +130,7 @@ void PaintPlot(HDC dc) {
         const AxisRange x = g_axis.Shown();
         const AxisRange y = PaddedRange(g_low, g_high);
         DrawAxes(target, bounds, layout, x, g_axis.UnitSeconds(), g_axis.Caption(), y, "");
-        const int saved = SaveDC(target);
+        SavedDC saved(target);
         IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
         std::vector<POINT> band, mean;
         band.reserve(2 * g_points.size());
@@ -147,27 +148,21 @@ void PaintPlot(HDC dc) {
             band.push_back({PlotX(layout, x, value), PlotY(layout, y, g_points[i].stats.min)});
         }
         if (band.size() >= 2) {
-            HBRUSH fill = CreateSolidBrush(kBandColour);
-            HPEN edge = CreatePen(PS_SOLID, 1, kBandColour);
-            HGDIOBJ oldBrush = SelectObject(target, fill), oldPen = SelectObject(target, edge);
+            GdiBrush fill(CreateSolidBrush(kBandColour));
+            GdiPen edge(CreatePen(PS_SOLID, 1, kBandColour));
+            Selection inside(target, fill.get());
+            Selection outline(target, edge.get());
             Polygon(target, band.data(), static_cast<int>(band.size()));
-            SelectObject(target, oldBrush);
-            SelectObject(target, oldPen);
-            DeleteObject(fill);
-            DeleteObject(edge);
         }
         DrawSeries(target, layout, mean, kMeanColour);
         double markerAt;
         if (g_started && g_axis.ValueOf(g_marker, markerAt)) {
-            HPEN marker = CreatePen(PS_SOLID, 1, kMarkerColour);
-            HGDIOBJ old = SelectObject(target, marker);
+            GdiPen marker(CreatePen(PS_SOLID, 1, kMarkerColour));
+            Selection line(target, marker.get());
             const int px = PlotX(layout, x, markerAt);
             MoveToEx(target, px, layout.area.top, nullptr);
             LineTo(target, px, layout.area.bottom);
-            SelectObject(target, old);
-            DeleteObject(marker);
         }
-        RestoreDC(target, saved);
     });
 }
 
