@@ -262,13 +262,10 @@ std::string StatusPart(int part, bool tip) {
 
 // How wide `text` is in the status bar's font.
 int StatusTextWidth(const std::string& text) {
-    HDC dc = GetDC(StatusBar);
-    const auto font = reinterpret_cast<HFONT>(SendMessageA(StatusBar, WM_GETFONT, 0, 0));
-    const HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    const WindowDC dc(StatusBar);
+    const Selection font(dc.get(), reinterpret_cast<HFONT>(SendMessageA(StatusBar, WM_GETFONT, 0, 0)));
     SIZE size = {};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    if (previous) SelectObject(dc, previous);
-    ReleaseDC(StatusBar, dc);
+    GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
