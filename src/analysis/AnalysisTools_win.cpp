@@ -73,12 +73,10 @@ void OnEndDrag() {
 
 // A rectangle outline of 1-pixel `colour`, inside `r`.
 void Outline(HDC dc, const RECT& r, COLORREF colour) {
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
-    HGDIOBJ oldPen = SelectObject(dc, pen.get());
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    GdiPen pen(CreatePen(PS_SOLID, 1, colour));
+    Selection line(dc, pen.get());
+    Selection hollow(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
 }
 
 void Handle(HDC dc, int64_t x, int64_t y) {
@@ -90,11 +88,10 @@ void Handle(HDC dc, int64_t x, int64_t y) {
 }
 
 void Segment(HDC dc, ClientPoint a, ClientPoint b, int width, COLORREF colour) {
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, width, colour));
-    HGDIOBJ old = SelectObject(dc, pen.get());
+    GdiPen pen(CreatePen(PS_SOLID, width, colour));
+    Selection line(dc, pen.get());
     MoveToEx(dc, static_cast<int>(a.X), static_cast<int>(a.Y), nullptr);
     LineTo(dc, static_cast<int>(b.X), static_cast<int>(b.Y));
-    SelectObject(dc, old);
 }
 
 int Clamp(int64_t v, int64_t low, int64_t high) {
@@ -111,7 +108,7 @@ void OnPaint(const MovieViewer& viewer, HDC dc) {
     const ViewZoom zoom = CurrentViewZoom();
     const int64_t pl = viewer.ImageLeft, pt = 0;
     const int64_t pr = pl + ImageToClient(viewer.VisibleWidth, zoom), pb = ImageToClient(viewer.VisibleHeight, zoom);
-    const int saved = SaveDC(dc);
+    SavedDC saved(dc);
     IntersectClipRect(dc, static_cast<int>(pl), static_cast<int>(pt), Clamp(pr, pl, INT32_MAX), Clamp(pb, pt, INT32_MAX));
     if (shapes.Region) {
         const ClientRect r = RegionInClient(viewer, zoom, *shapes.Region);
@@ -134,7 +131,6 @@ void OnPaint(const MovieViewer& viewer, HDC dc) {
         Handle(dc, a.X, a.Y);
         Handle(dc, b.X, b.Y);
     }
-    RestoreDC(dc, saved);
 }
 
 void OnFrameShown(MovieViewer& viewer, int frame) {

@@ -41,20 +41,20 @@ void DrawAxes(HDC dc, const RECT& bounds, const PlotLayout& layout, const AxisRa
     FillRect(dc, &bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    GdiObject<HPEN> frame(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-    GdiObject<HPEN> grid(CreatePen(PS_SOLID, 1, RGB(224, 224, 224)));
-    HGDIOBJ oldPen = SelectObject(dc, grid.get());
+    GdiPen frame(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+    GdiPen grid(CreatePen(PS_SOLID, 1, RGB(224, 224, 224)));
+    Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    Selection pen(dc, grid.get());
     const RECT& a = layout.area;
 
     const AxisRange xShown = {x.Low / xUnit, x.High / xUnit};
     const AxisTicks xTicks = RoundTicks(xShown, std::max(2, layout.Width() / 80));
     for (int32_t i = 0; i < xTicks.Count; ++i) {
         const int px = PlotX(layout, x, TickValue(xTicks, i) * xUnit);
-        SelectObject(dc, grid.get());
+        pen.Select(grid.get());
         MoveToEx(dc, px, a.top, nullptr);
         LineTo(dc, px, a.bottom);
-        SelectObject(dc, frame.get());
+        pen.Select(frame.get());
         MoveToEx(dc, px, a.bottom, nullptr);
         LineTo(dc, px, a.bottom + kTick);
         const std::string text = TickText(xTicks, i);
@@ -64,38 +64,36 @@ void DrawAxes(HDC dc, const RECT& bounds, const PlotLayout& layout, const AxisRa
     const AxisTicks yTicks = RoundTicks(y, std::max(2, layout.Height() / 40));
     for (int32_t i = 0; i < yTicks.Count; ++i) {
         const int py = PlotY(layout, y, TickValue(yTicks, i));
-        SelectObject(dc, grid.get());
+        pen.Select(grid.get());
         MoveToEx(dc, a.left, py, nullptr);
         LineTo(dc, a.right, py);
-        SelectObject(dc, frame.get());
+        pen.Select(frame.get());
         MoveToEx(dc, a.left - kTick, py, nullptr);
         LineTo(dc, a.left, py);
         const std::string text = TickText(yTicks, i);
         RECT r = {bounds.left, py - 7, a.left - kTick - 2, py + 7};
         DrawTextA(dc, text.c_str(), -1, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    SelectObject(dc, frame.get());
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    pen.Select(frame.get());
+    Selection hollow(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, a.left - 1, a.top - 1, a.right + 1, a.bottom + 1);
     RECT caption = {a.left, a.bottom + kTick + 14, a.right, bounds.bottom};
     DrawTextA(dc, xCaption.c_str(), -1, &caption, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     RECT yCap = {bounds.left + 2, bounds.top, a.left, a.top + 14};
     if (!yCaption.empty()) DrawTextA(dc, yCaption.c_str(), -1, &yCap, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldFont);
 }
 
 void DrawSeries(HDC dc, const PlotLayout& layout, const std::vector<POINT>& points, COLORREF colour) {
     if (points.empty()) return;
-    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
-    const int saved = SaveDC(dc);
+    GdiPen pen(CreatePen(PS_SOLID, 1, colour));
+    SavedDC saved(dc);
     IntersectClipRect(dc, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
-    SelectObject(dc, pen.get());
+    Selection line(dc, pen.get());
+    Selection hollow(dc, GetStockObject(NULL_BRUSH));  // a single point is a ring
     if (points.size() == 1)
         Ellipse(dc, points[0].x - 2, points[0].y - 2, points[0].x + 3, points[0].y + 3);
     else
         Polyline(dc, points.data(), static_cast<int>(points.size()));
-    RestoreDC(dc, saved);
 }
 
 HWND OpenToolWindow(HWND existing, const char* className, WNDPROC procedure, UINT classStyle, const char* title,

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include "base/Handles_win.h"
+
 #include <string>
 #include <vector>
 
@@ -39,21 +41,17 @@ template <typename Draw>
 void DrawBuffered(HDC dc, const RECT& bounds, Draw draw) {
     const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     if (width <= 0 || height <= 0) return;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP picture = memory ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+    MemoryDC memory(dc);
+    GdiBitmap picture(memory ? CreateCompatibleBitmap(dc, width, height) : nullptr);
     if (!picture) {
-        if (memory) DeleteDC(memory);
         draw(dc);
         return;
     }
-    HGDIOBJ old = SelectObject(memory, picture);
-    SetWindowOrgEx(memory, bounds.left, bounds.top, nullptr);
-    draw(memory);
-    SetWindowOrgEx(memory, 0, 0, nullptr);
-    BitBlt(dc, bounds.left, bounds.top, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(picture);
-    DeleteDC(memory);
+    Selection chosen(memory.get(), picture.get());
+    SetWindowOrgEx(memory.get(), bounds.left, bounds.top, nullptr);
+    draw(memory.get());
+    SetWindowOrgEx(memory.get(), 0, 0, nullptr);
+    BitBlt(dc, bounds.left, bounds.top, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 
 // Draws `points` as a line in `colour` inside the plot area (one point as a
@@ -77,8 +75,6 @@ bool ToolWindowKeys(HWND window, MSG* message);
 // Paints `window` with `paint` (given the paint device context).
 template <typename Paint>
 void PaintWindow(HWND window, Paint paint) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    if (dc) paint(dc);
-    EndPaint(window, &ps);
+    PaintScope painting(window);
+    if (painting.get()) paint(painting.get());
 }

@@ -42,10 +42,10 @@ void ShowInfo() {
                std::to_string(line->y0) + ") to (" + std::to_string(line->x1) + ", " + std::to_string(line->y1) +
                "), " + std::to_string(g_samples.size()) + " points";
     }
-    SetDlgItemTextA(ProfileWindow, kProfileInfoId, text.c_str());
+    SetDlgItemTextA(ProfileWindow, IDC_PROFILE_INFO, text.c_str());
     // Without a profile there is nothing to save or copy: the text says why.
-    EnableWindow(GetDlgItem(ProfileWindow, kProfileSaveId), !g_samples.empty());
-    EnableWindow(GetDlgItem(ProfileWindow, kProfileCopyId), !g_samples.empty());
+    EnableWindow(GetDlgItem(ProfileWindow, IDC_PROFILE_SAVE), !g_samples.empty());
+    EnableWindow(GetDlgItem(ProfileWindow, IDC_PROFILE_COPY), !g_samples.empty());
 }
 
 RECT PlotBounds(HWND window) {
@@ -87,19 +87,19 @@ LRESULT CALLBACK ProfileProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_CREATE:
             ProfileWindow = window;
-            AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 6, 5, 96, kProfileSaveId);
-            AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 108, 5, 60, kProfileCopyId);
-            AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 176, 5, 460, kProfileInfoId);
+            AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 6, 5, 96, IDC_PROFILE_SAVE);
+            AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 108, 5, 60, IDC_PROFILE_COPY);
+            AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 176, 5, 460, IDC_PROFILE_INFO);
             if (TheViewer) TakeProfile(*TheViewer);
             ShowInfo();
             return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
-                case kProfileSaveId:
+                case IDC_PROFILE_SAVE:
                     if (std::string path; !g_samples.empty() && ChooseCsvPath(window, "profile.csv", path))
                         SaveProfileCsv(path.c_str());
                     return 0;
-                case kProfileCopyId:
+                case IDC_PROFILE_COPY:
                     if (!g_samples.empty()) CopyTextToClipboard(window, ProfileCsv(g_samples));
                     return 0;
                 case IDCANCEL:

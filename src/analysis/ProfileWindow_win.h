@@ -7,6 +7,7 @@
 #include "analysis/AnalysisCore_win.h"
 
 #include "analysis/AnalysisCommands_win.h"
+#include "base/ResourceIds.h"
 
 #include <vector>
 
@@ -14,9 +15,6 @@
 class MovieViewer;
 
 inline constexpr const char* kProfileWindowClass = "QMVprofile";
-inline constexpr int kProfileSaveId = 1001;
-inline constexpr int kProfileCopyId = 1002;
-inline constexpr int kProfileInfoId = 1003;
 
 extern HWND ProfileWindow;  // while it is open, else null
 

@@ -15,6 +15,7 @@
 #include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "display/AppWindows_win.h"
+#include "base/Handles_win.h"
 #include "base/Session.h"
 
 HWND TraceWindow = nullptr;
@@ -48,11 +49,11 @@ void SetText(int id, const std::string& text) {
 
 void EnableControls() {
     const bool running = g_status.running;
-    EnableWindow(GetDlgItem(TraceWindow, kTraceCancelId), running);
-    EnableWindow(GetDlgItem(TraceWindow, kTraceComputeId), !running);
+    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_CANCEL), running);
+    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_COMPUTE), !running);
     const bool done = g_started && !running && (!g_points.empty() || !g_failures.empty());
-    EnableWindow(GetDlgItem(TraceWindow, kTraceSaveId), done);
-    EnableWindow(GetDlgItem(TraceWindow, kTraceCopyId), done);
+    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_SAVE), done);
+    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_COPY), done);
 }
 
 RECT PlotBounds() {
@@ -84,8 +85,8 @@ void SetAxis(uint32_t first, uint32_t last) {
 // The fields and the time axis show the whole movie.
 void ShowWholeMovie() {
     const uint32_t frames = FileLoaded ? MovieHeader.NumFrames : 0;
-    SetDlgItemInt(TraceWindow, kTraceFromId, 0, FALSE);
-    SetDlgItemInt(TraceWindow, kTraceToId, frames > 0 ? frames - 1 : 0, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, 0, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, frames > 0 ? frames - 1 : 0, FALSE);
     const uint32_t indexed = FileLoaded ? std::min(frames, FrameIndex.Capacity) : 0;
     SetAxis(0, indexed > 0 ? indexed - 1 : 0);
 }
@@ -112,12 +113,12 @@ void TakeNewPoints() {
         g_high = std::max(g_high, double(g_points[i].stats.max));
     }
     g_status = g_trace->GetStatus();
-    SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETRANGE32, 0, std::max<uint32_t>(g_status.total, 1));
-    SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETPOS, g_status.done, 0);
+    SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_SETRANGE32, 0, std::max<uint32_t>(g_status.total, 1));
+    SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_SETPOS, g_status.done, 0);
     std::string progress = TraceProgressText(g_status.done, g_status.total, g_status.finished && g_status.outcome.cancelled);
     if (g_status.finished && !g_status.outcome.ran) progress = "Not traced: " + g_status.outcome.problem;
-    SetText(kTraceStatusId, progress);
-    SetText(kTraceUnreadableId, UnreadableFramesText(g_failures));
+    SetText(IDC_TRACE_STATUS, progress);
+    SetText(IDC_TRACE_UNREADABLE, UnreadableFramesText(g_failures));
     EnableControls();
     RepaintPlot();
 }
@@ -129,7 +130,7 @@ void PaintPlot(HDC dc) {
         const AxisRange x = g_axis.Shown();
         const AxisRange y = PaddedRange(g_low, g_high);
         DrawAxes(target, bounds, layout, x, g_axis.UnitSeconds(), g_axis.Caption(), y, "");
-        const int saved = SaveDC(target);
+        SavedDC saved(target);
         IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
         std::vector<POINT> band, mean;
         band.reserve(2 * g_points.size());
@@ -147,27 +148,21 @@ void PaintPlot(HDC dc) {
             band.push_back({PlotX(layout, x, value), PlotY(layout, y, g_points[i].stats.min)});
         }
         if (band.size() >= 2) {
-            HBRUSH fill = CreateSolidBrush(kBandColour);
-            HPEN edge = CreatePen(PS_SOLID, 1, kBandColour);
-            HGDIOBJ oldBrush = SelectObject(target, fill), oldPen = SelectObject(target, edge);
+            GdiBrush fill(CreateSolidBrush(kBandColour));
+            GdiPen edge(CreatePen(PS_SOLID, 1, kBandColour));
+            Selection inside(target, fill.get());
+            Selection outline(target, edge.get());
             Polygon(target, band.data(), static_cast<int>(band.size()));
-            SelectObject(target, oldBrush);
-            SelectObject(target, oldPen);
-            DeleteObject(fill);
-            DeleteObject(edge);
         }
         DrawSeries(target, layout, mean, kMeanColour);
         double markerAt;
         if (g_started && g_axis.ValueOf(g_marker, markerAt)) {
-            HPEN marker = CreatePen(PS_SOLID, 1, kMarkerColour);
-            HGDIOBJ old = SelectObject(target, marker);
+            GdiPen marker(CreatePen(PS_SOLID, 1, kMarkerColour));
+            Selection line(target, marker.get());
             const int px = PlotX(layout, x, markerAt);
             MoveToEx(target, px, layout.area.top, nullptr);
             LineTo(target, px, layout.area.bottom);
-            SelectObject(target, old);
-            DeleteObject(marker);
         }
-        RestoreDC(target, saved);
     });
 }
 
@@ -189,23 +184,23 @@ bool InPlot(int x, int y) {
 }
 
 void CreateControls(HWND window) {
-    AddControl(window, "STATIC", "Frames", SS_RIGHT | SS_CENTERIMAGE, 4, 5, 44, -1);
-    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 52, 5, 64, kTraceFromId, WS_EX_CLIENTEDGE);
-    AddControl(window, "STATIC", "to", SS_CENTER | SS_CENTERIMAGE, 116, 5, 22, -1);
-    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 138, 5, 64, kTraceToId, WS_EX_CLIENTEDGE);
-    AddControl(window, "BUTTON", "Compute", WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 5, 70, kTraceComputeId);
-    AddControl(window, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 284, 5, 60, kTraceCancelId);
-    AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 352, 5, 96, kTraceSaveId);
-    AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 452, 5, 56, kTraceCopyId);
-    AddControl(window, PROGRESS_CLASSA, "", 0, 6, 32, 160, kTraceProgressId);
-    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 172, 32, 220, kTraceStatusId);
+    AddControl(window, "STATIC", "Frames", SS_RIGHT | SS_CENTERIMAGE, 4, 5, 44, IDC_STATIC);
+    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 52, 5, 64, IDC_TRACE_FROM, WS_EX_CLIENTEDGE);
+    AddControl(window, "STATIC", "to", SS_CENTER | SS_CENTERIMAGE, 116, 5, 22, IDC_STATIC);
+    AddControl(window, "EDIT", "", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 138, 5, 64, IDC_TRACE_TO, WS_EX_CLIENTEDGE);
+    AddControl(window, "BUTTON", "Compute", WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 5, 70, IDC_TRACE_COMPUTE);
+    AddControl(window, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 284, 5, 60, IDC_TRACE_CANCEL);
+    AddControl(window, "BUTTON", "Save as CSV...", WS_TABSTOP | BS_PUSHBUTTON, 352, 5, 96, IDC_TRACE_SAVE);
+    AddControl(window, "BUTTON", "Copy", WS_TABSTOP | BS_PUSHBUTTON, 452, 5, 56, IDC_TRACE_COPY);
+    AddControl(window, PROGRESS_CLASSA, "", 0, 6, 32, 160, IDC_TRACE_PROGRESS);
+    AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE, 172, 32, 220, IDC_TRACE_STATUS);
     AddControl(window, "STATIC", "", SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS, 6, 56, 600,
-               kTraceUnreadableId);
+               IDC_TRACE_UNREADABLE);
 }
 
 // The frames that could not be read get the window's width.
 void LayOutTexts(HWND window, int width) {
-    HWND text = GetDlgItem(window, kTraceUnreadableId);
+    HWND text = GetDlgItem(window, IDC_TRACE_UNREADABLE);
     RECT r;
     if (!text || !GetWindowRect(text, &r)) return;
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
@@ -228,18 +223,18 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
-                case kTraceComputeId:
+                case IDC_TRACE_COMPUTE:
                     StartTrace();
                     return 0;
-                case kTraceCancelId:
+                case IDC_TRACE_CANCEL:
                     if (g_trace) g_trace->Cancel();
                     return 0;
-                case kTraceSaveId:
+                case IDC_TRACE_SAVE:
                     if (std::string path;
                         (!g_points.empty() || !g_failures.empty()) && ChooseCsvPath(window, "trace.csv", path))
                         SaveTraceCsv(path.c_str());
                     return 0;
-                case kTraceCopyId:
+                case IDC_TRACE_COPY:
                     if (!g_points.empty() || !g_failures.empty())
                         CopyTextToClipboard(window, TraceCsv(g_points, g_failures));
                     return 0;
@@ -315,26 +310,26 @@ void StartTrace() {
     Forget();
     const std::optional<PixelRect>& region = DrawnShapes().Region;
     if (!FileLoaded || MovieHeader.NumFrames == 0 || !region) {
-        SetText(kTraceStatusId, "Draw a region on the image (Shift+drag), then Compute.");
-        SetText(kTraceUnreadableId, "");
+        SetText(IDC_TRACE_STATUS, "Draw a region on the image (Shift+drag), then Compute.");
+        SetText(IDC_TRACE_UNREADABLE, "");
         EnableControls();
         RepaintPlot();
         return;
     }
     const uint32_t count = std::min(MovieHeader.NumFrames, FrameIndex.Capacity);
     BOOL ok = FALSE;
-    uint32_t first = GetDlgItemInt(TraceWindow, kTraceFromId, &ok, FALSE);
+    uint32_t first = GetDlgItemInt(TraceWindow, IDC_TRACE_FROM, &ok, FALSE);
     if (!ok) first = 0;
-    uint32_t last = GetDlgItemInt(TraceWindow, kTraceToId, &ok, FALSE);
+    uint32_t last = GetDlgItemInt(TraceWindow, IDC_TRACE_TO, &ok, FALSE);
     if (!ok || last >= count) last = count - 1;
     if (first > last) std::swap(first, last);
-    SetDlgItemInt(TraceWindow, kTraceFromId, first, FALSE);
-    SetDlgItemInt(TraceWindow, kTraceToId, last, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, first, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, last, FALSE);
 
     SetAxis(first, last);
     MovieFrames movie;
     if (!CopyLoadedMovie(first, last, movie)) {
-        SetText(kTraceStatusId, "Not traced: the movie's frames could not be listed.");
+        SetText(IDC_TRACE_STATUS, "Not traced: the movie's frames could not be listed.");
         EnableControls();
         return;
     }
@@ -350,8 +345,8 @@ void StartTrace() {
     const std::string what = std::to_string(region->width) + " x " + std::to_string(region->height) + " at " +
                              std::to_string(region->x) + ", " + std::to_string(region->y);
     SetWindowTextA(TraceWindow, ("Time trace of " + what).c_str());
-    SetText(kTraceStatusId, g_started ? "Reading..." : "Not traced: no thread could be started.");
-    SetText(kTraceUnreadableId, "");
+    SetText(IDC_TRACE_STATUS, g_started ? "Reading..." : "Not traced: no thread could be started.");
+    SetText(IDC_TRACE_UNREADABLE, "");
     EnableControls();
     RepaintPlot();
 }
@@ -371,9 +366,9 @@ void TraceMovieChanged() {
     // Nothing of the movie before stays: an empty plot over this movie's
     // frames (ShowWholeMovie), under the plain title.
     SetWindowTextA(TraceWindow, kTraceTitle);
-    SetText(kTraceStatusId, had ? "Another movie: Compute traces the region in it." : "");
-    SetText(kTraceUnreadableId, "");
-    SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_SETPOS, 0, 0);
+    SetText(IDC_TRACE_STATUS, had ? "Another movie: Compute traces the region in it." : "");
+    SetText(IDC_TRACE_UNREADABLE, "");
+    SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_SETPOS, 0, 0);
     EnableControls();
     RepaintPlot();
 }

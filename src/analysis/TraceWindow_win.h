@@ -14,6 +14,7 @@
 #include "analysis/AnalysisCore_win.h"
 
 #include "analysis/AnalysisCommands_win.h"
+#include "base/ResourceIds.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,15 +22,6 @@
 
 inline constexpr const char* kTraceWindowClass = "QMVtrace";
 inline constexpr const char* kTraceTitle = "Time trace";  // before a trace, and for another movie
-inline constexpr int kTraceFromId = 1101;
-inline constexpr int kTraceToId = 1102;
-inline constexpr int kTraceComputeId = 1103;
-inline constexpr int kTraceCancelId = 1104;
-inline constexpr int kTraceSaveId = 1105;
-inline constexpr int kTraceCopyId = 1106;
-inline constexpr int kTraceProgressId = 1107;
-inline constexpr int kTraceStatusId = 1108;
-inline constexpr int kTraceUnreadableId = 1109;
 // Posted by a running trace to the window when frames have come in or it
 // ended; wParam tells which trace.
 inline constexpr UINT kTraceChangedMessage = WM_APP + 3;

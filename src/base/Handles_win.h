@@ -41,6 +41,7 @@ private:
 using GdiBitmap = GdiObject<HBITMAP>;
 using GdiBrush = GdiObject<HBRUSH>;
 using GdiFont = GdiObject<HFONT>;
+using GdiPen = GdiObject<HPEN>;
 
 // The device context of a window's client area, from GetDC; released with
 // ReleaseDC. Null when GetDC failed.
@@ -88,22 +89,50 @@ public:
 
 // An object selected into a device context for a scope; the object it
 // replaced is selected back at the end. Declared after the owners of the
-// device context and of the object, so that it ends before them.
+// device context and of the object, so that it ends before them. A null
+// object (one that could not be made) is not selected: the context keeps
+// what it has.
 class Selection {
 public:
-    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
     ~Selection() {
-        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+        if (*this) SelectObject(dc_, previous_);
     }
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
 
-    // False when the object could not be selected.
+    // Selects another object of the same kind in its place (pens taking
+    // turns, say); the end still brings back the one there before the first.
+    void Select(HGDIOBJ object) {
+        if (!object) return;
+        const HGDIOBJ replaced = SelectObject(dc_, object);
+        if (!*this) previous_ = replaced;
+    }
+
+    // False when no object could be selected.
     explicit operator bool() const { return previous_ && previous_ != HGDI_ERROR; }
 
 private:
     HDC dc_;
     HGDIOBJ previous_;
+};
+
+// The state of a device context (its selections, clipping, modes) saved
+// for a scope, with SaveDC, and restored at the end. Declared after the
+// owners of the objects that are selected meanwhile, so that it ends before
+// them.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(dc ? SaveDC(dc) : 0) {}
+    ~SavedDC() {
+        if (saved_) RestoreDC(dc_, saved_);
+    }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
 };
 
 // BeginPaint and EndPaint around the painting of one WM_PAINT.

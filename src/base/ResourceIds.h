@@ -133,6 +133,22 @@
 #define IDC_EXPORT_PROGRESS_DONE 6102
 #define IDC_EXPORT_PROGRESS_LEFT 6103
 
+// The line profile window's controls.
+#define IDC_PROFILE_SAVE 1001
+#define IDC_PROFILE_COPY 1002
+#define IDC_PROFILE_INFO 1003
+
+// The time trace window's controls.
+#define IDC_TRACE_FROM 1101
+#define IDC_TRACE_TO 1102
+#define IDC_TRACE_COMPUTE 1103
+#define IDC_TRACE_CANCEL 1104
+#define IDC_TRACE_SAVE 1105
+#define IDC_TRACE_COPY 1106
+#define IDC_TRACE_PROGRESS 1107
+#define IDC_TRACE_STATUS 1108
+#define IDC_TRACE_UNREADABLE 1109
+
 // The system's OK and Cancel buttons (IDOK and IDCANCEL), for code that
 // does not see the window system's headers.
 #define IDC_DIALOG_OK 1

@@ -141,7 +141,7 @@ void PaintPlot(HWND plot, HDC target) {
     GdiBitmap bitmap(CreateCompatibleBitmap(target, width, height));
     HDC dc = memory.get();
     if (!dc || !bitmap) dc = target;
-    HGDIOBJ previous = dc != target ? SelectObject(dc, bitmap.get()) : nullptr;
+    Selection picture(dc, dc != target ? bitmap.get() : nullptr);
 
     SetBkColor(dc, kPlotBackground);
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
@@ -154,19 +154,15 @@ void PaintPlot(HWND plot, HDC target) {
     const WindowLimits limits = CurrentLimits();
     const int32_t lower = PlotColumn(scale, limits.ImageMin), upper = PlotColumn(scale, limits.ImageMax);
     {
-        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
-        HGDIOBJ old = pen ? SelectObject(dc, pen.get()) : nullptr;
+        GdiPen pen(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+        Selection ramp(dc, pen.get());
         MoveToEx(dc, lower, height - 1, nullptr);
         LineTo(dc, upper, 0);
-        if (old) SelectObject(dc, old);
     }
     FillColumn(dc, lower, 0, height, kLowerLineColour);
     FillColumn(dc, upper, 0, height, kUpperLineColour);
 
-    if (dc != target) {
-        BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-        SelectObject(dc, previous);
-    }
+    if (dc != target) BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
 }
 
 // A line dragged to column x: its limit set by the colour bar's rules.
@@ -186,10 +182,8 @@ PlotLine LineUnder(HWND plot, int32_t x) {
 LRESULT CALLBACK PlotProc(HWND plot, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(plot, &ps);
-            if (dc) PaintPlot(plot, dc);
-            EndPaint(plot, &ps);
+            PaintScope painting(plot);
+            if (painting.get()) PaintPlot(plot, painting.get());
             return 0;
         }
         case WM_ERASEBKGND:

@@ -149,7 +149,7 @@ LRESULT CALLBACK ColourMapPreviewProc(HWND window, UINT message, WPARAM wParam, 
     PaintScope paint(window);
     for (int i = 0; i < 256; ++i) {
         const uint8_t* entry = palette + 4 * i;
-        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(entry[2], entry[1], entry[0])));
+        GdiPen pen(CreatePen(PS_SOLID, 1, RGB(entry[2], entry[1], entry[0])));
         Selection selected(paint.get(), pen.get());
         MoveToEx(paint.get(), client.left + i, client.top, nullptr);
         LineTo(paint.get(), client.left + i, client.bottom);

@@ -39,7 +39,7 @@ public:
     PenSequence& operator=(const PenSequence&) = delete;
 
     void Use(COLORREF colour) {
-        GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, colour));
+        GdiPen pen(CreatePen(PS_SOLID, 1, colour));
         if (!pen || !SelectObject(dc_, pen.get())) return;  // the rows keep the pen before
         pen_ = std::move(pen);
     }
@@ -47,7 +47,7 @@ public:
 private:
     HDC dc_;
     HGDIOBJ original_;
-    GdiObject<HPEN> pen_;
+    GdiPen pen_;
 };
 
 void DrawRow(HDC dc, int32_t y) {

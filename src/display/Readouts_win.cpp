@@ -114,16 +114,14 @@ void OnPaint(HWND window, ReadoutState& state, const ReadoutKind& kind) {
     const std::string text = kind.text();
     RECT client;
     GetClientRect(window, &client);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    PaintScope painting(window);
+    const HDC dc = painting.get();
     if (!dc) return;
-    HGDIOBJ previousFont = state.font.get() ? SelectObject(dc, state.font.get()) : nullptr;
+    Selection font(dc, state.font.get());
     const COLORREF previousColour = kind.blue ? SetTextColor(dc, kTimeColour) : CLR_INVALID;
     const std::wstring wide = WideFromUtf8(text);  // UTF-8 would be read in the font's code page
     DrawTextW(dc, wide.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     if (previousColour != CLR_INVALID) SetTextColor(dc, previousColour);
-    if (previousFont) SelectObject(dc, previousFont);
-    EndPaint(window, &paint);
 }
 
 // Shows the tip below the read-out's left edge until the mouse leaves.

@@ -78,11 +78,10 @@ int32_t PartWidthFor(const std::string& text) {
     const WindowDC dc(StatusBar);
     if (!dc) return 0;
     const auto font = reinterpret_cast<HFONT>(SendMessageA(StatusBar, WM_GETFONT, 0, 0));
-    const HGDIOBJ previous = font ? SelectObject(dc.get(), font) : nullptr;
+    const Selection inFont(dc.get(), font);
     const std::wstring wide = WideFromUtf8(text);
     SIZE size = {};
     GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
-    if (previous) SelectObject(dc.get(), previous);
     return size.cx + std::max<int32_t>(g_unit, 8);
 }
 

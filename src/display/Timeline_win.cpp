@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/Handles_win.h"
 #include "base/Session.h"
 #include "base/Settings.h"
 #include "base/WideText_win.h"
@@ -70,12 +71,12 @@ void PlaceSlider(HWND window) {
 // Pixels `text` takes in the band's font, with its margins.
 int TextWidth(HWND window, const std::string& text) {
     const std::wstring wide = WideFromUtf8(text);
-    HDC dc = GetDC(window);
-    HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    WindowDC dc(window);
     SIZE size = {};
-    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
+    if (dc) {
+        Selection font(dc.get(), GetStockObject(DEFAULT_GUI_FONT));
+        GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+    }
     return size.cx + 2 * kTextMargin;
 }
 
@@ -201,15 +202,13 @@ namespace {
 void OnPaint(HWND window) {
     wchar_t text[256] = {};
     GetWindowTextW(window, text, 256);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    PaintScope painting(window);
+    const HDC dc = painting.get();
     if (!dc) return;
     RECT client = TimelineTextRect(window);
-    HGDIOBJ previous = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, previous);
-    EndPaint(window, &paint);
 }
 
 LRESULT CALLBACK TimelineProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -262,13 +262,10 @@ std::string StatusPart(int part, bool tip) {
 
 // How wide `text` is in the status bar's font.
 int StatusTextWidth(const std::string& text) {
-    HDC dc = GetDC(StatusBar);
-    const auto font = reinterpret_cast<HFONT>(SendMessageA(StatusBar, WM_GETFONT, 0, 0));
-    const HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    const WindowDC dc(StatusBar);
+    const Selection font(dc.get(), reinterpret_cast<HFONT>(SendMessageA(StatusBar, WM_GETFONT, 0, 0)));
     SIZE size = {};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    if (previous) SelectObject(dc, previous);
-    ReleaseDC(StatusBar, dc);
+    GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
@@ -321,9 +318,9 @@ TEST_F(AnalysisTest, LineProfileButtonsWaitForALine) {
         else
             SendMessageA(MainWindow, WM_COMMAND, cmd::ClearShapes, 0);
         Pump();
-        EXPECT_EQ(enabled(kProfileSaveId), line);
-        EXPECT_EQ(enabled(kProfileCopyId), line);
-        GetDlgItemTextA(ProfileWindow, kProfileInfoId, info, sizeof info);
+        EXPECT_EQ(enabled(IDC_PROFILE_SAVE), line);
+        EXPECT_EQ(enabled(IDC_PROFILE_COPY), line);
+        GetDlgItemTextA(ProfileWindow, IDC_PROFILE_INFO, info, sizeof info);
         EXPECT_EQ(std::string(info).rfind("Draw a line on the image", 0) == 0, !line) << info;
     }
     DestroyWindow(ProfileWindow);
@@ -426,9 +423,9 @@ TEST_F(AnalysisTest, TraceFillsFollowsGoesToAClickedFrameAndSavesItsCsv) {
     EXPECT_EQ(saved.substr(0, saved.find('\n')), "frame,time_s,pixels,mean,std,min,max,error");
 
     // A range of frames set in the window.
-    SetDlgItemInt(TraceWindow, kTraceFromId, 10, FALSE);
-    SetDlgItemInt(TraceWindow, kTraceToId, 19, FALSE);
-    SendMessageA(TraceWindow, WM_COMMAND, kTraceComputeId, 0);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, 10, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, 19, FALSE);
+    SendMessageA(TraceWindow, WM_COMMAND, IDC_TRACE_COMPUTE, 0);
     ASSERT_TRUE(WaitForTrace());
     ASSERT_EQ(TracePoints().size(), 10u);
     EXPECT_EQ(TracePoints().front().frame, 10u);
@@ -467,7 +464,7 @@ TEST_F(AnalysisTest, UnreadableFramesAreNamedNotPlotted) {
     TheViewer->GoToFrame(kFrames - 1);
     EXPECT_EQ(TheViewer->LastReadFault(), reason);
     char text[256] = {};
-    GetDlgItemTextA(TraceWindow, kTraceUnreadableId, text, sizeof text);
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
     EXPECT_EQ(std::string(text), "5 frames could not be read: 55, 56, 57 (" + reason + ") and 2 more");
     ASSERT_EQ(TraceFailures().size(), 5u);
     for (uint32_t i = 0; i < 5; ++i) {
@@ -477,7 +474,7 @@ TEST_F(AnalysisTest, UnreadableFramesAreNamedNotPlotted) {
     }
 
     // The CSV: every frame in order, the unreadable ones with their reason.
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceSaveId)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_SAVE)));
     std::string saved;
     ASSERT_TRUE(SavedTraceCsv(saved));
     EXPECT_EQ(saved, TraceCsv(TracePoints(), TraceFailures()));
@@ -530,17 +527,17 @@ TEST_F(AnalysisTest, AnotherMovieLeavesNothingOfTheTraceBefore) {
     char text[256] = {};
     GetWindowTextA(TraceWindow, text, sizeof text);
     EXPECT_STREQ(text, "Time trace");
-    GetDlgItemTextA(TraceWindow, kTraceStatusId, text, sizeof text);
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_STATUS, text, sizeof text);
     EXPECT_STREQ(text, "Another movie: Compute traces the region in it.");
-    GetDlgItemTextA(TraceWindow, kTraceUnreadableId, text, sizeof text);
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, kTraceProgressId, PBM_GETPOS, 0, 0), 0);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceSaveId)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, kTraceCopyId)));
+    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_GETPOS, 0, 0), 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_SAVE)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_COPY)));
     EXPECT_FALSE(SaveTraceCsv((dir_ + "stale.csv").c_str()));
 
     // Compute traces the new movie.
-    SendMessageA(TraceWindow, WM_COMMAND, kTraceComputeId, 0);
+    SendMessageA(TraceWindow, WM_COMMAND, IDC_TRACE_COMPUTE, 0);
     ASSERT_TRUE(WaitForTrace());
     ASSERT_EQ(TracePoints().size(), 25u);
     EXPECT_EQ(TracePoints().back().time, 14.0);

@@ -195,13 +195,13 @@ protected:
     Capture Drawn(HWND window, const char* text, COLORREF colour) {
         RECT client;
         GetClientRect(window, &client);
-        HDC dc = GetDC(window);
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
-        SetTextColor(dc, colour);
-        DrawTextA(dc, text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-        SelectObject(dc, font);
-        ReleaseDC(window, dc);
+        {
+            const WindowDC dc(window);
+            FillRect(dc.get(), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            const Selection font(dc.get(), reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
+            SetTextColor(dc.get(), colour);
+            DrawTextA(dc.get(), text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        }
         Capture drawn(window);
         Painted(window);
         return drawn;
@@ -285,10 +285,9 @@ TEST_F(BarsWin, StatusBarUnchangedValuesSendNothing) {
 TEST_F(BarsWin, StatusBarPartEdgesFollowTheWidth) {
     int unit = 0;
     {
-        HDC dc = GetDC(StatusBar);
+        const WindowDC dc(StatusBar);
         TEXTMETRICA metrics;
-        ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
-        ReleaseDC(StatusBar, dc);
+        ASSERT_TRUE(GetTextMetricsA(dc.get(), &metrics));
         unit = metrics.tmMaxCharWidth;
     }
     ASSERT_GT(unit, 0);

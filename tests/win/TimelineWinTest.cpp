@@ -224,25 +224,25 @@ TEST_F(TimelineWin, DrawsTheTimeInItsOwnCharacters) {
     const wintest::ClientPicture drawn = wintest::CaptureClient(Timeline);
 
     // The same text drawn over the band's background in a bitmap.
-    HDC screen = GetDC(Timeline);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, drawn.width, drawn.height);
-    HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, drawn.width, drawn.height, screen, 0, 0, SRCCOPY);
     RECT area = TimelineTextRect(Timeline);
-    RECT erase = area;
-    erase.left = 0;
-    FillRect(memory, &erase, reinterpret_cast<HBRUSH>(GetClassLongPtrA(Timeline, GCLP_HBRBACKGROUND)));
-    HGDIOBJ previousFont = SelectObject(memory, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(memory, TRANSPARENT);
-    DrawTextW(memory, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(memory, previousFont);
-    // Back onto the band, to be captured as the band was.
-    BitBlt(screen, 0, 0, drawn.width, drawn.height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previousBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(Timeline, screen);
+    {
+        const WindowDC screen(Timeline);
+        const MemoryDC memory(screen.get());
+        const GdiBitmap bitmap(CreateCompatibleBitmap(screen.get(), drawn.width, drawn.height));
+        const Selection picture(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, drawn.width, drawn.height, screen.get(), 0, 0, SRCCOPY);
+        RECT erase = area;
+        erase.left = 0;
+        FillRect(memory.get(), &erase, reinterpret_cast<HBRUSH>(GetClassLongPtrA(Timeline, GCLP_HBRBACKGROUND)));
+        {
+            const Selection font(memory.get(), GetStockObject(DEFAULT_GUI_FONT));
+            SetBkMode(memory.get(), TRANSPARENT);
+            DrawTextW(memory.get(), text, -1, &area,
+                      DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
+        // Back onto the band, to be captured as the band was.
+        BitBlt(screen.get(), 0, 0, drawn.width, drawn.height, memory.get(), 0, 0, SRCCOPY);
+    }
     const wintest::ClientPicture expected = wintest::CaptureClient(Timeline);
     int differing = 0;
     for (int y = 0; y < drawn.height; ++y)

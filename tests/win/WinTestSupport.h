@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../unit/StandAlone.h"
+#include "base/Handles_win.h"
 #include "base/Settings.h"
 #include "display/Bars_win.h"
 #include "display/ImageView_win.h"
@@ -45,20 +46,16 @@ inline ClientPicture CaptureClient(HWND window) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HDC screen = GetDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const WindowDC screen(window);
+    const MemoryDC memory(screen.get());
+    const GdiBitmap section(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (memory && section) {
-        HGDIOBJ previous = SelectObject(memory, section);
-        BitBlt(memory, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
+        const Selection chosen(memory.get(), section.get());
+        BitBlt(memory.get(), 0, 0, picture.width, picture.height, screen.get(), 0, 0, SRCCOPY);
         GdiFlush();
         const auto* p = static_cast<const uint32_t*>(bits);
         picture.pixels.assign(p, p + size_t(picture.width) * picture.height);
-        SelectObject(memory, previous);
     }
-    if (section) DeleteObject(section);
-    if (memory) DeleteDC(memory);
-    ReleaseDC(window, screen);
     return picture;
 }
 
