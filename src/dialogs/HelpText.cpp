@@ -1,6 +1,6 @@
 #include "dialogs/HelpText.h"
 
-#include <cstdio>
+#include <string>
 
 int HelpStringFor(const HelpText* table, size_t count, int control) {
     for (size_t i = 0; i < count; ++i)
@@ -9,12 +9,12 @@ int HelpStringFor(const HelpText* table, size_t count, int control) {
 }
 
 std::string HelpPageFailureText(const std::string& page, int code) {
-    char reason[64];
+    std::string reason;
     if (code == 2 || code == 3)
-        std::snprintf(reason, sizeof reason, "the file is not there");
+        reason = "the file is not there";
     else if (code == 31 || code == 1155)
-        std::snprintf(reason, sizeof reason, "no program is set to open .html files");
+        reason = "no program is set to open .html files";
     else
-        std::snprintf(reason, sizeof reason, "error %d", code);
-    return "The help page could not be opened (" + std::string(reason) + ").\nOpen it in a web browser: " + page;
+        reason = "error " + std::to_string(code);
+    return "The help page could not be opened (" + reason + ").\nOpen it in a web browser: " + page;
 }
