@@ -106,8 +106,8 @@ public:
     const MovieSource& Source() const { return *source_; }
 
     py::array Times() const {
-        py::array_t<double> out(static_cast<py::ssize_t>(source_->movie.Times.size()));
-        std::memcpy(out.mutable_data(), source_->movie.Times.data(), source_->movie.Times.size() * sizeof(double));
+        py::array_t<double> out(static_cast<py::ssize_t>(source_->movie.FrameIndex.Times.size()));
+        std::memcpy(out.mutable_data(), source_->movie.FrameIndex.Times.data(), source_->movie.FrameIndex.Times.size() * sizeof(double));
         return out;
     }
 
@@ -157,7 +157,7 @@ public:
             for (py::ssize_t i = 0; i < n; ++i) {
                 const uint32_t k = indices[static_cast<size_t>(i)];
                 frame.mutable_at(i) = k;
-                time.mutable_at(i) = m.movie.Times[k];
+                time.mutable_at(i) = m.movie.FrameIndex.Times[k];
                 RegionStats stats;
                 // A region outside the frame has no statistics; its frames
                 // are not read.

@@ -35,7 +35,7 @@ std::unique_ptr<MovieSource> OpenMovieSource(const std::string& path, std::strin
 bool ReadSourceFrames(const MovieSource& source, const uint32_t* indices, size_t count, uint8_t* dest,
                       std::string& reason) {
     const QmvMovie& movie = source.movie;
-    const int threads = ViewerDecoderThreads(movie.Header.Width, movie.Header.Height);
+    const int threads = ViewerDecoderThreads(movie.MovieHeader.Width, movie.MovieHeader.Height);
     // One payload buffer per thread, grown and kept as the viewer's readers
     // keep theirs.
     thread_local std::unique_ptr<uint8_t[]> payload;
@@ -56,7 +56,7 @@ bool SourceAreaReader::Read(uint32_t index, const FrameRect& area, uint8_t* dest
         return false;
     }
     if (index >= movie.FrameCount()) return Refuse(reason, index, movie.Path, "the movie has no such frame");
-    const FramePayload where{movie.Offsets[index], movie.Sizes[index], movie.Codec, source_.decoderFormat};
+    const FramePayload where{movie.FrameIndex.Offsets[index], movie.FrameIndex.Sizes[index], movie.Codec, source_.decoderFormat};
     const AreaFault fault = ReadFrameArea(file_, where, movie.Shape(), area, buffer_, bufferSize_, dest, 1);
     if (fault == AreaFault::None) return true;
     // A frame that fails says why in the same words whichever way it is

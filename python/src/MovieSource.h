@@ -18,14 +18,14 @@
 #include "movie/QmvMovie.h"
 
 struct MovieSource {
-    QmvMovie movie;  // movie.Header.NumFrames is the number of frames indexed
+    QmvMovie movie;  // movie.MovieHeader.NumFrames is the number of frames indexed
     int decoderFormat = 0;  // OpenJPEG codec kind of a compressed movie
     // What the loader said about a movie it still opened (a record it could
     // not read, the frames before it kept).
     std::vector<std::string> notes;
 
     uint32_t Frames() const { return movie.FrameCount(); }
-    const QmvHeader& Header() const { return movie.Header; }
+    const QmvHeader& Header() const { return movie.MovieHeader; }
 };
 
 // Loads the movie at `path` as the viewer does. On refusal returns null with

@@ -7,7 +7,7 @@
 #include "analysis/AnalysisText.h"
 #include "analysis/ImageShapes.h"
 #include "analysis/LineProfile.h"
-#include "analysis/MovieFrames.h"
+#include "analysis/AreaReader.h"
 #include "analysis/PlotAxes.h"
 #include "analysis/RegionReadout.h"
 #include "analysis/RegionStats.h"

@@ -126,3 +126,22 @@ std::string ProfileCsv(const std::vector<ProfileSample>& samples) {
         AppendLine(out, ',', s.position, uint64_t{s.x}, uint64_t{s.y}, uint64_t{s.value});
     return out;
 }
+
+namespace {
+
+std::string OutsideText(const char* what, int64_t a, int64_t b, int64_t c, int64_t d, uint32_t width,
+                        uint32_t height) {
+    return std::string("the ") + what + ' ' + std::to_string(a) + ',' + std::to_string(b) + ',' + std::to_string(c) +
+           ',' + std::to_string(d) + " lies outside the frame of " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels";
+}
+
+}  // namespace
+
+std::string RegionOutsideText(const PixelRect& region, uint32_t frameWidth, uint32_t frameHeight) {
+    return OutsideText("region", region.x, region.y, region.width, region.height, frameWidth, frameHeight);
+}
+
+std::string LineOutsideText(const PixelLine& line, uint32_t frameWidth, uint32_t frameHeight) {
+    return OutsideText("line", line.x0, line.y0, line.x1, line.y1, frameWidth, frameHeight);
+}

@@ -68,6 +68,14 @@ void AppendTraceCsvLine(std::string& out, const TraceFailure& failure);
 // list in frame order).
 std::string TraceCsv(const std::vector<TracePoint>& points, const std::vector<TraceFailure>& failures = {});
 
+// Why a region or a line that misses the frame altogether cannot be
+// measured, as qmvtool and the Python module both say it: "the region
+// -50,0,10,10 lies outside the frame of 640 x 480 pixels", "the line
+// 700,0,800,0 lies outside the frame of 640 x 480 pixels". (A region or line
+// partly outside is cut to the frame.)
+std::string RegionOutsideText(const PixelRect& region, uint32_t frameWidth, uint32_t frameHeight);
+std::string LineOutsideText(const PixelLine& line, uint32_t frameWidth, uint32_t frameHeight);
+
 // "position,x,y,value\n"
 const char* ProfileCsvHeader();
 // The header and a line for each sample, in the order given.

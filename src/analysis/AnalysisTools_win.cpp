@@ -12,7 +12,6 @@
 #include "analysis/TraceWindow_win.h"
 #include "base/Handles_win.h"
 #include "display/ImageView_win.h"
-#include "movie/MovieLoader.h"
 #include "output/OutputFile.h"
 #include "playback/MovieViewer.h"
 #include "display/Bars_win.h"
@@ -44,7 +43,7 @@ void ShowRegionStats(const MovieViewer& viewer) {
         return;
     }
     g_stats = StatsOfRegion(viewer.Raw[viewer.Shown], static_cast<uint32_t>(viewer.ImageWidth),
-                            static_cast<uint32_t>(viewer.ImageHeight), MovieHeader.Depth, *region);
+                            static_cast<uint32_t>(viewer.ImageHeight), viewer.Movie().MovieHeader.Depth, *region);
     UpdateStatusRegion(RegionStatusText(*region, g_stats), RegionShortText(g_stats));
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-AreaFault ProfileMovieFrame(const MovieFrames& movie, uint32_t frame, const PixelLine& line,
+AreaFault ProfileMovieFrame(const QmvMovie& movie, uint32_t frame, const PixelLine& line,
                             std::vector<ProfileSample>& samples, std::string* reason) {
-    LinePoints(line, movie.shape.width, movie.shape.height, samples);
+    LinePoints(line, movie.MovieHeader.Width, movie.MovieHeader.Height, samples);
     if (samples.empty()) return AreaFault::None;
     uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
     for (const ProfileSample& p : samples) {
@@ -17,7 +17,7 @@ AreaFault ProfileMovieFrame(const MovieFrames& movie, uint32_t frame, const Pixe
     MovieFile file;
     AreaReader reader;
     AreaFault fault = AreaFault::Unopened;
-    if (file.Open(movie.path.c_str())) fault = reader.Read(file, movie, frame, box, 0);
+    if (file.Open(movie.Path.c_str())) fault = reader.Read(file, movie, frame, box, 0);
     if (fault != AreaFault::None) {
         if (reason) *reason = fault == AreaFault::Unopened ? std::string(kFileUnopenable) : reader.Reason();
         samples.clear();

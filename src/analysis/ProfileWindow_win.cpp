@@ -9,7 +9,6 @@
 #include "analysis/AnalysisText.h"
 #include "analysis/AnalysisTools_win.h"
 #include "analysis/PlotDraw_win.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "display/AppWindows_win.h"
 #include "base/Session.h"
@@ -30,7 +29,7 @@ void TakeProfile(const MovieViewer& viewer) {
     const std::optional<PixelLine>& line = DrawnShapes().Line;
     if (!line || !FileLoaded || !viewer.HasFrame()) return;
     const RawView frame = FrameView(viewer.Raw[viewer.Shown], static_cast<uint32_t>(viewer.ImageWidth),
-                                    static_cast<uint32_t>(viewer.ImageHeight), MovieHeader.Depth);
+                                    static_cast<uint32_t>(viewer.ImageHeight), viewer.Movie().MovieHeader.Depth);
     g_samples = SampleLine(frame, *line);
     g_frame = viewer.CurFrame;
 }

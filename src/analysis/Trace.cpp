@@ -27,7 +27,7 @@ struct Slot {
 };
 
 // Reads and measures one frame into `slot`.
-void Measure(AreaReader& reader, MovieFile& file, const MovieFrames& movie, uint32_t frame, const FrameRect& area,
+void Measure(AreaReader& reader, MovieFile& file, const QmvMovie& movie, uint32_t frame, const FrameRect& area,
              Slot& slot) {
     slot.fault = reader.Read(file, movie, frame, area);
     slot.stats = slot.fault == AreaFault::None ? ComputeRegionStats(reader.View()) : RegionStats{};
@@ -35,7 +35,7 @@ void Measure(AreaReader& reader, MovieFile& file, const MovieFrames& movie, uint
 }
 
 // Hands one frame's result to the sink and counts it.
-void Deliver(const MovieFrames& movie, uint32_t frame, Slot& slot, const TraceSink& sink, TraceOutcome& out) {
+void Deliver(const QmvMovie& movie, uint32_t frame, Slot& slot, const TraceSink& sink, TraceOutcome& out) {
     if (slot.fault == AreaFault::None) {
         ++out.read;
         if (sink.point) sink.point({frame, movie.Time(frame), slot.stats});
@@ -49,7 +49,7 @@ void Deliver(const MovieFrames& movie, uint32_t frame, Slot& slot, const TraceSi
 // The frames handed out to workers and their results, in a ring of slots.
 class Pool {
 public:
-    Pool(const MovieFrames& movie, const FrameRect& area, MovieFile& file, uint32_t first, uint32_t total,
+    Pool(const QmvMovie& movie, const FrameRect& area, MovieFile& file, uint32_t first, uint32_t total,
          uint32_t ahead, const CancelToken& cancel)
         : movie_(movie), area_(area), file_(file), first_(first), total_(total), cancel_(cancel), ring_(ahead) {}
 
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    const MovieFrames& movie_;
+    const QmvMovie& movie_;
     const FrameRect area_;
     MovieFile& file_;
     const uint32_t first_, total_;
@@ -113,23 +113,25 @@ private:
 
 }  // namespace
 
-TraceOutcome RunTrace(const MovieFrames& movie, const TraceRequest& request, const CancelToken& cancel,
+TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const CancelToken& cancel,
                       const TraceSink& sink) {
     TraceOutcome out;
-    out.area = ClipRegion(request.region, movie.shape.width, movie.shape.height);
+    out.area = ClipRegion(request.region, movie.MovieHeader.Width, movie.MovieHeader.Height);
     if (out.area.Empty()) {
         out.problem = "the region lies outside the frame";
         return out;
     }
-    const uint32_t first = std::max(request.first, movie.first);
-    const uint32_t last = std::min<uint64_t>(request.last, uint64_t{movie.first} + movie.Count() - 1);
-    if (movie.Count() == 0 || first > last) {
+    const auto count = static_cast<uint32_t>(
+        std::min<uint64_t>({movie.FrameCount(), movie.FrameIndex.Offsets.size(), movie.FrameIndex.Times.size()}));
+    const uint32_t first = request.first;
+    const uint32_t last = count == 0 ? 0 : std::min(request.last, count - 1);
+    if (count == 0 || first > last) {
         out.problem = "the movie has none of the frames asked for";
         return out;
     }
     MovieFile file;
-    if (!file.Open(movie.path.c_str())) {
-        out.problem = "can't open '" + movie.path + "'";
+    if (!file.Open(movie.Path.c_str())) {
+        out.problem = "can't open '" + movie.Path + "'";
         return out;
     }
     out.ran = true;
@@ -167,7 +169,7 @@ BackgroundTrace::~BackgroundTrace() {
     Stop();
 }
 
-bool BackgroundTrace::Start(MovieFrames movie, const TraceRequest& request, std::function<void()> changed) {
+bool BackgroundTrace::Start(SharedMovie movie, const TraceRequest& request, std::function<void()> changed) {
     Stop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -177,13 +179,13 @@ bool BackgroundTrace::Start(MovieFrames movie, const TraceRequest& request, std:
     }
     return job_.Start(
         [this, movie = std::move(movie), request](BackgroundJob& job) {
-            Run(movie, request, job);
+            Run(*movie, request, job);
             return std::string();
         },
         std::move(changed));
 }
 
-void BackgroundTrace::Run(const MovieFrames& movie, const TraceRequest& request, BackgroundJob& job) {
+void BackgroundTrace::Run(const QmvMovie& movie, const TraceRequest& request, BackgroundJob& job) {
     TraceSink sink;
     sink.point = [this](const TracePoint& p) {
         std::lock_guard<std::mutex> lock(mutex_);

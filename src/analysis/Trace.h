@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "analysis/AnalysisText.h"
-#include "analysis/MovieFrames.h"
+#include "analysis/AreaReader.h"
 #include "base/BackgroundJob.h"
 
 struct TraceRequest {
     PixelRect region;            // clipped to the frame
     uint32_t first = 0;          // frames first to last of the movie, both included,
-    uint32_t last = UINT32_MAX;  // cut to the frames the MovieFrames holds (a first
-                                 // before them is raised to its first)
+    uint32_t last = UINT32_MAX;  // cut to the movie's frames
     unsigned jobs = 0;           // worker threads; 0: one per core
 };
 
@@ -51,7 +50,7 @@ struct TraceOutcome {
 // each frame whose reading began is finished first, so a cancel takes
 // effect within one frame's time. The movie's file is opened once and read
 // by all workers with positioned reads.
-TraceOutcome RunTrace(const MovieFrames& movie, const TraceRequest& request, const CancelToken& cancel,
+TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const CancelToken& cancel,
                       const TraceSink& sink);
 
 // A trace running in the background, for a window, on a BackgroundJob: it
@@ -68,9 +67,10 @@ public:
     BackgroundTrace(const BackgroundTrace&) = delete;
     BackgroundTrace& operator=(const BackgroundTrace&) = delete;
 
-    // Starts a trace of `movie`, first stopping (and forgetting) any trace
-    // before. False when its thread cannot be started.
-    bool Start(MovieFrames movie, const TraceRequest& request, std::function<void()> changed = {});
+    // Starts a trace of `movie` (kept open while the trace runs), first
+    // stopping (and forgetting) any trace before. False when its thread
+    // cannot be started.
+    bool Start(SharedMovie movie, const TraceRequest& request, std::function<void()> changed = {});
     // Asks the trace to stop; returns at once.
     void Cancel() { job_.Cancel(); }
     // Cancels and waits until the trace has ended.
@@ -93,7 +93,7 @@ public:
     std::vector<TraceFailure> Failures() const;
 
 private:
-    void Run(const MovieFrames& movie, const TraceRequest& request, BackgroundJob& job);
+    void Run(const QmvMovie& movie, const TraceRequest& request, BackgroundJob& job);
 
     mutable std::mutex mutex_;  // guards the three below
     std::vector<TracePoint> points_;

@@ -12,7 +12,6 @@
 #include "analysis/PlotDraw_win.h"
 #include "analysis/RegionReadout.h"
 #include "analysis/Trace.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "display/AppWindows_win.h"
 #include "base/Handles_win.h"
@@ -35,7 +34,7 @@ std::unique_ptr<BackgroundTrace> g_trace;
 WPARAM g_generation = 0;
 std::vector<TracePoint> g_points;
 std::vector<TraceFailure> g_failures;
-std::vector<double> g_times;  // the movie's frame times, for the axis
+SharedMovie g_movie;  // the movie loaded when the axis was set: its frame times are the axis's
 TraceAxis g_axis;
 double g_low = INFINITY, g_high = -INFINITY;  // of the points' min and max
 BackgroundTrace::Status g_status;
@@ -69,25 +68,31 @@ void RepaintPlot() {
     InvalidateRect(TraceWindow, &bounds, FALSE);
 }
 
+// The frames of `movie` that have times.
+uint32_t LoadedFrames(const QmvMovie& movie) {
+    return static_cast<uint32_t>(std::min<uint64_t>(movie.FrameCount(), movie.FrameIndex.Times.size()));
+}
+
 // The time axis over frames `first` to `last` of the movie loaded (none:
 // an empty axis).
 void SetAxis(uint32_t first, uint32_t last) {
-    const uint32_t count = FileLoaded ? std::min(MovieHeader.NumFrames, FrameIndex.Capacity) : 0;
+    g_movie = FileLoaded ? TheViewer->SharedMovieShown() : nullptr;
+    const uint32_t count = g_movie ? LoadedFrames(*g_movie) : 0;
     if (count == 0 || first > last || last >= count) {
-        g_times.clear();
+        g_movie = nullptr;
         g_axis = TraceAxis{};
         return;
     }
-    g_times.assign(FrameIndex.Times.get(), FrameIndex.Times.get() + count);
-    g_axis.SetFrames(g_times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
+    g_axis.SetFrames(g_movie->FrameIndex.Times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
 }
 
 // The fields and the time axis show the whole movie.
 void ShowWholeMovie() {
-    const uint32_t frames = FileLoaded ? MovieHeader.NumFrames : 0;
+    const QmvMovie& movie = ShownMovie();
+    const uint32_t frames = FileLoaded ? movie.FrameCount() : 0;
     SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, 0, FALSE);
     SetDlgItemInt(TraceWindow, IDC_TRACE_TO, frames > 0 ? frames - 1 : 0, FALSE);
-    const uint32_t indexed = FileLoaded ? std::min(frames, FrameIndex.Capacity) : 0;
+    const uint32_t indexed = FileLoaded ? LoadedFrames(movie) : 0;
     SetAxis(0, indexed > 0 ? indexed - 1 : 0);
 }
 
@@ -172,7 +177,7 @@ void GoToFrameAt(int x) {
     if (!g_started || !TheViewer || !FileLoaded) return;
     const PlotLayout layout = LayOutPlot(PlotBounds());
     const int32_t frame = g_axis.FrameAt(x - layout.area.left, layout.Width());
-    if (frame < 0 || frame >= static_cast<int32_t>(MovieHeader.NumFrames) || frame == TheViewer->CurFrame) return;
+    if (frame < 0 || frame >= static_cast<int32_t>(TheViewer->Movie().FrameCount()) || frame == TheViewer->CurFrame) return;
     TheViewer->StopPlay();
     TheViewer->GoToFrame(frame);
 }
@@ -309,14 +314,15 @@ void StartTrace() {
     if (!TraceWindow) return;
     Forget();
     const std::optional<PixelRect>& region = DrawnShapes().Region;
-    if (!FileLoaded || MovieHeader.NumFrames == 0 || !region) {
+    const SharedMovie& movie = TheViewer->SharedMovieShown();
+    if (!FileLoaded || !movie || movie->FrameCount() == 0 || !region) {
         SetText(IDC_TRACE_STATUS, "Draw a region on the image (Shift+drag), then Compute.");
         SetText(IDC_TRACE_UNREADABLE, "");
         EnableControls();
         RepaintPlot();
         return;
     }
-    const uint32_t count = std::min(MovieHeader.NumFrames, FrameIndex.Capacity);
+    const uint32_t count = LoadedFrames(*movie);
     BOOL ok = FALSE;
     uint32_t first = GetDlgItemInt(TraceWindow, IDC_TRACE_FROM, &ok, FALSE);
     if (!ok) first = 0;
@@ -327,19 +333,13 @@ void StartTrace() {
     SetDlgItemInt(TraceWindow, IDC_TRACE_TO, last, FALSE);
 
     SetAxis(first, last);
-    MovieFrames movie;
-    if (!CopyLoadedMovie(first, last, movie)) {
-        SetText(IDC_TRACE_STATUS, "Not traced: the movie's frames could not be listed.");
-        EnableControls();
-        return;
-    }
     TraceRequest request;
     request.region = *region;
     request.first = first;
     request.last = last;
     HWND window = TraceWindow;
     const WPARAM generation = g_generation;
-    g_started = g_trace->Start(std::move(movie), request,
+    g_started = g_trace->Start(movie, request,
                                [window, generation] { PostMessageA(window, kTraceChangedMessage, generation, 0); });
     g_status = g_trace->GetStatus();
     const std::string what = std::to_string(region->width) + " x " + std::to_string(region->height) + " at " +

@@ -7,7 +7,6 @@
 
 #include "base/Session.h"
 #include "base/Settings.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 
 namespace {
@@ -129,11 +128,12 @@ ShownFrameKey CurrentFrameKey(const MovieViewer& viewer) {
     const int32_t frame = viewer.CurFrame;
     if (!FileLoaded || !viewer.Block || frame < 0 || viewer.FrameUnreadable) return key;
     key.Loaded = true;
-    key.File = ViewerSettings.ImageFile;
-    key.Width = MovieHeader.Width;
-    key.Height = MovieHeader.Height;
-    key.Depth = MovieHeader.Depth;
-    key.Colour = MovieHeader.Colour;
+    const QmvMovie& movie = viewer.Movie();
+    key.File = movie.Path;
+    key.Width = movie.MovieHeader.Width;
+    key.Height = movie.MovieHeader.Height;
+    key.Depth = movie.MovieHeader.Depth;
+    key.Colour = movie.MovieHeader.Colour;
     key.Frame = frame;
     key.Slot = viewer.Shown;
     return key;

@@ -11,11 +11,26 @@
 #include "dialogs/ExportFramesDialog.h"
 #include "dialogs/SmallDialogs_win.h"
 #include "display/AppWindows_win.h"
-#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
 
 namespace {
 
-FramesExport* g_request = nullptr;  // the caller's, from opening to OK
+std::string g_lastFolder;  // the folder the last export of this run went to
+
+// What one Export frames dialog keeps while it is open; it holds it.
+struct ExportDialogState {
+    FramesExport* Request = nullptr;  // the caller's: its movie is shown, OK fills in the rest
+    std::string StackName;            // the stack's name while another format is chosen
+    bool NameFollows = true;          // the name follows the frame fields: the user has not edited it
+    bool SettingName = false;         // the dialog itself sets the name field
+
+    uint32_t Frames() const { return Request->Movie->FrameCount(); }
+    int32_t Shot() const { return Request->Movie->ShotNumber; }
+};
+
+ExportDialogState& State(HWND dialog) {
+    return *reinterpret_cast<ExportDialogState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
 
 std::string ItemText(HWND dialog, int control) {
     char text[kTextBytes] = {};
@@ -41,21 +56,17 @@ ExportFields ReadFields(HWND dialog) {
     return f;
 }
 
-std::string g_stackName;   // the stack's name while another format is chosen
-bool g_nameFollows = true;  // the name follows the frame fields: the user has not edited it
-bool g_settingName = false;  // the dialog itself sets the name field
-std::string g_lastFolder;   // the folder the last export of this run went to
-
 // The name field set by the dialog, not by the user.
 void SetName(HWND dialog, const std::string& text) {
-    g_settingName = true;
+    State(dialog).SettingName = true;
     SetDlgItemTextA(dialog, export_frames::kName, text.c_str());
-    g_settingName = false;
+    State(dialog).SettingName = false;
 }
 
 // The stack's name and its display option go with the TIFF format; a file
 // per frame is named as the single-frame exports name it.
-void FormatChanged(HWND dialog, std::string& stackName) {
+void FormatChanged(HWND dialog) {
+    std::string& stackName = State(dialog).StackName;
     const FramesFormat format = ChosenFormat(dialog);
     const bool stack = format == FramesFormat::TiffStack;
     HWND name = GetDlgItem(dialog, export_frames::kName);
@@ -63,7 +74,7 @@ void FormatChanged(HWND dialog, std::string& stackName) {
         if (!IsWindowEnabled(name)) SetName(dialog, stackName);
     } else {
         if (IsWindowEnabled(name)) stackName = ItemText(dialog, export_frames::kName);
-        SetName(dialog, FrameFilesPattern(format, ShotNumber));
+        SetName(dialog, FrameFilesPattern(format, State(dialog).Shot()));
     }
     EnableWindow(name, stack);
     EnableWindow(GetDlgItem(dialog, export_frames::kDisplayColours), stack);
@@ -72,23 +83,24 @@ void FormatChanged(HWND dialog, std::string& stackName) {
 // A frame field changed: the count under them, and the stack's name while
 // the user has not edited it (kept while the fields give no frames).
 void RangeChanged(HWND dialog) {
+    ExportDialogState& state = State(dialog);
     const ExportFields f = ReadFields(dialog);
-    SetDlgItemTextA(dialog, export_frames::kFrames, ChosenFramesText(f, MovieHeader.NumFrames).c_str());
-    if (!g_nameFollows) return;
-    const std::string name = StackNameForFields(f, MovieHeader.NumFrames, ShotNumber);
+    SetDlgItemTextA(dialog, export_frames::kFrames, ChosenFramesText(f, state.Frames()).c_str());
+    if (!state.NameFollows) return;
+    const std::string name = StackNameForFields(f, state.Frames(), state.Shot());
     if (name.empty()) return;
     if (f.Format == FramesFormat::TiffStack)
         SetName(dialog, name);
     else
-        g_stackName = name;
+        state.StackName = name;
 }
 
 void Open(HWND dialog, FramesExport* request) {
-    g_request = request;
-    const ExportFields f = DefaultExportFields(MovieHeader.NumFrames, ShotNumber,
-                                               StartingExportFolder(g_lastFolder, ViewerSettings.OutputDir).c_str());
-    g_stackName = f.Name;
-    g_nameFollows = true;
+    auto* state = new ExportDialogState;
+    state->Request = request;
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+    const ExportFields f = DefaultExportFields(state->Frames(), state->Shot(), request->Folder.c_str());
+    state->StackName = f.Name;
     SetDlgItemTextA(dialog, export_frames::kFirst, f.First.c_str());
     SetDlgItemTextA(dialog, export_frames::kLast, f.Last.c_str());
     SetDlgItemTextA(dialog, export_frames::kStep, f.Step.c_str());
@@ -98,8 +110,8 @@ void Open(HWND dialog, FramesExport* request) {
         SendDlgItemMessageA(dialog, export_frames::kFormat, CB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(FramesFormatName(format)));
     SendDlgItemMessageA(dialog, export_frames::kFormat, CB_SETCURSEL, 0, 0);
-    SetDlgItemTextA(dialog, export_frames::kFrames, ChosenFramesText(f, MovieHeader.NumFrames).c_str());
-    FormatChanged(dialog, g_stackName);
+    SetDlgItemTextA(dialog, export_frames::kFrames, ChosenFramesText(f, state->Frames()).c_str());
+    FormatChanged(dialog);
 }
 
 void Browse(HWND dialog) {
@@ -118,20 +130,22 @@ bool FolderExists(const std::string& folder) {
 // Export: the fields and the folder are checked; a problem is shown in the dialog, which
 // stays open.
 void Accept(HWND dialog) {
-    std::string problem = CheckExportFields(ReadFields(dialog), MovieHeader.NumFrames, *g_request);
-    if (problem.empty() && !FolderExists(g_request->Folder)) problem = kNoSuchFolderText;
+    ExportDialogState& state = State(dialog);
+    std::string problem = CheckExportFields(ReadFields(dialog), state.Frames(), *state.Request);
+    if (problem.empty() && !FolderExists(state.Request->Folder)) problem = kNoSuchFolderText;
     SetDlgItemTextA(dialog, export_frames::kProblem, problem.c_str());
     if (!problem.empty()) {
         MessageBeep(MB_ICONWARNING);
         return;
     }
-    g_lastFolder = g_request->Folder;
     EndDialog(dialog, IDOK);
 }
 
 }  // namespace
 
 INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Nothing but the opening before the state is there.
+    if (message != WM_INITDIALOG && !GetWindowLongPtrA(dialog, DWLP_USER)) return FALSE;
     switch (message) {
         case WM_INITDIALOG:
             Open(dialog, reinterpret_cast<FramesExport*>(lParam));
@@ -148,7 +162,7 @@ INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam
                     Browse(dialog);
                     return TRUE;
                 case export_frames::kFormat:
-                    if (HIWORD(wParam) == CBN_SELCHANGE) FormatChanged(dialog, g_stackName);
+                    if (HIWORD(wParam) == CBN_SELCHANGE) FormatChanged(dialog);
                     return TRUE;
                 case export_frames::kFirst:
                 case export_frames::kLast:
@@ -156,11 +170,15 @@ INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam
                     if (HIWORD(wParam) == EN_CHANGE) RangeChanged(dialog);
                     return TRUE;
                 case export_frames::kName:
-                    if (HIWORD(wParam) == EN_CHANGE && !g_settingName) g_nameFollows = false;
+                    if (HIWORD(wParam) == EN_CHANGE && !State(dialog).SettingName) State(dialog).NameFollows = false;
                     return TRUE;
                 default:
                     return FALSE;
             }
+        case WM_NCDESTROY:
+            delete &State(dialog);  // there: looked at above
+            SetWindowLongPtrA(dialog, DWLP_USER, 0);
+            return FALSE;
         default:
             return FALSE;
     }
@@ -176,19 +194,17 @@ void ExportFramesCommand() {
         return;
     }
     FramesExport request;
+    request.Movie = TheViewer->SharedMovieShown();
+    request.Folder = StartingExportFolder(g_lastFolder, ViewerSettings.OutputDir);
     if (DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(export_frames::kDialogId), MainWindow, ExportFramesDialogProc,
                         reinterpret_cast<LPARAM>(&request)) != IDOK)
         return;
-    ExportSource source;
-    if (!CopyLoadedSource(source)) {
-        MessageBoxA(MainWindow, "The movie cannot be exported: not enough memory.", "Export frames", MB_ICONERROR);
-        return;
-    }
+    g_lastFolder = request.Folder;
     request.ImageMin = ViewerSettings.ImageMin;
     request.ImageMax = ViewerSettings.ImageMax;
     // One core stays with playback.
     const unsigned cores = std::thread::hardware_concurrency();
     request.Jobs = cores > 1 ? cores - 1 : 1;
-    if (!StartFramesExport(MainWindow, std::move(source), request))
+    if (!StartFramesExport(MainWindow, request))
         MessageBoxA(MainWindow, "The export could not be started.", "Export frames", MB_ICONERROR);
 }

@@ -26,10 +26,10 @@ void ForgetLastExportFolder();
 // The dialog; its lParam is the FramesExport that OK (Export) fills in.
 INT_PTR CALLBACK ExportFramesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Starts `request` from `source` in the background, with the progress
+// Starts `request` in the background, with the progress
 // window owned by `owner`. False when an export runs already or its
 // thread or window cannot be made.
-bool StartFramesExport(HWND owner, ExportSource source, const FramesExport& request);
+bool StartFramesExport(HWND owner, const FramesExport& request);
 
 extern HWND ExportProgressWindow;  // while an export runs, else null
 bool ExportRunning();

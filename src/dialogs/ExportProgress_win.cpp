@@ -72,7 +72,7 @@ bool ExportRunning() {
     return ExportProgressWindow != nullptr;
 }
 
-bool StartFramesExport(HWND owner, ExportSource source, const FramesExport& request) {
+bool StartFramesExport(HWND owner, const FramesExport& request) {
     if (ExportRunning()) return false;
     HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(export_frames::kProgressId), owner, ProgressProc, 0);
     if (!window) return false;
@@ -82,7 +82,7 @@ bool StartFramesExport(HWND owner, ExportSource source, const FramesExport& requ
     SetDlgItemTextA(window, export_frames::kProgressDone,
                     FramesDoneText(0, FramesInRun(request.First, request.Last, request.Step)).c_str());
     SetDlgItemTextA(window, export_frames::kProgressLeft, TimeLeftText(-1).c_str());
-    if (!g_export->Start(std::move(source), request, [window] { PostMessageA(window, kChangedMessage, 0, 0); })) {
+    if (!g_export->Start(request, [window] { PostMessageA(window, kChangedMessage, 0, 0); })) {
         DestroyWindow(window);
         return false;
     }

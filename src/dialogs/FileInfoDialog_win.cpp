@@ -3,15 +3,15 @@
 #include <string>
 
 #include "movie/HeaderListing.h"
-#include "movie/MovieLoader.h"
 
 INT_PTR CALLBACK FileInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
+            const auto& movie = *reinterpret_cast<const QmvMovie*>(lParam);
             // Without a frame index there are no frame times to read.
             const double noTimes[2] = {0, 0};
-            const double* times = FrameIndex.Capacity >= 2 ? FrameIndex.Times.get() : noTimes;
-            const std::string text = FormatHeaderListing(MovieHeader, MinInterval, times, "\r\n");
+            const double* times = movie.FrameIndex.Times.size() >= 2 ? movie.FrameIndex.Times.data() : noTimes;
+            const std::string text = FormatHeaderListing(movie.MovieHeader, movie.MinInterval, times, "\r\n");
             SetDlgItemTextA(dialog, kFileInfoTextId, text.c_str());
             return TRUE;
         }
@@ -28,6 +28,7 @@ INT_PTR CALLBACK FileInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
 }
 
-void ShowFileInfo(HINSTANCE instance, HWND owner) {
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(kFileInfoDialogId), owner, FileInfoDialogProc, 0);
+void ShowFileInfo(HINSTANCE instance, HWND owner, const QmvMovie& movie) {
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(kFileInfoDialogId), owner, FileInfoDialogProc,
+                    reinterpret_cast<LPARAM>(&movie));
 }

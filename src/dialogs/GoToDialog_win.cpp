@@ -6,26 +6,32 @@
 
 #include "dialogs/GoToDialog.h"
 #include "dialogs/HelpTip_win.h"
-#include "movie/MovieLoader.h"
 
 namespace {
 
-// The caller's frame number, kept from opening to OK or Cancel.
-int32_t* ChosenFrameNumber = nullptr;
+// The caller's request, kept with the dialog from opening to OK or Cancel.
+GoToFrameRequest& Request(HWND dialog) {
+    return *reinterpret_cast<GoToFrameRequest*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+uint32_t Frames(HWND dialog) {
+    return Request(dialog).Movie->FrameCount();
+}
 
 // The time of `frame`; nothing for a frame the index does not hold (the
 // command opens the dialog only for a loaded movie of two or more frames).
 void ShowTime(HWND dialog, int control, int frame) {
-    const bool indexed = FrameIndex.Times && frame >= 0 && static_cast<uint32_t>(frame) < MovieHeader.NumFrames &&
-                         static_cast<uint32_t>(frame) < FrameIndex.Capacity;
-    SetDlgItemTextA(dialog, control, indexed ? TimeText(FrameIndex.Times[frame]).c_str() : "");
+    const QmvMovie& movie = *Request(dialog).Movie;
+    const bool indexed = frame >= 0 && static_cast<uint32_t>(frame) < movie.FrameCount() &&
+                         static_cast<uint32_t>(frame) < movie.FrameIndex.Times.size();
+    SetDlgItemTextA(dialog, control, indexed ? TimeText(movie.Time(static_cast<uint32_t>(frame))).c_str() : "");
 }
 
-void Open(HWND dialog, int32_t* frame) {
-    ChosenFrameNumber = frame;
-    const uint32_t frames = MovieHeader.NumFrames;
+void Open(HWND dialog, GoToFrameRequest* request) {
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(request));
+    const uint32_t frames = Frames(dialog);
     const SliderSetup slider = SliderFor(frames);
-    const int start = FrameInMovie(*frame, frames);
+    const int start = FrameInMovie(request->Frame, frames);
     SetDlgItemInt(dialog, go_to::kFirstFrame, 0, FALSE);
     SetDlgItemInt(dialog, go_to::kFrame, static_cast<UINT>(start), FALSE);
     SetDlgItemInt(dialog, go_to::kLastFrame, static_cast<UINT>(slider.max), FALSE);
@@ -46,7 +52,7 @@ void Open(HWND dialog, int32_t* frame) {
 
 void SliderMoved(HWND dialog) {
     const auto position = static_cast<int>(SendDlgItemMessageA(dialog, go_to::kSlider, TBM_GETPOS, 0, 0));
-    const int frame = FrameInMovie(position, MovieHeader.NumFrames);
+    const int frame = FrameInMovie(position, Frames(dialog));
     SetDlgItemInt(dialog, go_to::kFrame, static_cast<UINT>(frame), FALSE);
     ShowTime(dialog, go_to::kTime, frame);
 }
@@ -55,7 +61,7 @@ void Accept(HWND dialog) {
     if (MoveFocusUnlessOnOk(dialog)) return;
     BOOL read = FALSE;
     const UINT number = GetDlgItemInt(dialog, go_to::kFrame, &read, FALSE);
-    *ChosenFrameNumber = ChosenFrame(read != FALSE, number, MovieHeader.NumFrames);
+    Request(dialog).Frame = ChosenFrame(read != FALSE, number, Frames(dialog));
     DestroyHelpTip();
     EndDialog(dialog, IDOK);
 }
@@ -65,9 +71,11 @@ void Accept(HWND dialog) {
 INT_PTR CALLBACK GoToDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = FALSE;
     if (HandleHelpTipMessage(dialog, message, lParam, kGoToHelp, result)) return result;
+    // Nothing but the opening before the request is there.
+    if (message != WM_INITDIALOG && !GetWindowLongPtrA(dialog, DWLP_USER)) return FALSE;
     switch (message) {
         case WM_INITDIALOG:
-            Open(dialog, reinterpret_cast<int32_t*>(lParam));
+            Open(dialog, reinterpret_cast<GoToFrameRequest*>(lParam));
             return FALSE;  // the focus is on the slider
         case WM_HSCROLL:
             if (reinterpret_cast<HWND>(lParam) != GetDlgItem(dialog, go_to::kSlider)) return FALSE;

@@ -15,7 +15,6 @@
 #include "display/Bars_win.h"
 #include "display/ViewerHost_win.h"
 #include "display/ViewGeometry.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 
 static_assert(kScrollLineBack == SB_LINELEFT && kScrollLineBack == SB_LINEUP);
@@ -415,7 +414,7 @@ void RefreshCursorReadout(MovieViewer& viewer) {
 }
 
 void ShowPixelValue(MovieViewer& viewer) {
-    ViewReadouts.Value(PixelValueUnderCursor(viewer, FileLoaded != 0, MovieHeader.Depth));
+    ViewReadouts.Value(PixelValueUnderCursor(viewer, FileLoaded != 0, viewer.Movie().MovieHeader.Depth));
 }
 
 namespace {

@@ -15,8 +15,8 @@
 #include "display/AppWindows_win.h"
 #include "display/Bars_win.h"
 #include "display/StatusText.h"
+#include "playback/MovieViewer.h"
 #include "display/Timeline_win.h"
-#include "movie/MovieLoader.h"
 
 HWND ShotReadout = nullptr;
 HWND TimeReadout = nullptr;
@@ -54,7 +54,7 @@ std::string ShotText() {
     return ShotReadoutText(g_shotShown);
 }
 std::string TimeText() {
-    return TimeReadoutText(LoadedFrameTime(g_frameShown));
+    return TimeReadoutText(FrameTimeOf(ShownMovie(), g_frameShown));
 }
 
 std::string TimeTip() {
@@ -190,7 +190,7 @@ LRESULT CALLBACK TimeReadoutProc(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 void UpdateShotReadout() {
-    const int32_t shot = ShotNumber;
+    const int32_t shot = ShownMovie().ShotNumber;
     if (g_shotShown.exchange(shot) == shot) return;
     // A null window would invalidate every window on the desktop.
     if (ShotReadout) InvalidateRect(ShotReadout, nullptr, TRUE);

@@ -17,7 +17,7 @@
 #include "base/WideText_win.h"
 #include "display/Bars_win.h"
 #include "display/StatusText.h"
-#include "movie/MovieLoader.h"
+#include "playback/MovieViewer.h"
 
 HWND StatusBar = nullptr;
 
@@ -87,7 +87,7 @@ int32_t PartWidthFor(const std::string& text) {
 
 void WriteFrame(int frame) {
     SetPartText(2, StatusFrameText(frame));
-    SetPartText(3, StatusTimeText(LoadedFrameTime(frame)));
+    SetPartText(3, StatusTimeText(FrameTimeOf(ShownMovie(), frame)));
 }
 
 void WriteCursor(int column, int row) {
@@ -153,7 +153,7 @@ void SetStatusParts(int width, int height) {
 }
 
 void UpdateStatusShot() {
-    const int32_t shot = ShotNumber;
+    const int32_t shot = ShownMovie().ShotNumber;
     if (g_lastShot.exchange(shot) == shot) return;
     SetPartText(0, StatusShotText(shot));
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "movie/MovieLoader.h"
 
 namespace {
 
@@ -71,11 +70,11 @@ StatusLayout StatusPartLayout(int32_t width, int32_t unit, int32_t regionWidth) 
     return layout;
 }
 
-std::optional<double> LoadedFrameTime(int32_t frame) {
-    if (frame < 0 || !FrameIndex.Times) return std::nullopt;
+std::optional<double> FrameTimeOf(const QmvMovie& movie, int32_t frame) {
+    if (frame < 0) return std::nullopt;
     const auto index = static_cast<uint32_t>(frame);
-    if (index >= FrameIndex.Capacity || index >= MovieHeader.NumFrames) return std::nullopt;
-    return FrameIndex.Times[index];
+    if (index >= movie.FrameIndex.Times.size() || index >= movie.FrameCount()) return std::nullopt;
+    return movie.Time(index);
 }
 
 std::string StatusShotText(int32_t shot) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "movie/QmvMovie.h"
+
 inline constexpr int kStatusParts = 6;
 
 // Right edges of the six status-bar parts for a client width `width` and a
@@ -31,9 +33,9 @@ struct StatusLayout {
 };
 StatusLayout StatusPartLayout(int32_t width, int32_t unit, int32_t regionWidth);
 
-// The time of frame `frame` of the loaded movie (FrameIndex, MovieHeader);
-// none when the frame is negative, not indexed, or no time table exists.
-std::optional<double> LoadedFrameTime(int32_t frame);
+// The time of frame `frame` of `movie`; none when the frame is negative or
+// not indexed.
+std::optional<double> FrameTimeOf(const QmvMovie& movie, int32_t frame);
 
 // Status-bar parts. Part 0: " Shot 42", " Shot z123" for shot -123.
 std::string StatusShotText(int32_t shot);

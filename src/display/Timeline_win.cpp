@@ -20,7 +20,6 @@
 #include "display/ImageView_win.h"
 #include "display/StatusText.h"
 #include "display/Timeline.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 
 HWND Timeline = nullptr;
@@ -51,7 +50,7 @@ uint32_t g_resolutionMovie = UINT32_MAX;
 double g_resolution = 0;
 
 uint32_t LoadedFrames() {
-    return FileLoaded ? MovieHeader.NumFrames : 0;
+    return FileLoaded ? ShownMovie().FrameCount() : 0;
 }
 
 // The band's index in the rebar; -1 when it is not there.
@@ -83,7 +82,7 @@ int TextWidth(HWND window, const std::string& text) {
 void ShowText(HWND window) {
     const std::string slowDown = PlaybackSlowDownText();
     const std::string text =
-        TimelineText(g_frame, g_frames, LoadedFrameTime(g_frame), LoadedTimeResolution(), slowDown);
+        TimelineText(g_frame, g_frames, FrameTimeOf(ShownMovie(), g_frame), LoadedTimeResolution(), slowDown);
     char shown[256] = {};
     GetWindowTextA(window, shown, sizeof shown);
     if (text == shown) return;
@@ -135,7 +134,7 @@ void Follow(HWND window) {
 
 // A scroll notice from the slider: the frame under the thumb is wanted.
 void OnScroll(HWND window, int code) {
-    if (!TheViewer || !FileLoaded || MovieHeader.NumFrames < 2) return;
+    if (!TheViewer || !FileLoaded || TheViewer->Movie().FrameCount() < 2) return;
     if (code == TB_ENDTRACK) {
         // A frame that could not be read leaves the slider on the one shown.
         if (!g_seek.Pending()) {
@@ -303,14 +302,15 @@ double LoadedTimeResolution() {
     const uint32_t movie = g_follower.Movies();
     if (movie != g_resolutionMovie) {
         g_resolutionMovie = movie;
-        const uint32_t count = std::min(LoadedFrames(), FrameIndex.Capacity);
-        g_resolution = TimeResolution(FrameIndex.Times.get(), count);
+        const QmvMovie& shown = ShownMovie();
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(LoadedFrames(), shown.FrameIndex.Times.size()));
+        g_resolution = TimeResolution(shown.FrameIndex.Times.data(), count);
     }
     return g_resolution;
 }
 
 std::string TimeReadoutTip(int frame) {
-    return TimeTipText(LoadedFrameTime(frame), LoadedTimeResolution(), PlaybackSlowDownText());
+    return TimeTipText(FrameTimeOf(ShownMovie(), frame), LoadedTimeResolution(), PlaybackSlowDownText());
 }
 
 std::string PlaybackSlowDownText() {

@@ -3,11 +3,6 @@
 #include "imaging/BitmapInfo.h"
 #include "imaging/Demosaic.h"
 #include "imaging/PixelMap.h"
-#include "movie/MovieLoader.h"
-
-bool MapRawFrame(const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table, uint8_t* mapped, uint8_t* rgb) {
-    return MapRawFrame(MovieHeader, raw, lo, hi, table, mapped, rgb);
-}
 
 bool MapRawFrame(const QmvHeader& header, const uint8_t* raw, int32_t lo, int32_t hi, IntensityTable& table,
                  uint8_t* mapped, uint8_t* rgb) {

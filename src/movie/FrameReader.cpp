@@ -7,7 +7,6 @@
 #include "base/GrowBuffer.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
-#include "movie/MovieLoader.h"
 
 namespace {
 
@@ -87,27 +86,19 @@ std::string NoMemoryReason(uint64_t bytes) {
 
 bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, FrameFault* fault, int threads) {
-    if (index >= movie.FrameCount() || index >= movie.Offsets.size())
-        return Fail(fault, true, kNoSuchFrame);
-    const FrameSource source{movie.Path.c_str(),
-                             movie.Offsets[index],
-                             movie.Sizes[index],
-                             movie.Shape(),
-                             movie.FrameBytes,
-                             movie.Codec,
-                             movie.Codec == CodecKind::Raw ? 0 : DecoderFormatFor(movie.Codec),
-                             threads};
-    return ReadFrameAt(source, payload, payloadSize, raw, fault);
+    const FrameCodec codec{movie.Codec, movie.Codec == CodecKind::Raw ? 0 : DecoderFormatFor(movie.Codec), threads};
+    return ReadRawFrame(movie, index, codec, payload, payloadSize, raw, fault);
 }
 
-bool ReadRawFrame(const char* path, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
+bool ReadRawFrame(const QmvMovie& movie, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, uint8_t* raw, FrameFault* fault) {
-    if (index >= MovieHeader.NumFrames) return Fail(fault, true, kNoSuchFrame);
-    const FrameSource source{path,
-                             FrameIndex.Offsets[index],
-                             FrameIndex.Sizes[index],
-                             {MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth},
-                             FrameBytes,
+    if (index >= movie.FrameCount() || index >= movie.FrameIndex.Offsets.size())
+        return Fail(fault, true, kNoSuchFrame);
+    const FrameSource source{movie.Path.c_str(),
+                             movie.FrameIndex.Offsets[index],
+                             movie.FrameIndex.Sizes[index],
+                             movie.Shape(),
+                             movie.FrameBytes,
                              codec.Kind,
                              codec.DecoderFormat,
                              codec.Threads};

@@ -11,12 +11,6 @@
 #include "base/UserMessage.h"
 #include "movie/MovieFile.h"
 
-QmvHeader MovieHeader;
-FrameIndexArrays FrameIndex;
-uint32_t FrameBytes = 0;
-double MinInterval = kNoInterval;
-int32_t ShotNumber = 0;
-
 namespace {
 
 // A message formatted as the message sink gets it (printf rules, at most
@@ -33,30 +27,6 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
-}
-
-void ReleaseFrameIndex() {
-    FrameIndex.Offsets.reset();
-    FrameIndex.Sizes.reset();
-    FrameIndex.Times.reset();
-    FrameIndex.Capacity = 0;
-}
-
-// Makes room for `count` entries in each array. Keeps the arrays when they
-// are large enough; otherwise replaces all three, and leaves Capacity 0 when
-// any allocation fails.
-bool ReserveFrameIndex(uint32_t count) {
-    if (count <= FrameIndex.Capacity) return true;
-    ReleaseFrameIndex();
-    FrameIndex.Offsets.reset(new (std::nothrow) uint64_t[count]);
-    FrameIndex.Sizes.reset(new (std::nothrow) uint32_t[count]);
-    FrameIndex.Times.reset(new (std::nothrow) double[count]);
-    if (!FrameIndex.Offsets || !FrameIndex.Sizes || !FrameIndex.Times) {
-        ReleaseFrameIndex();
-        return false;
-    }
-    FrameIndex.Capacity = count;
-    return true;
 }
 
 bool DepthIsValid(uint16_t depth) {
@@ -83,14 +53,14 @@ std::string CutOffRecordText(uint32_t i, const char* path, uint32_t claimed, uin
 // Makes room for `count` index entries of `movie`; false when there is none.
 bool ReserveIndex(QmvMovie& movie, uint32_t count) {
     try {
-        movie.Offsets.reserve(count);
-        movie.Sizes.reserve(count);
-        movie.Times.reserve(count);
+        movie.FrameIndex.Offsets.reserve(count);
+        movie.FrameIndex.Sizes.reserve(count);
+        movie.FrameIndex.Times.reserve(count);
         return true;
     } catch (const std::bad_alloc&) {
-        movie.Offsets = {};
-        movie.Sizes = {};
-        movie.Times = {};
+        movie.FrameIndex.Offsets = {};
+        movie.FrameIndex.Sizes = {};
+        movie.FrameIndex.Times = {};
         return false;
     }
 }
@@ -114,7 +84,7 @@ bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOp
     }
     stage = QmvOpenStage::HeaderRead;
 
-    QmvHeader& h = movie.Header;
+    QmvHeader& h = movie.MovieHeader;
     std::memset(&h, 0, sizeof h);
     auto* header = reinterpret_cast<unsigned char*>(&h);
     if (file.ReadAt(0, header, kQmvIdBytes) != kQmvIdBytes) {
@@ -145,6 +115,7 @@ bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOp
     const uint32_t declared = h.NumFrames;
     if (declared == 0) {
         stage = QmvOpenStage::NoFrames;
+        movie.ShotNumber = h.Shot;
         return false;
     }
     if (!DepthIsValid(h.Depth)) {
@@ -196,65 +167,36 @@ bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOp
             break;
         }
         const double time = record.Time;  // the record is packed: copied out, not bound
-        movie.Times.push_back(time);
+        movie.FrameIndex.Times.push_back(time);
         if (i > 0) {
-            const double d = movie.Times[i] - movie.Times[i - 1];
+            const double d = movie.FrameIndex.Times[i] - movie.FrameIndex.Times[i - 1];
             if (d < movie.MinInterval || std::isnan(d)) movie.MinInterval = d;
         }
-        movie.Offsets.push_back(position + kQmvRecordHeaderBytes);
-        movie.Sizes.push_back(record.RecordSize - kQmvRecordHeaderBytes);
+        movie.FrameIndex.Offsets.push_back(position + kQmvRecordHeaderBytes);
+        movie.FrameIndex.Sizes.push_back(record.RecordSize - kQmvRecordHeaderBytes);
         position += record.RecordSize;
     }
     h.NumFrames = i;
+    movie.ShotNumber = h.Shot;
     stage = QmvOpenStage::Indexed;
     return i > 0;
 }
 
-uint32_t LoadMovie(const char* path) {
-    QmvMovie movie;
+SharedMovie LoadMovie(const char* path) {
+    std::shared_ptr<QmvMovie> movie;
+    try {
+        movie = std::make_shared<QmvMovie>();
+    } catch (const std::bad_alloc&) {
+        ReportMessage("Can't open file (%s)", path);
+        return nullptr;
+    }
     std::string message;
     QmvOpenStage stage;
-    OpenQmvMovie(path, movie, message, stage);
-    // The records keep what was read of a movie that was refused.
-    if (stage != QmvOpenStage::NotOpened) std::memcpy(&MovieHeader, &movie.Header, sizeof MovieHeader);
-    if (stage == QmvOpenStage::IndexNotAllocated) ReleaseFrameIndex();
-    uint32_t frames = 0;
-    if (stage == QmvOpenStage::Indexed) {
-        frames = movie.FrameCount();
-        if (!ReserveFrameIndex(frames)) {
-            ReportMessage("Can't allocate the index of %u frames of '%s'", frames, path);
-            return 0;
-        }
-        std::copy(movie.Offsets.begin(), movie.Offsets.end(), FrameIndex.Offsets.get());
-        std::copy(movie.Sizes.begin(), movie.Sizes.end(), FrameIndex.Sizes.get());
-        std::copy(movie.Times.begin(), movie.Times.end(), FrameIndex.Times.get());
-        MinInterval = movie.MinInterval;
-        FrameBytes = movie.FrameBytes;
-    }
+    OpenQmvMovie(path, *movie, message, stage);
     if (stage == QmvOpenStage::Indexed || stage == QmvOpenStage::NoFrames) {
-        ShotNumber = MovieHeader.Shot;
-        if (DepthIsValid(MovieHeader.Depth)) RescaleIntensityLimits(MovieHeader.Depth, ViewerSettings);
+        if (DepthIsValid(movie->MovieHeader.Depth)) RescaleIntensityLimits(movie->MovieHeader.Depth, ViewerSettings);
     }
     if (!message.empty()) ReportMessage("%s", message.c_str());
-    return frames;
-}
-
-bool CopyLoadedQmvMovie(QmvMovie& out) {
-    const uint32_t count = MovieHeader.NumFrames;
-    if (count == 0 || count > FrameIndex.Capacity || !FrameIndex.Offsets) return false;
-    try {
-        QmvMovie movie;
-        movie.Path = ViewerSettings.ImageFile;
-        movie.Header = MovieHeader;
-        if (!ClassifyCodec(MovieHeader.Codec, movie.Codec)) return false;
-        movie.Offsets.assign(FrameIndex.Offsets.get(), FrameIndex.Offsets.get() + count);
-        movie.Sizes.assign(FrameIndex.Sizes.get(), FrameIndex.Sizes.get() + count);
-        movie.Times.assign(FrameIndex.Times.get(), FrameIndex.Times.get() + count);
-        movie.FrameBytes = FrameBytes;
-        movie.MinInterval = MinInterval;
-        out = std::move(movie);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    if (stage == QmvOpenStage::NotOpened) return nullptr;
+    return movie;
 }

@@ -1,9 +1,9 @@
-// One opened movie as a value: its path, header and frame index, loaded
-// without showing anything and without settings, and the reading of its
-// frames into buffers of the caller's. Several movies may be open at once,
-// and several threads may read frames of one movie side by side, each with
-// its own payload buffer. The viewer's process-wide records (MovieLoader.h)
-// are filled from such a value.
+// One open movie: its path, header and frame index, read once when it is
+// opened and never changed afterwards. Everything that reads a movie (the
+// viewer that shows it, the exports, the traces, qmvtool and the Python
+// module) shares the one copy by pointer (SharedMovie), on any thread:
+// several movies may be open at once, and several threads may read frames
+// of one movie side by side, each with its own payload buffer.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +16,34 @@
 
 inline constexpr double kNoInterval = 1e10;
 
-struct QmvMovie {
-    std::string Path;
-    QmvHeader Header{};  // as read; Header.NumFrames is the number of frames that can be read
-    CodecKind Codec = CodecKind::Raw;
+// Where each frame's payload lies, how long it is and when it was taken,
+// indexed by frame number.
+struct QmvFrameIndex {
     std::vector<uint64_t> Offsets;  // file offset of each frame's payload
     std::vector<uint32_t> Sizes;    // payload length in bytes
     std::vector<double> Times;      // frame time in seconds
-    uint32_t FrameBytes = 0;        // bytes of one raw frame in memory
-    double MinInterval = kNoInterval;  // smallest step between frame times
-
-    uint32_t FrameCount() const { return Header.NumFrames; }
-    FrameShape Shape() const { return {Header.Width, Header.Height, Header.Depth}; }
 };
+
+struct QmvMovie {
+    std::string Path;
+    // As read; MovieHeader.NumFrames is the number of frames that can be read.
+    QmvHeader MovieHeader{};
+    CodecKind Codec = CodecKind::Raw;
+    QmvFrameIndex FrameIndex;
+    uint32_t FrameBytes = 0;           // bytes of one raw frame in memory
+    double MinInterval = kNoInterval;  // smallest step between frame times
+    // The header's shot once the frame records were walked; 0 for a movie
+    // refused before.
+    int32_t ShotNumber = 0;
+
+    uint32_t FrameCount() const { return MovieHeader.NumFrames; }
+    FrameShape Shape() const { return {MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth}; }
+    // For a frame below FrameCount().
+    double Time(uint32_t frame) const { return FrameIndex.Times[frame]; }
+};
+
+// An open movie as everything shares it.
+using SharedMovie = std::shared_ptr<const QmvMovie>;
 
 // How far opening a movie got: nothing of the file (it could not be
 // opened), its header (refused after reading it), the index could not be

@@ -19,13 +19,14 @@ std::string FolderText(const std::string& folder) {
     return folder.empty() ? OutputFile::FullPath(".") : OutputFile::FullPath(folder.c_str());
 }
 
-std::string ExportStackFile(const ExportSource& source, const FramesExport& r, const std::atomic<bool>* cancel,
+std::string ExportStackFile(const FramesExport& r, const std::atomic<bool>* cancel,
                             const std::function<void(uint32_t)>& tell) {
     char path[kTextBytes];
     if (!ComposeExportPath(r.Folder.c_str(), r.Name.c_str(), path))
         return "export failed: the folder and file name are longer than 255 characters; no file written";
     StackExport s;
-    s.Source = &source;
+    s.Movie = r.Movie;
+    s.Display = r.Display;
     s.Path = path;
     s.First = r.First;
     s.Last = r.Last;
@@ -65,10 +66,11 @@ std::string ExportStackFile(const ExportSource& source, const FramesExport& r, c
     return "export failed: not enough memory to start it; no file written";
 }
 
-std::string ExportFrameFiles(const ExportSource& source, const FramesExport& r, const std::atomic<bool>* cancel,
+std::string ExportFrameFiles(const FramesExport& r, const std::atomic<bool>* cancel,
                              const std::function<void(uint32_t)>& tell) {
     BatchExport b;
-    b.Source = &source;
+    b.Movie = r.Movie;
+    b.Display = r.Display;
     b.Kind = KindOf(r.Format);
     b.First = r.First;
     b.Last = r.Last;
@@ -125,7 +127,7 @@ std::string FrameFilesPattern(FramesFormat format, int32_t shot) {
     return pattern.substr(0, underscore + 1) + "NNNN" + pattern.substr(dot);
 }
 
-std::string RunFramesExport(const ExportSource& source, const FramesExport& request, BackgroundJob* job,
+std::string RunFramesExport(const FramesExport& request, BackgroundJob* job,
                             const std::function<void(uint32_t frame)>& afterFrame) {
     const uint32_t total = FramesInRun(request.First, request.Last, request.Step);
     uint32_t done = 0;
@@ -136,13 +138,12 @@ std::string RunFramesExport(const ExportSource& source, const FramesExport& requ
     };
     if (job) job->Progress(0, total);
     const std::atomic<bool>* cancel = job ? &job->CancelFlag() : nullptr;
-    return request.Format == FramesFormat::TiffStack ? ExportStackFile(source, request, cancel, tell)
-                                                     : ExportFrameFiles(source, request, cancel, tell);
+    return request.Format == FramesFormat::TiffStack ? ExportStackFile(request, cancel, tell)
+                                                     : ExportFrameFiles(request, cancel, tell);
 }
 
-bool BackgroundExport::Start(ExportSource source, const FramesExport& request, std::function<void()> changed) {
+bool BackgroundExport::Start(const FramesExport& request, std::function<void()> changed) {
     job_.Stop();
-    return job_.Start([this, source = std::move(source),
-                       request](BackgroundJob& job) { return RunFramesExport(source, request, &job, AfterFrame); },
+    return job_.Start([this, request](BackgroundJob& job) { return RunFramesExport(request, &job, AfterFrame); },
                       std::move(changed));
 }

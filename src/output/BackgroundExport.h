@@ -1,7 +1,8 @@
 // Exporting a run of frames in the background, for the viewer: one TIFF
 // stack or a file per frame (BMP, PNG, raw), written by the batch export's
-// workers from a copy of the movie taken at the start (ExportSource), so
-// that playback, stepping and even loading another movie go on meanwhile.
+// workers from the movie it is given (shared, so it stays open however
+// long the export runs), so that playback, stepping and even loading
+// another movie go on meanwhile.
 // Progress and cancel through BackgroundJob.
 //
 // What a stopped export leaves: a stack is written under a temporary name
@@ -23,6 +24,8 @@ enum class FramesFormat { TiffStack, Bmp, Png, Bin };
 
 // What to export.
 struct FramesExport {
+    SharedMovie Movie;  // the movie exported
+    ExportDisplay Display = CurrentExportDisplay();
     FramesFormat Format = FramesFormat::TiffStack;
     bool DisplayColours = false;  // a stack of the display images (8-bit RGB) rather than raw samples
     uint32_t First = 0;           // the frames First, First + Step, ... up to Last
@@ -48,20 +51,20 @@ std::string StackFileName(int32_t shot, uint32_t first, uint32_t last);
 // "4711_NNNN.png".
 std::string FrameFilesPattern(FramesFormat format, int32_t shot);
 
-// Runs `request` on `source` to the end, on the calling thread, telling
+// Runs `request` to the end, on the calling thread, telling
 // `job` (when given) of each frame done and stopping at its cancel flag.
 // Returns what the user is told: "wrote 700 frames into C:\out\a.tif",
 // "export cancelled: no file written", ...
-std::string RunFramesExport(const ExportSource& source, const FramesExport& request, BackgroundJob* job,
+std::string RunFramesExport(const FramesExport& request, BackgroundJob* job,
                             const std::function<void(uint32_t frame)>& afterFrame = {});
 
 // The export on a BackgroundJob. AfterFrame, for tests, is called on the
 // export's thread after each frame is done (it may hold the export there).
 class BackgroundExport {
 public:
-    // Starts the export of `request` from `source`, first stopping any export
-    // before. False when its thread cannot be started.
-    bool Start(ExportSource source, const FramesExport& request, std::function<void()> changed = {});
+    // Starts the export of `request`, first stopping any export before.
+    // False when its thread cannot be started.
+    bool Start(const FramesExport& request, std::function<void()> changed = {});
     void Cancel() { job_.Cancel(); }
     void Stop() { job_.Stop(); }
     BackgroundJob::Status GetStatus() const { return job_.GetStatus(); }

@@ -16,7 +16,6 @@
 #include "imaging/PixelMap.h"
 #include "movie/FrameReader.h"
 #include "movie/Jpeg2000Decoder.h"
-#include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
 #include "output/OutputFile.h"
 #include "playback/MovieViewer.h"
@@ -37,19 +36,19 @@ struct Slot {
 // Allocated before the worker starts.
 class Worker {
 public:
-    explicit Worker(const ExportSource& source) : source_(source) {}
+    Worker(const QmvMovie& movie, const ExportDisplay& display) : movie_(movie), display_(display) {}
 
     bool Allocate(bool displayImages) {
-        const QmvMovie& movie = source_.Movie;
+        const QmvMovie& movie = movie_;
         raw_.reset(new (std::nothrow) uint8_t[movie.FrameBytes]);
         if (!raw_) return false;
         if (!displayImages) return AllocatePayload();
         // The display images are zeroed, so that the padding of their rows
         // is written as zeros.
-        const uint32_t width = movie.Header.Width, height = movie.Header.Height;
+        const uint32_t width = movie.MovieHeader.Width, height = movie.MovieHeader.Height;
         mapped_.reset(new (std::nothrow) uint8_t[size_t{MappedStrideFor(width)} * height]());
         if (!mapped_) return false;
-        if (ShowsColourImage(movie.Header.Colour)) {
+        if (ShowsColourImage(movie.MovieHeader.Colour)) {
             rgb_.reset(new (std::nothrow) uint8_t[size_t{RgbStrideFor(width)} * height]());
             if (!rgb_) return false;
         }
@@ -62,22 +61,22 @@ public:
         slot.Reason.clear();
         FrameFault fault;
         // One decoding thread per worker: the workers share out the cores.
-        if (!ReadQmvFrame(source_.Movie, index, raw_.get(), payload_, payloadSize_, &fault, 1)) {
+        if (!ReadQmvFrame(movie_, index, raw_.get(), payload_, payloadSize_, &fault, 1)) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = std::move(fault.Reason);
             return;
         }
         // Only the BMP file (and a stack of display images) shows the
         // display image; the others are made of the raw frame alone.
-        if (NeedsDisplayImages(batch) && !MapRawFrame(source_.Movie.Header, raw_.get(), batch.ImageMin, batch.ImageMax,
+        if (NeedsDisplayImages(batch) && !MapRawFrame(movie_.MovieHeader, raw_.get(), batch.ImageMin, batch.ImageMax,
                                                       intensity_, mapped_.get(), rgb_.get())) {
             slot.Outcome = FrameOutcome::Unreadable;
             slot.Reason = "no display image could be made of it";
             return;
         }
         const ShownFrame frame =
-            MovieFrame(source_.Movie.Header, source_.Movie.FrameBytes, source_.Shot, &source_.MappedInfo,
-                       &source_.RgbInfo, raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
+            MovieFrame(movie_.MovieHeader, movie_.FrameBytes, movie_.ShotNumber, &display_.MappedInfo,
+                       &display_.RgbInfo, raw_.get(), mapped_.get(), rgb_.get(), static_cast<int32_t>(index));
         const bool made = batch.Sink ? batch.Sink->Encode(frame, slot.File) : WriteExport(batch.Kind, frame, slot.File);
         slot.Outcome = made ? FrameOutcome::Written : FrameOutcome::NotWritten;
     }
@@ -90,10 +89,11 @@ private:
     // Room for a compressed payload as large as a raw frame, as the viewer
     // keeps; a larger one grows the buffer.
     bool AllocatePayload() {
-        return source_.Movie.Codec == CodecKind::Raw || GrowBuffer(payload_, payloadSize_, source_.Movie.FrameBytes);
+        return movie_.Codec == CodecKind::Raw || GrowBuffer(payload_, payloadSize_, movie_.FrameBytes);
     }
 
-    const ExportSource& source_;
+    const QmvMovie& movie_;
+    const ExportDisplay& display_;
     std::unique_ptr<uint8_t[]> raw_, mapped_, rgb_;
     std::unique_ptr<uint8_t[]> payload_;
     uint32_t payloadSize_ = 0;
@@ -211,20 +211,15 @@ uint32_t FramesInRun(uint32_t first, uint32_t last, uint32_t step) {
     return (last - first) / step + 1;
 }
 
-bool CopyLoadedSource(ExportSource& out) {
-    if (!CopyLoadedQmvMovie(out.Movie)) return false;
-    out.Shot = ShotNumber;
-    out.MappedInfo = MappedInfo;
-    out.RgbInfo = RgbInfo;
-    return true;
+ExportDisplay CurrentExportDisplay() {
+    return {MappedInfo, RgbInfo};
 }
 
 BatchResult ExportFrames(const BatchExport& batch) {
     BatchResult result;
-    ExportSource loaded;
-    if (!batch.Source && !CopyLoadedSource(loaded)) return result;
-    const ExportSource& source = batch.Source ? *batch.Source : loaded;
-    if (batch.First > batch.Last || batch.Last >= source.Movie.FrameCount() || batch.Jobs == 0 || batch.Step == 0)
+    if (!batch.Movie) return result;
+    const QmvMovie& movie = *batch.Movie;
+    if (batch.First > batch.Last || batch.Last >= movie.FrameCount() || batch.Jobs == 0 || batch.Step == 0)
         return result;
     const uint64_t count = FramesInRun(batch.First, batch.Last, batch.Step);
     const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(batch.Jobs, count));
@@ -232,7 +227,7 @@ BatchResult ExportFrames(const BatchExport& batch) {
     // As many workers as memory allows, up to the number asked for.
     std::vector<std::unique_ptr<Worker>> workers;
     for (unsigned i = 0; i < wanted; ++i) {
-        auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker(source));
+        auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker(movie, batch.Display));
         if (!worker || !worker->Allocate(Worker::NeedsDisplayImages(batch))) break;
         workers.push_back(std::move(worker));
     }
@@ -240,7 +235,7 @@ BatchResult ExportFrames(const BatchExport& batch) {
     // Two slots beyond one per worker: a worker finds a free slot while the
     // oldest frame is being written and the next one waits for it.
     const unsigned slots = wanted + 2;
-    Run run(batch, source.Shot, slots);
+    Run run(batch, movie.ShotNumber, slots);
     std::vector<std::thread> threads;
     for (auto& worker : workers) {
         try {

@@ -8,11 +8,9 @@
 // number of slots is free, and the slot of a frame is freed once its file
 // is written.
 //
-// The run reads its movie from an ExportSource, a copy of what it needs: by
-// default one made at its start of the process-wide records of the loaded
-// movie and of the display (MovieHeader, FrameIndex, FrameBytes,
-// ShotNumber, ImageFile, MappedInfo, RgbInfo). An export in the background
-// passes its own copy and reads no process-wide record while it runs. The
+// The run reads the movie it is given, shared with whoever else reads it
+// (the viewer may show another movie meanwhile), and the display images'
+// headers and colour maps as they were when the export was asked for. The
 // workers open the movie file each for their own reads, at the same time.
 #pragma once
 
@@ -26,18 +24,17 @@
 #include "output/FrameWriter.h"
 #include "output/Output.h"
 
-// What an export reads: the movie as a value, its shot (for the files'
-// names) and the headers and colour maps of the display images.
-struct ExportSource {
-    QmvMovie Movie;
-    int32_t Shot = 0;
+// The headers and colour maps of the display images an export writes, as
+// they were when it was asked for: the viewer may change its colour map
+// while the export runs.
+struct ExportDisplay {
     BitmapInfo MappedInfo{};
     BitmapInfo RgbInfo{};
 };
 
-// The loaded movie and the display as they are now. False when no movie is
-// loaded or memory lacks.
-bool CopyLoadedSource(ExportSource& out);
+// The display images' headers and colour maps as they are now (MappedInfo,
+// RgbInfo).
+ExportDisplay CurrentExportDisplay();
 
 enum class FrameOutcome {
     Written,     // the file is on disk
@@ -63,8 +60,8 @@ public:
 };
 
 struct BatchExport {
-    // The movie exported; null: the loaded one, copied at the start.
-    const ExportSource* Source = nullptr;
+    SharedMovie Movie;  // the movie exported; without one nothing runs
+    ExportDisplay Display = CurrentExportDisplay();
     ExportKind Kind = ExportKind::Bmp;
     uint32_t First = 0;  // the frames First, First + Step, ... up to Last, below the movie's frame count
     uint32_t Last = 0;

@@ -2,7 +2,6 @@
 
 #include "base/Settings.h"
 #include "imaging/BitmapInfo.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 
 ShownFrame MovieFrame(const QmvHeader& header, uint32_t frameBytes, int32_t shot, const BitmapInfo* mappedInfo,
@@ -24,13 +23,11 @@ ShownFrame MovieFrame(const QmvHeader& header, uint32_t frameBytes, int32_t shot
     return frame;
 }
 
-ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb, int32_t index) {
-    return MovieFrame(MovieHeader, FrameBytes, ShotNumber, &MappedInfo, &RgbInfo, raw, mapped, rgb, index);
-}
-
 ShownFrame ShownFrameOf(const MovieViewer& viewer) {
     const int slot = viewer.Shown;
-    return MovieFrame(viewer.Raw[slot], viewer.Mapped[slot], viewer.Rgb[slot],
+    const QmvMovie& movie = viewer.Movie();
+    return MovieFrame(movie.MovieHeader, movie.FrameBytes, movie.ShotNumber, &MappedInfo, &RgbInfo, viewer.Raw[slot],
+                      viewer.Mapped[slot], viewer.Rgb[slot],
                       viewer.HasFrame() ? static_cast<int32_t>(viewer.CurFrame) : -1);
 }
 

@@ -17,10 +17,6 @@ ShownFrame MovieFrame(const QmvHeader& header, uint32_t frameBytes, int32_t shot
                       const BitmapInfo* rgbInfo, const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb,
                       int32_t frame);
 
-// A frame of the loaded movie as the writers read it: its raw, mapped and
-// colour images (owned by the caller) with the movie's geometry and shot.
-ShownFrame MovieFrame(const uint8_t* raw, const uint8_t* mapped, const uint8_t* rgb, int32_t frame);
-
 // The shown slot of the viewer as the writers read it.
 ShownFrame ShownFrameOf(const MovieViewer& viewer);
 

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "movie/MovieLoader.h"
+#include "movie/QmvMovie.h"
+
 
 namespace {
 

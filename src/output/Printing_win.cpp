@@ -5,7 +5,6 @@
 #include "base/Handles_win.h"
 #include "display/ViewerHost_win.h"
 #include "imaging/BitmapInfo.h"
-#include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
 #include "output/Printing.h"
 #include "playback/MovieViewer.h"
@@ -29,9 +28,11 @@ HGLOBAL LandscapeDevMode() {
     return block;
 }
 
+// The time of a frame of the movie shown; 0 for none.
 double FrameTime(int32_t frame) {
-    if (frame < 0 || static_cast<uint32_t>(frame) >= FrameIndex.Capacity || !FrameIndex.Times) return 0;
-    return FrameIndex.Times[frame];
+    const QmvMovie& movie = ShownMovie();
+    if (frame < 0 || static_cast<uint32_t>(frame) >= movie.FrameIndex.Times.size()) return 0;
+    return movie.Time(static_cast<uint32_t>(frame));
 }
 
 // Enlarges the display image into a bitmap compatible with the page and

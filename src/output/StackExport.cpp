@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "movie/MovieLoader.h"
 
 namespace {
 
@@ -64,23 +63,21 @@ double MeanFrameInterval(const std::vector<double>& times, uint32_t first, uint3
 
 StackResult ExportStack(const StackExport& request) {
     StackResult result;
-    ExportSource loaded;
-    if (!request.Source && !CopyLoadedSource(loaded)) return result;
-    const ExportSource& source = request.Source ? *request.Source : loaded;
-    const QmvMovie& movie = source.Movie;
+    if (!request.Movie) return result;
+    const QmvMovie& movie = *request.Movie;
     const uint32_t pages = FramesInRun(request.First, request.Last, request.Step);
-    if (pages == 0 || request.Last >= movie.FrameCount() || request.Last >= movie.Times.size() || request.Jobs == 0 ||
-        (request.Pages == TiffPages::RawColour && !ShowsColourImage(movie.Header.Colour)))
+    if (pages == 0 || request.Last >= movie.FrameCount() || request.Last >= movie.FrameIndex.Times.size() || request.Jobs == 0 ||
+        (request.Pages == TiffPages::RawColour && !ShowsColourImage(movie.MovieHeader.Colour)))
         return result;
 
-    const TiffPageFormat format = PageFormatFor(movie.Header, request.Pages, request.Compression);
-    const double interval = MeanFrameInterval(movie.Times, request.First, request.Last, request.Step);
+    const TiffPageFormat format = PageFormatFor(movie.MovieHeader, request.Pages, request.Compression);
+    const double interval = MeanFrameInterval(movie.FrameIndex.Times, request.First, request.Last, request.Step);
     TiffStackFile file;
     const bool created = file.Create(
         request.Path, format, pages,
         [&](uint32_t page) {
             const uint32_t frame = request.First + page * request.Step;
-            return PageDescription(movie.Header, format, page, pages, interval, frame, movie.Times[frame]);
+            return PageDescription(movie.MovieHeader, format, page, pages, interval, frame, movie.FrameIndex.Times[frame]);
         },
         request.BigTiffAbove);
     result.BigTiff = file.IsBigTiff();
@@ -92,7 +89,8 @@ StackResult ExportStack(const StackExport& request) {
 
     StackSink sink(file, format);
     BatchExport batch;
-    batch.Source = &source;
+    batch.Movie = request.Movie;
+    batch.Display = request.Display;
     batch.Cancel = request.Cancel;
     batch.First = request.First;
     batch.Last = request.Last;

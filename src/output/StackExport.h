@@ -4,8 +4,6 @@
 // name only when every page is in it; a frame that cannot be read, a page
 // that cannot be written or a cancel leaves no file.
 //
-// Reads its movie from an ExportSource, as ExportFrames does: by default a
-// copy of the loaded movie and the display made at its start.
 #pragma once
 
 #include <atomic>
@@ -18,8 +16,8 @@
 #include "output/TiffStack.h"
 
 struct StackExport {
-    // The movie exported; null: the loaded one, copied at the start.
-    const ExportSource* Source = nullptr;
+    SharedMovie Movie;  // the movie exported; without one nothing runs
+    ExportDisplay Display = CurrentExportDisplay();
     const char* Path = "";  // the file to write; an existing one is replaced at the end
     uint32_t First = 0;     // the frames First, First + Step, ... up to Last
     uint32_t Last = 0;

@@ -5,7 +5,6 @@
 #include "base/Settings.h"
 #include "imaging/ColourMaps.h"
 #include "imaging/FrameImage.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 
 bool MapFrame(MovieViewer& viewer, int slot) {
@@ -15,11 +14,11 @@ bool MapFrame(MovieViewer& viewer, int slot) {
     const int32_t hi = ViewerSettings.ImageMax;
     {
         PhaseTimer mapping(FramePhase::Map);
-        if (!MapRawFrame(viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot]))
+        if (!MapRawFrame(viewer.Movie().MovieHeader, viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot]))
             return false;
     }
     PhaseTimer handing(FramePhase::BitmapUpdate);
-    return viewer.Host().UpdateBitmap(slot, ShowsColourImage(MovieHeader.Colour));
+    return viewer.Host().UpdateBitmap(slot, ShowsColourImage(viewer.Movie().MovieHeader.Colour));
 }
 
 void RefreshDisplay(MovieViewer& viewer) {
@@ -29,6 +28,6 @@ void RefreshDisplay(MovieViewer& viewer) {
 }
 
 void ReloadColourMap(MovieViewer& viewer) {
-    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+    LoadColourMap(FileLoaded != 0, viewer.Movie().MovieHeader.Colour, ViewerSettings.ColMap);
     RefreshDisplay(viewer);
 }

@@ -7,15 +7,15 @@
 #include <utility>
 
 #include "base/FrameProfile.h"
-#include "base/Settings.h"
 #include "playback/MovieViewer.h"
 
 unsigned PrefetchWorkers(unsigned cores) {
     return std::clamp(cores, 1u, 4u);
 }
 
-FramePrefetch::FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers, Reader reader)
-    : codec_(codec), reader_(std::move(reader)), frameBytes_(frameBytes) {
+FramePrefetch::FramePrefetch(SharedMovie movie, const FrameCodec& codec, unsigned workers, Reader reader)
+    : movie_(std::move(movie)), codec_(codec), reader_(std::move(reader)), frameBytes_(movie_ ? movie_->FrameBytes : 0) {
+    const uint64_t frameBytes = frameBytes_;
     // The workers share out the cores: each decodes on its own thread.
     codec_.Threads = 1;
     workers = std::max(workers, 1u);
@@ -146,7 +146,7 @@ void FramePrefetch::Work() {
         uint8_t* raw = job->raw;
         lock.unlock();
         const bool read = reader_ ? reader_(frame, raw)
-                                  : ReadRawFrame(ViewerSettings.ImageFile, static_cast<uint32_t>(frame), codec_,
+                                  : ReadRawFrame(*movie_, static_cast<uint32_t>(frame), codec_,
                                                  payload, payloadSize, raw);
         lock.lock();
         job->state = read ? State::Ready : State::Failed;

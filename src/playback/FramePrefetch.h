@@ -25,12 +25,12 @@ public:
     // tests, which watch and hold the reads.
     using Reader = std::function<bool(int index, uint8_t* raw)>;
 
-    // Starts `workers` threads (at least 1) reading frames of `frameBytes`
-    // bytes of the loaded movie with `codec` (or with `reader` when one is
-    // given), with room for one frame more than there are workers (fewer if
-    // that exceeds kPrefetchBytes). When the room or the threads cannot be
-    // had, nothing is read ahead and Active() is false.
-    FramePrefetch(const FrameCodec& codec, uint64_t frameBytes, unsigned workers, Reader reader = {});
+    // Starts `workers` threads (at least 1) reading frames of `movie` with
+    // `codec` (or with `reader` when one is given), with room for one frame
+    // more than there are workers (fewer if that exceeds kPrefetchBytes).
+    // When the room or the threads cannot be had, nothing is read ahead and
+    // Active() is false.
+    FramePrefetch(SharedMovie movie, const FrameCodec& codec, unsigned workers, Reader reader = {});
     // Waits for the frames being read and ends the workers.
     ~FramePrefetch();
     FramePrefetch(const FramePrefetch&) = delete;
@@ -73,6 +73,7 @@ private:
     void Work();  // a worker's loop
     void Want();  // reads plan_ ahead and drops the rest
 
+    SharedMovie movie_;
     FrameCodec codec_;
     Reader reader_;
     uint64_t frameBytes_ = 0;

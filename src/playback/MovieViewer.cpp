@@ -13,12 +13,16 @@
 #include "movie/FrameReader.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/MovieFile.h"
-#include "movie/MovieLoader.h"
 #include "playback/FrameMapping.h"
 #include "playback/FramePrefetch.h"
 #include "playback/SlotReader.h"
 
 MovieViewer* TheViewer = nullptr;
+
+const QmvMovie& ShownMovie() {
+    static const QmvMovie none;
+    return TheViewer ? TheViewer->Movie() : none;
+}
 
 int StepTarget(int current, int delta, int count) {
     const int64_t target = int64_t{current} + delta;
@@ -29,7 +33,7 @@ int StepTarget(int current, int delta, int count) {
 
 MovieViewer::MovieViewer(ViewerHost& host) : host_(host) {
     InitBitmapInfos();
-    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+    LoadColourMap(FileLoaded != 0, Movie().MovieHeader.Colour, ViewerSettings.ColMap);
 }
 
 MovieViewer::~MovieViewer() {
@@ -42,8 +46,10 @@ void MovieViewer::StopAndWait() {
     host_.WaitForPlaybackEnd();
 }
 
-void MovieViewer::SetupMovie() {
+void MovieViewer::SetupMovie(SharedMovie movie) {
     StopAndWait();
+    movie_ = std::move(movie);
+    const QmvMovie& m = Movie();
     host_.DeleteBitmaps();
     // The blocks the previous movie's frames were decoded in need not fit
     // this one's.
@@ -54,14 +60,14 @@ void MovieViewer::SetupMovie() {
     ShowNoFrame();
 
     Codec = CodecKind::Raw;
-    ClassifyCodec(MovieHeader.Codec, Codec);
+    ClassifyCodec(m.MovieHeader.Codec, Codec);
     if (Codec != CodecKind::Raw) {
         DecoderFormat = DecoderFormatFor(Codec);
         DecoderThreads = FixedDecoderThreads > 0 ? FixedDecoderThreads
-                                                 : ViewerDecoderThreads(MovieHeader.Width, MovieHeader.Height);
+                                                 : ViewerDecoderThreads(m.MovieHeader.Width, m.MovieHeader.Height);
     }
 
-    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
+    const uint32_t width = m.MovieHeader.Width, height = m.MovieHeader.Height;
     if (static_cast<int32_t>(width) != ImageWidth || static_cast<int32_t>(height) != ImageHeight) {
         ImageWidth = static_cast<int32_t>(width);
         ImageHeight = static_cast<int32_t>(height);
@@ -72,13 +78,14 @@ void MovieViewer::SetupMovie() {
 
     const uint64_t mapped = uint64_t{MappedStrideFor(width)} * height;
     const uint64_t rgb = uint64_t{RgbStrideFor(width)} * height;
-    const uint64_t need = 2 * uint64_t{FrameBytes} + 2 * mapped + 2 * rgb;
+    const uint32_t frameBytes = m.FrameBytes;
+    const uint64_t need = 2 * uint64_t{frameBytes} + 2 * mapped + 2 * rgb;
     if (!GrowBuffer(Block, BlockSize, need)) {
         Raw[0] = Raw[1] = Mapped[0] = Mapped[1] = Rgb[0] = Rgb[1] = nullptr;
         return;
     }
     uint8_t* p = Block.get();
-    for (uint8_t*& raw : Raw) raw = p, p += FrameBytes;
+    for (uint8_t*& raw : Raw) raw = p, p += frameBytes;
     for (uint8_t*& image : Mapped) image = p, p += mapped;
     for (uint8_t*& image : Rgb) image = p, p += rgb;
     // The mapping leaves the padding at the end of each display row alone:
@@ -88,19 +95,20 @@ void MovieViewer::SetupMovie() {
 
     // Compressed payloads are mostly smaller than a raw frame: room for one
     // now spares growing the buffer during playback.
-    if (Codec != CodecKind::Raw) ReservePayload(*this, FrameBytes);
+    if (Codec != CodecKind::Raw) ReservePayload(*this, frameBytes);
 
-    LoadColourMap(FileLoaded != 0, MovieHeader.Colour, ViewerSettings.ColMap);
+    LoadColourMap(FileLoaded != 0, m.MovieHeader.Colour, ViewerSettings.ColMap);
 
-    if (MovieHeader.NumFrames < 2)
+    if (m.FrameCount() < 2)
         ShowFrame(0);
     else
         StartPlayback(1);
     ShowPlayState();
 }
 
-void MovieViewer::ClearMovie() {
+void MovieViewer::ClearMovie(SharedMovie tried) {
     StopAndWait();
+    movie_ = std::move(tried);
     host_.DeleteBitmaps();
     DecoderBlocks().Trim();
     ShowNoFrame();
@@ -181,7 +189,7 @@ void MovieViewer::PlayBackward() {
 }
 
 int MovieViewer::ReadHidden(int index, FramePrefetch* ahead, FrameFault& fault) {
-    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= MovieHeader.NumFrames) {
+    if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= Movie().FrameCount()) {
         fault = {true, "the movie has no such frame"};
         return -1;
     }
@@ -189,7 +197,7 @@ int MovieViewer::ReadHidden(int index, FramePrefetch* ahead, FrameFault& fault) 
     if (ahead && ahead->Take(index, Raw[slot]) == FramePrefetch::Taken::Copied) {
         // A frame read ahead counts only while its movie is still there, as
         // a frame read now would.
-        if (!FileIsReadable(ViewerSettings.ImageFile)) {
+        if (!FileIsReadable(Movie().Path.c_str())) {
             fault = {true, "the movie's file cannot be read any more"};
             return -1;
         }
@@ -246,19 +254,19 @@ bool MovieViewer::AdvanceTo(int index, FramePrefetch* ahead) {
 }
 
 void MovieViewer::StepForward() {
-    if (Play == 0) ShowFrame(StepTarget(CurFrame, 1, static_cast<int>(MovieHeader.NumFrames)));
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, 1, static_cast<int>(Movie().FrameCount())));
 }
 
 void MovieViewer::JumpForward() {
-    if (Play == 0) ShowFrame(StepTarget(CurFrame, 10, static_cast<int>(MovieHeader.NumFrames)));
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, 10, static_cast<int>(Movie().FrameCount())));
 }
 
 void MovieViewer::StepBackward() {
-    if (Play == 0) ShowFrame(StepTarget(CurFrame, -1, static_cast<int>(MovieHeader.NumFrames)));
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, -1, static_cast<int>(Movie().FrameCount())));
 }
 
 void MovieViewer::JumpBackward() {
-    if (Play == 0) ShowFrame(StepTarget(CurFrame, -10, static_cast<int>(MovieHeader.NumFrames)));
+    if (Play == 0) ShowFrame(StepTarget(CurFrame, -10, static_cast<int>(Movie().FrameCount())));
 }
 
 void MovieViewer::Rewind() {

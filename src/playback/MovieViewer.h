@@ -12,6 +12,7 @@
 
 #include "imaging/PixelMap.h"
 #include "movie/MovieFormat.h"
+#include "movie/QmvMovie.h"
 
 class FramePrefetch;
 struct FrameFault;
@@ -121,18 +122,30 @@ public:
     // The window-system side this viewer was made with.
     ViewerHost& Host() { return host_; }
 
-    // Takes up the movie just loaded (MovieHeader, FrameIndex, FrameBytes):
+    // The movie this viewer shows (or the one last tried, refused: its
+    // header and shot, no frames); an empty movie (no frames, a zeroed
+    // header) when none was opened. The playback thread reads it too: it
+    // is replaced only once that thread has ended.
+    const QmvMovie& Movie() const { return movie_ ? *movie_ : kNoMovie; }
+    // The same, for work that goes on while the viewer moves on (an export,
+    // a trace): it keeps the movie open however long it runs. Null when
+    // none was opened.
+    const SharedMovie& SharedMovieShown() const { return movie_; }
+
+    // Takes up `movie`, just loaded with its frames indexed:
     // stops playback and waits for its thread, drops the bitmaps and the
     // decoder's blocks, shows no frame, picks the codec, lays the view out
     // again for a new frame size, lays the buffer block out afresh (all
     // slots null when it cannot be allocated; nothing is shown then) and
     // loads the palette. Then shows frame 0 of a movie of one frame, or
     // starts playing forward from frame 0 of a longer one.
-    void SetupMovie();
+    void SetupMovie(SharedMovie movie);
     // No movie any more: stops playback and waits for its thread, drops the
     // bitmaps and the decoder's blocks, shows no frame (CurFrame -1) and
     // forgets the cursor's point. The buffers are kept for the next movie.
-    void ClearMovie();
+    // Keeps `tried`, a movie that was refused (its header and shot), as
+    // Movie(); null leaves none.
+    void ClearMovie(SharedMovie tried = nullptr);
     // Sets Play to 0 (the playback thread ends at its next step) and sets
     // the play buttons when it was playing; no slow-down is shown any more.
     // Returns the frame on screen, CurFrame; does not wait for the thread.
@@ -195,6 +208,8 @@ public:
     bool AdvanceTo(int index, FramePrefetch* ahead = nullptr);
 
 private:
+    static inline const QmvMovie kNoMovie{};
+    SharedMovie movie_;
     // Reads frame `index` into the hidden slot (taking it from `ahead` when
     // that has read it), which it returns; -1, with the reason in `fault`,
     // when it cannot.
@@ -219,6 +234,10 @@ private:
 
 // The one viewer of the process; null while no image view exists.
 extern MovieViewer* TheViewer;
+
+// The movie of the viewer on screen (TheViewer's); an empty movie while
+// there is no viewer.
+const QmvMovie& ShownMovie();
 
 // Navigation targets: where a step of `delta` frames from `current` lands in
 // a movie of `count` frames. Past the end going forward lands on frame 0,

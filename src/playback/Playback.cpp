@@ -9,7 +9,6 @@
 
 #include "base/FrameProfile.h"
 #include "base/Settings.h"
-#include "movie/MovieLoader.h"
 #include "playback/FramePrefetch.h"
 #include "playback/MovieViewer.h"
 
@@ -194,6 +193,8 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch:
     meter.Start(schedule.Due());
     int32_t meteredRate = ViewerSettings.Rate;
     SlowDownCleared cleared(viewer);
+    // Replaced only once this thread has ended.
+    const QmvMovie& movie = viewer.Movie();
 
     int current = viewer.CurFrame;
     if (current < 0) current = 0;
@@ -203,8 +204,9 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch:
     std::unique_ptr<FramePrefetch> ahead;
     if (viewer.Codec != CodecKind::Raw)
         ahead =
-            std::make_unique<FramePrefetch>(FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
-                                            FrameBytes, PrefetchWorkers(std::thread::hardware_concurrency()), reader);
+            std::make_unique<FramePrefetch>(viewer.SharedMovieShown(),
+                                            FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
+                                            PrefetchWorkers(std::thread::hardware_concurrency()), reader);
     // Keeping the set speed, the steps are decided as far ahead as frames
     // are read ahead, so that only frames that are going to be shown are.
     DecidedSteps decided;
@@ -229,8 +231,8 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch:
         }
         viewer.SetSlowDown(NoticeableSlowDown(meter.Reached(), rate));
 
-        const int count = static_cast<int>(std::min<uint32_t>(MovieHeader.NumFrames, INT32_MAX));
-        const double* times = FrameIndex.Times.get();
+        const int count = static_cast<int>(std::min<uint32_t>(movie.FrameCount(), INT32_MAX));
+        const double* times = movie.FrameIndex.Times.data();
         int next = 0;
         int64_t due = 0;
         if (ViewerSettings.KeepSpeed == 0) {

@@ -1,9 +1,7 @@
 #include "playback/SlotReader.h"
 
 #include "base/GrowBuffer.h"
-#include "base/Settings.h"
 #include "movie/FrameReader.h"
-#include "movie/MovieLoader.h"
 #include "playback/FrameMapping.h"
 #include "playback/MovieViewer.h"
 
@@ -22,9 +20,10 @@ bool Fail(FrameFault* fault, const char* reason) {
 
 bool ReadFrame(MovieViewer& viewer, uint32_t index, int slot, FrameFault* fault) {
     if (slot < 0 || slot > 1 || !viewer.Raw[slot]) return Fail(fault, "no memory is set aside for frames");
-    if (index >= MovieHeader.NumFrames) return Fail(fault, "the movie has no such frame");
+    const QmvMovie& movie = viewer.Movie();
+    if (index >= movie.FrameCount()) return Fail(fault, "the movie has no such frame");
     const FrameCodec codec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads};
-    if (!ReadRawFrame(ViewerSettings.ImageFile, index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot],
+    if (!ReadRawFrame(movie, index, codec, viewer.Payload, viewer.PayloadSize, viewer.Raw[slot],
                       fault))
         return false;
     // Mapping fails only for want of a display image, whatever the frame.

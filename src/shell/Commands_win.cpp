@@ -116,10 +116,10 @@ void Configure() {
 // told to stop may still put up the frame it was reading.
 void GoToChosenFrame() {
     TheViewer->StopAndWait();
-    int32_t frame = TheViewer->StopPlay();
+    GoToFrameRequest request{&TheViewer->Movie(), TheViewer->StopPlay()};
     if (DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(go_to::kDialogId), MainWindow, GoToDialogProc,
-                        reinterpret_cast<LPARAM>(&frame)) == IDOK)
-        TheViewer->GoToFrame(frame);
+                        reinterpret_cast<LPARAM>(&request)) == IDOK)
+        TheViewer->GoToFrame(request.Frame);
 }
 
 // The help page in the system's browser; when that fails the user is told
@@ -151,7 +151,7 @@ const Handler kHandlers[] = {
     {cmd::Open, [](int) { OpenMovie(); }},
     {cmd::WriteBmp, [](int) { ExportShown(ExportKind::Bmp); }},
     {cmd::Print, [](int) { PrintCommand(MainWindow, *TheViewer); }},
-    {cmd::FileInfo, [](int) { ShowFileInfo(AppInstance, MainWindow); }},
+    {cmd::FileInfo, [](int) { ShowFileInfo(AppInstance, MainWindow, TheViewer->Movie()); }},
     {cmd::WritePng, [](int) { ExportShown(ExportKind::Png); }},
     {cmd::WriteBin, [](int) { ExportShown(ExportKind::Bin); }},
     {cmd::ExportFrames, [](int) { ExportFramesCommand(); }},
@@ -208,8 +208,9 @@ bool OpenMoviePath(const char* path) {
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     // A load replaces what the playback thread reads: it must have ended.
     TheViewer->StopAndWait();
-    const bool opened = OpenChosenMovie(path, ViewerSettings) != 0;
-    ShowOpenedMovie();
+    SharedMovie movie;
+    const bool opened = OpenChosenMovie(path, ViewerSettings, movie) != 0;
+    ShowOpenedMovie(std::move(movie));
     SetCursor(previous);
     if (opened) NoteOpenedMovie(path);
     return opened;
@@ -224,7 +225,8 @@ std::vector<int> HandledCommands() {
 void DispatchCommand(int command) {
     Guard guard;
     if (!TheViewer || !CommandGuard(command, guard)) return;
-    const GuardState state{FileLoaded != 0,         MovieHeader.NumFrames,   MovieHeader.Colour,
+    const QmvHeader& header = TheViewer->Movie().MovieHeader;
+    const GuardState state{FileLoaded != 0,         header.NumFrames,        header.Colour,
                            ViewerSettings.ImageMin, ViewerSettings.ImageMax, ViewerSettings.PixelMax};
     if (!GuardAllows(guard, state)) return;
     if (command >= cmd::Recent1 && command <= cmd::RecentLast) {

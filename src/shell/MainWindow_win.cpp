@@ -82,9 +82,10 @@ LRESULT OnCreate(HWND window) {
     // first frame in them.
     LayoutChildren(window);
     g_creating = true;
-    OpenStartupMovie(CommandLineFile, ViewerSettings);
+    SharedMovie movie;
+    OpenStartupMovie(CommandLineFile, ViewerSettings, movie);
     g_creating = false;
-    ShowOpenedMovie();
+    ShowOpenedMovie(std::move(movie));
     if (FileLoaded) NoteOpenedMovie(ViewerSettings.ImageFile);
     // Files dropped on the window arrive as WM_DROPFILES.
     DragAcceptFiles(window, TRUE);
@@ -161,13 +162,14 @@ void ShowErrorBox(const char* text) {
     MessageBoxA(g_creating ? nullptr : MainWindow, text, nullptr, MB_ICONERROR);
 }
 
-void ShowOpenedMovie() {
+void ShowOpenedMovie(SharedMovie movie) {
     SetTitle(MainWindow);
     if (FileLoaded) {
-        EnableMenuItem(MainMenu, cmd::ColourMap, MF_BYCOMMAND | (MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
-        TheViewer->SetupMovie();
+        EnableMenuItem(MainMenu, cmd::ColourMap,
+                       MF_BYCOMMAND | (movie->MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
+        TheViewer->SetupMovie(std::move(movie));
     } else {
-        TheViewer->ClearMovie();
+        TheViewer->ClearMovie(std::move(movie));
     }
     // A load that failed after reading the header has rescaled the limits too.
     PostMessageA(ColourBar, WM_USER, 0, 0);

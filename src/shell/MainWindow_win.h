@@ -7,6 +7,7 @@
 #include "base/ResourceIds.h"
 #include "dialogs/ConfigDialog_win.h"
 #include "display/AppWindows_win.h"
+#include "movie/QmvMovie.h"
 #include "display/ColourBar_win.h"
 #include "shell/Commands_win.h"
 
@@ -30,6 +31,7 @@ void LayoutChildren(HWND mainWindow);
 // window (no owner while it is being created).
 void ShowErrorBox(const char* text);
 
-// After an open attempt: title, menu, viewer and read-outs for the movie
-// now loaded, or for none.
-void ShowOpenedMovie();
+// After an open attempt: title, menu, viewer and read-outs for `movie`,
+// what the attempt opened (loaded while FileLoaded is 1, else refused or
+// null).
+void ShowOpenedMovie(SharedMovie movie);

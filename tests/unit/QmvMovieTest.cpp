@@ -82,16 +82,16 @@ TEST_F(MovieValue, TwoMoviesOpenAndReadSideBySide) {
 
     EXPECT_EQ(a.Path, first);
     EXPECT_EQ(a.FrameCount(), 3u);
-    EXPECT_EQ(a.Header.Shot, 1);
+    EXPECT_EQ(a.MovieHeader.Shot, 1);
     EXPECT_EQ(a.Codec, CodecKind::Raw);
     EXPECT_EQ(a.FrameBytes, 24u);
     EXPECT_EQ(b.FrameCount(), 4u);
     EXPECT_EQ(b.Codec, CodecKind::Jp2);
     EXPECT_EQ(b.FrameBytes, 90u);
-    ASSERT_EQ(b.Times.size(), 4u);
-    EXPECT_DOUBLE_EQ(b.Times[3], 0.003);
+    ASSERT_EQ(b.FrameIndex.Times.size(), 4u);
+    EXPECT_DOUBLE_EQ(b.FrameIndex.Times[3], 0.003);
     EXPECT_DOUBLE_EQ(b.MinInterval, 0.001);
-    EXPECT_EQ(a.Offsets[1], 286u + 12 + 24 + 12);
+    EXPECT_EQ(a.FrameIndex.Offsets[1], 286u + 12 + 24 + 12);
 
     // Interleaved, each with its own buffers.
     std::vector<uint8_t> rawA(a.FrameBytes), rawB(b.FrameBytes);
@@ -198,7 +198,7 @@ TEST_F(MovieValue, ReadFailuresSayWhy) {
     // The last frame's code stream damaged: that frame alone is at fault.
     QmvMovie damaged = movie;
     Bytes bytes = ReadBytes(path);
-    for (uint64_t i = damaged.Offsets[1]; i < damaged.Offsets[1] + damaged.Sizes[1]; ++i) bytes[i] = 0xFF;
+    for (uint64_t i = damaged.FrameIndex.Offsets[1]; i < damaged.FrameIndex.Offsets[1] + damaged.FrameIndex.Sizes[1]; ++i) bytes[i] = 0xFF;
     damaged.Path = Write("damaged.qmv", bytes);
     f = fault(damaged, 1);
     EXPECT_FALSE(f.WholeMovie);
@@ -208,7 +208,7 @@ TEST_F(MovieValue, ReadFailuresSayWhy) {
 
     // The file cut short after opening: the last frame is gone, the first
     // still reads; then the file itself is gone.
-    std::filesystem::resize_file(path, movie.Offsets[1] + movie.Sizes[1] - 1);
+    std::filesystem::resize_file(path, movie.FrameIndex.Offsets[1] + movie.FrameIndex.Sizes[1] - 1);
     f = fault(movie, 1);
     EXPECT_TRUE(f.WholeMovie);
     EXPECT_EQ(f.Reason, "the movie's file has been cut short since it was opened");

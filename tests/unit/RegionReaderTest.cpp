@@ -253,7 +253,7 @@ TEST_F(RegionReaderTest, ARefusedAreaGivesTheViewersReasonForTheFrame) {
         ASSERT_FALSE(ReadQmvFrame(movie, 1, raw.data(), payload, payloadSize, &whole));
         ASSERT_FALSE(whole.Reason.empty());
         ASSERT_TRUE(file_.Open(path_.c_str()));
-        const FramePayload where{movie.Offsets[1], movie.Sizes[1], movie.Codec, DecoderFormatFor(movie.Codec)};
+        const FramePayload where{movie.FrameIndex.Offsets[1], movie.FrameIndex.Sizes[1], movie.Codec, DecoderFormatFor(movie.Codec)};
         for (const FrameRect& a : {FrameRect{0, 0, 40, 24}, FrameRect{33, 17, 5, 4}, FrameRect{1, 2, 3, 3}}) {
             std::vector<uint8_t> out(a.Pixels() * 2);
             std::string reason;

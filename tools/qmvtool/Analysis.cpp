@@ -145,12 +145,12 @@ private:
     bool ok_ = true;
 };
 
-// Loads the movie as the viewer opens it; false (after the loader's
+// Loads the movie as the viewer opens it; null (after the loader's
 // message) when it cannot.
-bool LoadForAnalysis(const char* movie) {
+SharedMovie LoadForAnalysis(const char* movie) {
     if (std::strlen(movie) >= kTextBytes) {
         std::fprintf(stderr, "qmvtool: the path '%s' is longer than 255 characters\n", movie);
-        return false;
+        return nullptr;
     }
     return qmvtool::OpenMovie(movie);
 }
@@ -228,9 +228,8 @@ int ParseProfile(int argc, char** argv, ProfileOptions& o) {
 }
 
 // The message for a frame number past the end of the movie.
-int NoSuchFrame(const char* movie, long long frame) {
-    std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %lld\n", movie, MovieHeader.NumFrames - 1,
-                 frame);
+int NoSuchFrame(const char* movie, uint32_t frames, long long frame) {
+    std::fprintf(stderr, "qmvtool: '%s' has frames 0 to %u; there is no frame %lld\n", movie, frames - 1, frame);
     return 1;
 }
 
@@ -239,10 +238,11 @@ int NoSuchFrame(const char* movie, long long frame) {
 int TraceCommand(int argc, char** argv) {
     TraceOptions o;
     if (int rc = ParseTrace(argc, argv, o); rc >= 0) return rc;
-    if (!LoadForAnalysis(o.movie)) return 1;
-    const uint32_t frames = MovieHeader.NumFrames;
+    const SharedMovie movie = LoadForAnalysis(o.movie);
+    if (!movie) return 1;
+    const uint32_t frames = movie->FrameCount();
     if (const std::optional<uint32_t> missing = qmvtool::MissingFrame(o.frames, frames))
-        return NoSuchFrame(o.movie, *missing);
+        return NoSuchFrame(o.movie, frames, *missing);
 
     TraceRequest request;
     request.region = {static_cast<int32_t>(o.region[0]), static_cast<int32_t>(o.region[1]),
@@ -250,15 +250,10 @@ int TraceCommand(int argc, char** argv) {
     request.first = o.frames.first;
     request.last = qmvtool::LastFrame(o.frames, frames);
     request.jobs = o.jobs;
-    if (ClipRegion(request.region, MovieHeader.Width, MovieHeader.Height).Empty()) {
-        std::fprintf(stderr, "qmvtool: the region %lld,%lld,%lld,%lld lies outside the frame of %u x %u pixels\n",
-                     o.region[0], o.region[1], o.region[2], o.region[3], MovieHeader.Width, MovieHeader.Height);
+    const QmvHeader& header = movie->MovieHeader;
+    if (ClipRegion(request.region, header.Width, header.Height).Empty()) {
+        std::fprintf(stderr, "qmvtool: %s\n", RegionOutsideText(request.region, header.Width, header.Height).c_str());
         return 2;
-    }
-    MovieFrames movie;
-    if (!CopyLoadedMovie(request.first, request.last, movie)) {
-        std::fprintf(stderr, "qmvtool: can't read the frames of '%s'\n", o.movie);
-        return 1;
     }
     CsvOut out;
     if (!out.Open(o.out)) return 1;
@@ -277,7 +272,7 @@ int TraceCommand(int argc, char** argv) {
     };
     sink.progress = [&](uint32_t done, uint32_t total) { line.Count(done, total); };
     const CancelToken never;
-    const TraceOutcome outcome = RunTrace(movie, request, never, sink);
+    const TraceOutcome outcome = RunTrace(*movie, request, never, sink);
     line.End();
     if (!outcome.ran) {
         std::fprintf(stderr, "qmvtool: %s\n", outcome.problem.c_str());
@@ -291,25 +286,21 @@ int TraceCommand(int argc, char** argv) {
 int ProfileCommand(int argc, char** argv) {
     ProfileOptions o;
     if (int rc = ParseProfile(argc, argv, o); rc >= 0) return rc;
-    if (!LoadForAnalysis(o.movie)) return 1;
-    if (o.frame >= MovieHeader.NumFrames) return NoSuchFrame(o.movie, o.frame);
+    const SharedMovie movie = LoadForAnalysis(o.movie);
+    if (!movie) return 1;
+    const QmvHeader& header = movie->MovieHeader;
+    if (o.frame >= movie->FrameCount()) return NoSuchFrame(o.movie, movie->FrameCount(), o.frame);
     const uint32_t frame = static_cast<uint32_t>(o.frame);
     const PixelLine lineAsked{static_cast<int32_t>(o.line[0]), static_cast<int32_t>(o.line[1]),
                               static_cast<int32_t>(o.line[2]), static_cast<int32_t>(o.line[3])};
     std::vector<ProfileSample> samples;
-    LinePoints(lineAsked, MovieHeader.Width, MovieHeader.Height, samples);
+    LinePoints(lineAsked, header.Width, header.Height, samples);
     if (samples.empty()) {
-        std::fprintf(stderr, "qmvtool: the line %lld,%lld,%lld,%lld lies outside the frame of %u x %u pixels\n",
-                     o.line[0], o.line[1], o.line[2], o.line[3], MovieHeader.Width, MovieHeader.Height);
+        std::fprintf(stderr, "qmvtool: %s\n", LineOutsideText(lineAsked, header.Width, header.Height).c_str());
         return 2;
     }
-    MovieFrames movie;
-    if (!CopyLoadedMovie(frame, frame, movie)) {
-        std::fprintf(stderr, "qmvtool: can't read the frames of '%s'\n", o.movie);
-        return 1;
-    }
     std::string reason;
-    const AreaFault fault = ProfileMovieFrame(movie, frame, lineAsked, samples, &reason);
+    const AreaFault fault = ProfileMovieFrame(*movie, frame, lineAsked, samples, &reason);
     if (fault != AreaFault::None) {
         std::fprintf(stderr, "qmvtool: can't read frame %u of '%s': %s\n", frame, o.movie, reason.c_str());
         return 1;

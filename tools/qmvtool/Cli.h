@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "movie/QmvMovie.h"
+
 namespace qmvtool {
 
 inline bool IsHelp(const char* arg) {
@@ -173,10 +175,10 @@ private:
 
 // Loads the movie at `path` as File > Open does (OpenChosenMovie: a path
 // of up to 255 characters), or with the loader alone (`loaderOnly`, for
-// `info`). False after a message on stderr when it cannot: the loader's,
+// `info`). Null after a message on stderr when it cannot: the loader's,
 // or for a header that declares no frames, which the loader refuses
 // without a word, "Can't read 'PATH': it holds no frames".
-bool OpenMovie(const char* path, bool loaderOnly = false);
+SharedMovie OpenMovie(const char* path, bool loaderOnly = false);
 
 }  // namespace qmvtool
 

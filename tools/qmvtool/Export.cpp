@@ -226,8 +226,10 @@ private:
 };
 
 // The frames as one TIFF stack at o.out.
-int ExportTiff(const Options& o, uint32_t first, uint32_t last, uint32_t step, Report report) {
+int ExportTiff(const SharedMovie& movie, const Options& o, uint32_t first, uint32_t last, uint32_t step,
+               Report report) {
     StackExport request;
+    request.Movie = movie;
     request.Path = o.out.c_str();
     request.First = first;
     request.Last = last;
@@ -279,7 +281,8 @@ int ExportCommand(int argc, char** argv) {
 
     // The settings of a first start: defaults, rescaled by the load.
     ViewerSettings.ColMap = o.colMap;
-    if (!qmvtool::OpenMovie(o.movie)) return 1;
+    const SharedMovie movie = qmvtool::OpenMovie(o.movie);
+    if (!movie) return 1;
     const long long lo = o.min >= 0 ? o.min : ViewerSettings.ImageMin.load();
     const long long hi = o.max >= 0 ? o.max : ViewerSettings.ImageMax.load();
     if (hi <= lo) {
@@ -288,7 +291,7 @@ int ExportCommand(int argc, char** argv) {
     }
     ViewerSettings.ImageMin = static_cast<int32_t>(lo);
     ViewerSettings.ImageMax = static_cast<int32_t>(hi);
-    const uint32_t frames = MovieHeader.NumFrames;
+    const uint32_t frames = movie->FrameCount();
     // The range: one frame, the whole movie (also a stack without a range)
     // or A:B:S.
     const bool whole = o.all || (o.tiff && !o.frameGiven && !o.framesGiven);
@@ -309,7 +312,7 @@ int ExportCommand(int argc, char** argv) {
                      o.out.c_str());
         return 1;
     }
-    if (o.demosaic && !ShowsColourImage(MovieHeader.Colour)) {
+    if (o.demosaic && !ShowsColourImage(movie->MovieHeader.Colour)) {
         std::fprintf(stderr, "qmvtool: --demosaic needs a movie of colour-mosaic frames; '%s' is monochrome\n",
                      o.movie);
         return 1;
@@ -327,14 +330,15 @@ int ExportCommand(int argc, char** argv) {
     viewer.FixedDecoderThreads = static_cast<int>(o.jobs);
     // Sets up the palette and the display images' descriptions too. A movie
     // of several frames would start playing: nothing plays here.
-    viewer.SetupMovie();
-    if (o.tiff) return ExportTiff(o, first, last, step, Report(o.movie, o.out.c_str(), total, progress));
+    viewer.SetupMovie(movie);
+    if (o.tiff) return ExportTiff(movie, o, first, last, step, Report(o.movie, o.out.c_str(), total, progress));
     Report report(o.movie, o.out.empty() ? "." : o.out.c_str(), total, progress);
 
     bool stopped = false;
     bool done = false;
     if (o.jobs > 1 && first < last) {
         BatchExport batch;
+        batch.Movie = movie;
         batch.Kind = o.kind;
         batch.First = first;
         batch.Last = last;

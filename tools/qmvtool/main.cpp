@@ -58,9 +58,10 @@ int OneOperand(int argc, char** argv, const char* usage, const char** operand) {
 int Info(int argc, char** argv) {
     const char* path;
     if (int rc = OneOperand(argc, argv, kInfoUsage, &path); rc >= 0) return rc;
-    ShotNumber = 0;
-    if (!qmvtool::OpenMovie(path, true)) return 1;
-    const std::string text = FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\n");
+    const SharedMovie movie = qmvtool::OpenMovie(path, true);
+    if (!movie) return 1;
+    const std::string text =
+        FormatHeaderListing(movie->MovieHeader, movie->MinInterval, movie->FrameIndex.Times.data(), "\n");
     std::fputs(text.c_str(), stdout);
     return 0;
 }
@@ -88,14 +89,20 @@ void SayOnStderr(const char* text) {
 }
 }  // namespace
 
-bool OpenMovie(const char* path, bool loaderOnly) {
+SharedMovie OpenMovie(const char* path, bool loaderOnly) {
     g_said = false;
     const MessageSink before = SetMessageSink(SayOnStderr);
-    const bool loaded = loaderOnly ? LoadMovie(path) > 0 : OpenChosenMovie(path, ViewerSettings) != 0;
+    SharedMovie movie;
+    bool loaded;
+    if (loaderOnly) {
+        movie = LoadMovie(path);
+        loaded = FramesOf(movie) > 0;
+    } else {
+        loaded = OpenChosenMovie(path, ViewerSettings, movie) != 0;
+    }
     SetMessageSink(before);
-    if (!loaded && !g_said && MovieHeader.NumFrames == 0)
-        std::fprintf(stderr, "Can't read '%s': it holds no frames\n", path);
-    return loaded;
+    if (!loaded && !g_said) std::fprintf(stderr, "Can't read '%s': it holds no frames\n", path);
+    return loaded ? movie : nullptr;
 }
 
 }  // namespace qmvtool
