@@ -21,7 +21,7 @@ void BM_LoadMovie(benchmark::State& state) {
     const auto frames = static_cast<uint32_t>(state.range(0));
     const std::string path = MakeLongMovie(frames);
     for (auto _ : state) {
-        const uint32_t n = LoadMovie(path.c_str());
+        const uint32_t n = FramesOf(LoadMovie(path.c_str()));
         if (n != frames) state.SkipWithError("movie did not load");
         benchmark::DoNotOptimize(n);
     }

@@ -59,24 +59,17 @@ bool WriteMovie(const std::string& path, const char* codec, int frames,
     return static_cast<bool>(out);
 }
 
-// The frames of a raw movie written by WriteMovie, as the trace reads them.
-MovieFrames RawMovieFrames(const std::string& path, int frames) {
-    MovieFrames movie;
-    movie.path = path;
-    movie.shape = {kSide, kSide, kDepth};
-    const uint32_t payload = uint32_t{kSide} * kSide * 2;
-    for (int i = 0; i < frames; ++i) {
-        movie.offsets.push_back(kQmvHeaderBytes + uint64_t(i) * (payload + kQmvRecordHeaderBytes) +
-                                kQmvRecordHeaderBytes);
-        movie.sizes.push_back(payload);
-        movie.times.push_back(i / 10000.0);
-    }
+// A raw movie written by WriteMovie, opened; null when it cannot be.
+SharedMovie OpenRawMovie(const std::string& path) {
+    auto movie = std::make_shared<QmvMovie>();
+    std::string message;
+    if (!OpenQmvMovie(path.c_str(), *movie, message)) return nullptr;
     return movie;
 }
 
 // Seconds from the start of a background trace of the whole raw movie
 // until it tells of its first frame, as a window opening on it would wait.
-double FirstPointSeconds(const MovieFrames& movie) {
+double FirstPointSeconds(const SharedMovie& movie) {
     std::mutex mutex;
     std::condition_variable told;
     bool first = false;
@@ -166,7 +159,11 @@ int main(int argc, char** argv) {
                          {}});
     }
 
-    const MovieFrames rawFramesRead = RawMovieFrames(raw, rawFrames);
+    const SharedMovie rawFramesRead = OpenRawMovie(raw);
+    if (!rawFramesRead || rawFramesRead->FrameCount() != static_cast<uint32_t>(rawFrames)) {
+        std::fprintf(stderr, "bench_trace: can't open %s\n", raw.c_str());
+        return 1;
+    }
     std::vector<double> firstPoint;
     for (int r = 0; r < rounds; ++r) {
         firstPoint.push_back(FirstPointSeconds(rawFramesRead));

@@ -6,6 +6,7 @@
 // of one movie side by side, each with its own payload buffer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,7 +37,12 @@ struct QmvMovie {
     // refused before.
     int32_t ShotNumber = 0;
 
-    uint32_t FrameCount() const { return MovieHeader.NumFrames; }
+    // The frames that can be read: those indexed. MovieHeader.NumFrames of a
+    // movie refused before its frames were indexed keeps what the header
+    // declares.
+    uint32_t FrameCount() const {
+        return static_cast<uint32_t>(std::min<uint64_t>(MovieHeader.NumFrames, FrameIndex.Offsets.size()));
+    }
     FrameShape Shape() const { return {MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth}; }
     // For a frame below FrameCount().
     double Time(uint32_t frame) const { return FrameIndex.Times[frame]; }

@@ -50,31 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool written = std::fwrite(data, 1, size, f) == size;
     if (std::fclose(f) != 0 || !written) return 0;
 
-    ShotNumber = 0;
     FileLoaded = 0;
-    if (!OpenChosenMovie(path.c_str(), ViewerSettings)) {
-        viewer->ClearMovie();
+    SharedMovie movie;
+    if (!OpenChosenMovie(path.c_str(), ViewerSettings, movie)) {
+        viewer->ClearMovie(movie);
         return 0;
     }
-    (void)FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\n");
-    viewer->SetupMovie();
+    (void)FormatHeaderListing(movie->MovieHeader, movie->MinInterval, movie->FrameIndex.Times.data(), "\n");
+    viewer->SetupMovie(movie);
     viewer->StopPlay();
-    for (uint32_t i = 0; i < MovieHeader.NumFrames && i < kMaxFrames; ++i) viewer->ShowFrame(static_cast<int>(i));
+    for (uint32_t i = 0; i < movie->FrameCount() && i < kMaxFrames; ++i) viewer->ShowFrame(static_cast<int>(i));
     for (ExportKind kind : {ExportKind::Bmp, ExportKind::Png, ExportKind::Bin}) {
         MemoryOutput out;
         WriteExport(kind, ShownFrameOf(*viewer), out);
     }
     // Only a region of each frame read and decoded: the middle third, across
     // the tiles and code blocks there, and the diagonal's pixels.
-    MovieFrames frames;
-    if (CopyLoadedMovie(0, kMaxFrames - 1, frames)) {
-        const int32_t w = MovieHeader.Width, h = MovieHeader.Height;
-        TraceRequest request;
-        request.region = {w / 3, h / 3, w / 3 + 1, h / 3 + 1};
-        request.jobs = 1;
-        RunTrace(frames, request, CancelToken{}, TraceSink{});
-        std::vector<ProfileSample> samples;
-        ProfileMovieFrame(frames, 0, {0, 0, w - 1, h - 1}, samples);
-    }
+    const int32_t w = movie->MovieHeader.Width, h = movie->MovieHeader.Height;
+    TraceRequest request;
+    request.region = {w / 3, h / 3, w / 3 + 1, h / 3 + 1};
+    request.last = kMaxFrames - 1;
+    request.jobs = 1;
+    RunTrace(*movie, request, CancelToken{}, TraceSink{});
+    std::vector<ProfileSample> samples;
+    ProfileMovieFrame(*movie, 0, {0, 0, w - 1, h - 1}, samples);
     return 0;
 }

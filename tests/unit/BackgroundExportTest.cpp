@@ -209,6 +209,7 @@ protected:
 
     FramesExport Request(FramesFormat format, uint32_t first, uint32_t last, uint32_t step) const {
         FramesExport r;
+        r.Movie = viewer_->SharedMovieShown();
         r.Format = format;
         r.First = first;
         r.Last = last;
@@ -225,6 +226,7 @@ protected:
     qmvwriter::Bytes DirectStack(const FramesExport& request, TiffPages pages = TiffPages::Raw) {
         const std::string path = Path("direct.tif");
         StackExport s;
+        s.Movie = request.Movie;
         s.Path = path.c_str();
         s.First = request.First;
         s.Last = request.Last;
@@ -256,13 +258,11 @@ protected:
 
 // The stack written in the background is the one the direct export writes,
 // even when another movie is loaded while it runs.
-TEST_F(BackgroundExportTest, StackFromItsOwnCopyOfTheMovie) {
+TEST_F(BackgroundExportTest, StackFromTheMovieItWasGiven) {
     ChecksWithin(kBound, [&] {
         OpenMovie(40);
         const FramesExport request = Request(FramesFormat::TiffStack, 2, 30, 4);
         const qmvwriter::Bytes expected = DirectStack(request);
-        ExportSource source;
-        ASSERT_TRUE(CopyLoadedSource(source));
 
         Changes changes;
         BackgroundExport exporter;
@@ -270,7 +270,7 @@ TEST_F(BackgroundExportTest, StackFromItsOwnCopyOfTheMovie) {
         exporter.AfterFrame = [&](uint32_t frame) {
             if (frame == 6) gate.Arrive();
         };
-        ASSERT_TRUE(exporter.Start(std::move(source), request, changes.Callback()));
+        ASSERT_TRUE(exporter.Start(request, changes.Callback()));
         ASSERT_TRUE(gate.WaitForArrival());
         BackgroundJob::Status status = exporter.GetStatus();
         EXPECT_TRUE(status.running);
@@ -293,15 +293,13 @@ TEST_F(BackgroundExportTest, CancelLeavesNoPartialFile) {
         OpenMovie(30);
         for (FramesFormat format : {FramesFormat::TiffStack, FramesFormat::Bin}) {
             SCOPED_TRACE(static_cast<int>(format));
-            ExportSource source;
-            ASSERT_TRUE(CopyLoadedSource(source));
             Changes changes;
             BackgroundExport exporter;
             Gate gate;
             exporter.AfterFrame = [&](uint32_t frame) {
                 if (frame == 2) gate.Arrive();
             };
-            ASSERT_TRUE(exporter.Start(std::move(source), Request(format, 0, 29, 1), changes.Callback()));
+            ASSERT_TRUE(exporter.Start(Request(format, 0, 29, 1), changes.Callback()));
             ASSERT_TRUE(gate.WaitForArrival());
             exporter.Cancel();
             gate.Open();
@@ -314,7 +312,7 @@ TEST_F(BackgroundExportTest, CancelLeavesNoPartialFile) {
                 EXPECT_EQ(status.note, "export cancelled: the 3 files written before stay in " +
                                            OutputFile::FullPath(dir_.string().c_str()));
                 EXPECT_EQ(Files(), (std::vector<std::string>{"0_0000.bin", "0_0001.bin", "0_0002.bin"}));
-                EXPECT_EQ(Read("0_0002.bin").size(), FrameBytes);
+                EXPECT_EQ(Read("0_0002.bin").size(), viewer_->Movie().FrameBytes);
             }
         }
     });
@@ -323,22 +321,20 @@ TEST_F(BackgroundExportTest, CancelLeavesNoPartialFile) {
 TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
     ChecksWithin(kBound, [&] {
         OpenMovie(4);
-        ExportSource source;
-        ASSERT_TRUE(CopyLoadedSource(source));
         FramesExport stack = Request(FramesFormat::TiffStack, 0, 3, 1);
         stack.Folder = Path("missing");
         const std::string full = OutputFile::FullPath((Path("missing") + "\\stack.tif").c_str());
-        EXPECT_EQ(RunFramesExport(source, stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
+        EXPECT_EQ(RunFramesExport(stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
         FramesExport files = Request(FramesFormat::Png, 0, 3, 1);
         files.Folder = Path("missing");
-        EXPECT_EQ(RunFramesExport(source, files, nullptr), "export failed: can't write frame 0 into " +
+        EXPECT_EQ(RunFramesExport(files, nullptr), "export failed: can't write frame 0 into " +
                                                                OutputFile::FullPath(Path("missing").c_str()) +
                                                                "; the 0 files written before stay");
         EXPECT_EQ(Files(), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 
         FramesExport ok = Request(FramesFormat::Png, 1, 3, 2);
-        EXPECT_EQ(RunFramesExport(source, ok, nullptr),
+        EXPECT_EQ(RunFramesExport(ok, nullptr),
                   "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
         EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
     });
@@ -347,11 +343,11 @@ TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
 // Runs the export to its end in a child bounded in time, so that a run
 // that never ends fails in seconds; returns its note and, on a line of its
 // own, the frames it told of.
-std::string RunToTheEnd(const ExportSource& source, const FramesExport& request) {
+std::string RunToTheEnd(const FramesExport& request) {
     return testsupport::RunBounded(
         [&] {
             std::string told;
-            const std::string note = RunFramesExport(source, request, nullptr, [&](uint32_t frame) {
+            const std::string note = RunFramesExport(request, nullptr, [&](uint32_t frame) {
                 told += (told.empty() ? "" : " ") + std::to_string(frame);
             });
             return note + "\ntold " + told;
@@ -369,8 +365,6 @@ TEST_F(BackgroundExportTest, UnreadableFrameEndsAStackAndIsCountedOfFilesPerFram
         records.push_back(
             {i * 0.01, i == 4 ? qmvwriter::Bytes(5) : qmvwriter::RawPayload(std::vector<uint16_t>(24, i), 12)});
     ASSERT_TRUE(Open(Write("damaged.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(6, 4, 12), records))));
-    ExportSource source;
-    ASSERT_TRUE(CopyLoadedSource(source));
     const std::string stackFailed =
         "export failed: frame 4 cannot be read: its record holds 5 bytes, a frame needs 48; no file written";
     const std::string folder = OutputFile::FullPath(dir_.string().c_str());
@@ -402,7 +396,7 @@ TEST_F(BackgroundExportTest, UnreadableFrameEndsAStackAndIsCountedOfFilesPerFram
         SCOPED_TRACE(c.note + " " + c.told);
         for (const std::string& name : Files()) std::filesystem::remove(Path(name));
         const FramesExport request = Request(c.format, c.first, c.last, c.step);
-        EXPECT_EQ(RunToTheEnd(source, request), c.note + "\ntold " + c.told);
+        EXPECT_EQ(RunToTheEnd(request), c.note + "\ntold " + c.told);
         EXPECT_EQ(Files(), c.files);
     }
 }
@@ -411,10 +405,8 @@ TEST_F(BackgroundExportTest, UnreadableFrameEndsAStackAndIsCountedOfFilesPerFram
 // the files before it stay.
 TEST_F(BackgroundExportTest, FileThatCannotBeWrittenIsNamedByItsFrame) {
     OpenMovie(6);
-    ExportSource source;
-    ASSERT_TRUE(CopyLoadedSource(source));
     std::filesystem::create_directories(Path("0_0003.bin"));  // a folder of its name: no file can be created
-    EXPECT_EQ(RunToTheEnd(source, Request(FramesFormat::Bin, 1, 5, 1)),
+    EXPECT_EQ(RunToTheEnd(Request(FramesFormat::Bin, 1, 5, 1)),
               "export failed: can't write frame 3 into " + OutputFile::FullPath(dir_.string().c_str()) +
                   "; the 2 files written before stay\ntold 1 2 3");
     EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.bin", "0_0002.bin", "0_0003.bin"}));
@@ -425,8 +417,6 @@ TEST_F(BackgroundExportTest, FileThatCannotBeWrittenIsNamedByItsFrame) {
 // as the direct export of display pages writes them.
 TEST_F(BackgroundExportTest, DisplayColoursMakeAStackOfTheDisplayImages) {
     OpenMovie(5);
-    ExportSource source;
-    ASSERT_TRUE(CopyLoadedSource(source));
     for (bool display : {false, true}) {
         SCOPED_TRACE(display ? "display colours" : "raw samples");
         FramesExport request = Request(FramesFormat::TiffStack, 0, 4, 2);
@@ -434,7 +424,7 @@ TEST_F(BackgroundExportTest, DisplayColoursMakeAStackOfTheDisplayImages) {
         request.ImageMin = 1;
         request.ImageMax = 3;
         const qmvwriter::Bytes expected = DirectStack(request, display ? TiffPages::Display : TiffPages::Raw);
-        EXPECT_EQ(RunToTheEnd(source, request).rfind("wrote 3 frames into ", 0), 0u);
+        EXPECT_EQ(RunToTheEnd(request).rfind("wrote 3 frames into ", 0), 0u);
         EXPECT_EQ(Read("stack.tif"), expected);
         TIFF* tif = TIFFOpen(Path("stack.tif").c_str(), "r");
         ASSERT_TRUE(tif);

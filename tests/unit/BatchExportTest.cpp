@@ -34,6 +34,7 @@ protected:
 
     BatchExport Batch(uint32_t frames, unsigned jobs) const {
         BatchExport batch;
+        batch.Movie = viewer_->SharedMovieShown();
         batch.Kind = ExportKind::Bin;
         batch.First = 0;
         batch.Last = frames - 1;
@@ -93,7 +94,7 @@ TEST_F(BatchExportTest, FramesInFlightStayWithinTheSlots) {
         60.0, 256 * testsupport::kMiB);
     EXPECT_EQ(report, "ran 1, workers 3, slots 5, most in flight 5, written 300, unreadable 0, stopped 0, told 300");
     for (uint32_t i : {0u, 1u, 5u, 255u, 256u, kFrames - 1})
-        EXPECT_EQ(File(i), qmvwriter::Bytes(FrameBytes, static_cast<uint8_t>(i))) << i;
+        EXPECT_EQ(File(i), qmvwriter::Bytes(viewer_->Movie().FrameBytes, static_cast<uint8_t>(i))) << i;
 }
 
 TEST_F(BatchExportTest, NoMoreWorkersThanFramesAndNothingForBadRanges) {
@@ -123,6 +124,7 @@ TEST_F(BatchExportTest, StackGivenUpOrCutShortLeavesNoFile) {
     const std::string path = Path("stack.tif");
     std::atomic<bool> cancel{false};
     StackExport request;
+    request.Movie = viewer_->SharedMovieShown();
     request.Path = path.c_str();
     request.Last = kFrames - 1;
     request.Step = 3;
@@ -147,7 +149,8 @@ TEST_F(BatchExportTest, StackGivenUpOrCutShortLeavesNoFile) {
     EXPECT_EQ(told.size(), 14u);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    const std::vector<double> times(FrameIndex.Times.get(), FrameIndex.Times.get() + kFrames);
+    const std::vector<double>& times = viewer_->Movie().FrameIndex.Times;
+    ASSERT_EQ(times.size(), kFrames);
     EXPECT_DOUBLE_EQ(MeanFrameInterval(times, 0, kFrames - 1, 3), 0.03);
 
     // Ranges that hold no frame of the movie write nothing.

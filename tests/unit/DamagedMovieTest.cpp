@@ -87,7 +87,7 @@ TEST_F(ViewerTest, DamagedMoviesAreRefusedCleanly) {
                 // A refusal says why, unless the header declared no frames.
                 const auto& messages = testsupport::Messages();
                 if (messages.empty()) {
-                    EXPECT_EQ(MovieHeader.NumFrames, 0u);
+                    EXPECT_EQ(viewer_->Movie().MovieHeader.NumFrames, 0u);
                 } else {
                     EXPECT_EQ(messages.size(), 1u);
                     EXPECT_TRUE(IsLoaderMessage(messages[0])) << messages[0];
@@ -100,10 +100,10 @@ TEST_F(ViewerTest, DamagedMoviesAreRefusedCleanly) {
             // A load may report the one record that ended the walk.
             EXPECT_LE(testsupport::Messages().size(), 1u);
             for (const std::string& m : testsupport::Messages()) EXPECT_TRUE(IsLoaderMessage(m)) << m;
-            EXPECT_GE(MovieHeader.NumFrames, 1u);
-            EXPECT_LE(MovieHeader.NumFrames, (movie.size() - 12) / 12);  // a record takes 12 bytes at least
+            EXPECT_GE(viewer_->Movie().MovieHeader.NumFrames, 1u);
+            EXPECT_LE(viewer_->Movie().MovieHeader.NumFrames, (movie.size() - 12) / 12);  // a record takes 12 bytes at least
             viewer_->StopPlay();
-            for (uint32_t i = 0; i < MovieHeader.NumFrames && i < 8; ++i) {
+            for (uint32_t i = 0; i < viewer_->Movie().MovieHeader.NumFrames && i < 8; ++i) {
                 const int before = viewer_->CurFrame, slot = viewer_->Shown;
                 const bool read = viewer_->ShowFrame(static_cast<int>(i));
                 // A frame that cannot be read is on screen all the same, shown
@@ -123,7 +123,7 @@ TEST_F(ViewerTest, DamagedMoviesAreRefusedCleanly) {
             // Every intact frame was indexed.
             for (int i = 0; i < kFrames; ++i) {
                 if (firstDamage >= recordEnd[i]) {
-                    EXPECT_GT(MovieHeader.NumFrames, static_cast<uint32_t>(i));
+                    EXPECT_GT(viewer_->Movie().MovieHeader.NumFrames, static_cast<uint32_t>(i));
                 }
             }
         }

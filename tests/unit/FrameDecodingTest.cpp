@@ -134,7 +134,7 @@ TEST_F(CompressedMovie, FramesDecodeIntoTheShownSlot) {
         for (int frame : {2, 0, 3}) {
             viewer_->GoToFrame(frame);
             ASSERT_EQ(viewer_->CurFrame, frame) << codec;
-            const Bytes shown(viewer_->Raw[viewer_->Shown], viewer_->Raw[viewer_->Shown] + FrameBytes);
+            const Bytes shown(viewer_->Raw[viewer_->Shown], viewer_->Raw[viewer_->Shown] + viewer_->Movie().FrameBytes);
             EXPECT_EQ(shown, qmvwriter::RawPayload(samples_[frame], 12)) << codec << " frame " << frame;
         }
     }
@@ -143,7 +143,7 @@ TEST_F(CompressedMovie, FramesDecodeIntoTheShownSlot) {
 TEST_F(CompressedMovie, PayloadLargerThanARawFrame) {
     // A 2 x 2 frame is 4 bytes raw; its JP2 file is far larger.
     ASSERT_TRUE(Open(Movie("JP2", 1, 2, 2, 8)));
-    EXPECT_GT(FrameIndex.Sizes[0], FrameBytes);
+    EXPECT_GT(viewer_->Movie().FrameIndex.Sizes[0], viewer_->Movie().FrameBytes);
     EXPECT_EQ(viewer_->CurFrame, 0);
     EXPECT_EQ(Bytes(viewer_->Raw[viewer_->Shown], viewer_->Raw[viewer_->Shown] + 4),
               qmvwriter::RawPayload(samples_[0], 8));
@@ -159,7 +159,7 @@ TEST_F(CompressedMovie, PayloadClaimedPastTheEndOfTheFile) {
     const uint32_t huge = 0xFFFFFF00u;
     std::memcpy(movie.data() + qmvwriter::RecordOffset(movie, 1), &huge, 4);
     ASSERT_TRUE(Open(Write("huge.qmv", movie)));
-    EXPECT_EQ(MovieHeader.NumFrames, 1u);
+    EXPECT_EQ(viewer_->Movie().MovieHeader.NumFrames, 1u);
     EXPECT_EQ(viewer_->CurFrame, 0);
     EXPECT_LT(viewer_->PayloadSize, 1u << 20);
 }

@@ -20,6 +20,14 @@
 
 namespace {
 
+// A movie of frames of `bytes` bytes each, for read-ahead whose reads are
+// the test's own.
+SharedMovie MovieOfFrameBytes(uint64_t bytes) {
+    auto movie = std::make_shared<QmvMovie>();
+    movie->FrameBytes = static_cast<uint32_t>(bytes);
+    return movie;
+}
+
 class FramePrefetchTest : public testsupport::MovieTest {
 protected:
     // Loads a 4 x 3 JPEG-2000 movie of `frames` frames, frame i all i;
@@ -28,16 +36,20 @@ protected:
         std::vector<double> times;
         for (int i = 0; i < frames; ++i) times.push_back(i * 0.001);
         const std::string path = Write("m.qmv", playbackfixture::Movie(times, damaged, true));
-        ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
-        ASSERT_EQ(MovieHeader.NumFrames, static_cast<uint32_t>(frames));
-        ASSERT_EQ(FrameBytes, 12u);
+        ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings, movie_));
+        ASSERT_EQ(movie_->FrameCount(), static_cast<uint32_t>(frames));
+        ASSERT_EQ(movie_->FrameBytes, 12u);
+        frameBytes_ = movie_->FrameBytes;
     }
     FrameCodec Codec() const { return {CodecKind::Jpc, DecoderFormatFor(CodecKind::Jpc), 0}; }
+
+    SharedMovie movie_;
+    uint32_t frameBytes_ = 0;
 
     // Takes `frame` as the playback loop does and plans the next one.
     FramePrefetch::Taken TakeAndPlan(FramePrefetch& ahead, int frame, int direction, std::vector<uint8_t>& raw) {
         const FramePrefetch::Taken taken = ahead.Take(frame, raw.data());
-        const int count = static_cast<int>(MovieHeader.NumFrames);
+        const int count = static_cast<int>(movie_->FrameCount());
         ahead.Plan((frame + (direction > 0 ? 1 : -1) + count) % count, direction, count);
         return taken;
     }
@@ -45,10 +57,10 @@ protected:
 
 TEST_F(FramePrefetchTest, TakesThePlannedFramesInEitherDirectionOverTheEnds) {
     Load(6);
-    FramePrefetch ahead(Codec(), FrameBytes, 2);
+    FramePrefetch ahead(movie_, Codec(), 2);
     ASSERT_TRUE(ahead.Active());
     EXPECT_EQ(ahead.Room(), 3u);
-    std::vector<uint8_t> raw(FrameBytes);
+    std::vector<uint8_t> raw(frameBytes_);
 
     // Nothing planned yet: the caller reads the first frame itself.
     EXPECT_EQ(ahead.Take(3, raw.data()), FramePrefetch::Taken::NotHeld);
@@ -60,26 +72,26 @@ TEST_F(FramePrefetchTest, TakesThePlannedFramesInEitherDirectionOverTheEnds) {
     } steps[] = {{3, 1}, {4, 1}, {5, 1}, {0, 1}, {1, -1}, {0, -1}, {5, -1}, {4, -1}, {3, 1}, {4, 1}};
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "frame " << step.frame);
-        raw.assign(FrameBytes, 0xEE);
+        raw.assign(frameBytes_, 0xEE);
         ASSERT_EQ(TakeAndPlan(ahead, step.frame, step.direction, raw), FramePrefetch::Taken::Copied);
-        EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, static_cast<uint8_t>(step.frame)));
+        EXPECT_EQ(raw, std::vector<uint8_t>(frameBytes_, static_cast<uint8_t>(step.frame)));
     }
 }
 
 TEST_F(FramePrefetchTest, FramesOutsideThePlanAreNotHeld) {
     Load(8);
-    FramePrefetch ahead(Codec(), FrameBytes, 1);
+    FramePrefetch ahead(movie_, Codec(), 1);
     EXPECT_EQ(ahead.Room(), 2u);
-    std::vector<uint8_t> raw(FrameBytes);
+    std::vector<uint8_t> raw(frameBytes_);
     ahead.Plan(6, -1, 8);  // 6 and 5
     EXPECT_EQ(ahead.Take(7, raw.data()), FramePrefetch::Taken::NotHeld);
     EXPECT_EQ(ahead.Take(4, raw.data()), FramePrefetch::Taken::NotHeld);
     EXPECT_EQ(ahead.Take(5, raw.data()), FramePrefetch::Taken::Copied);
-    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 5));
+    EXPECT_EQ(raw, std::vector<uint8_t>(frameBytes_, 5));
     // Taken once: the frame is not held any more.
     EXPECT_EQ(ahead.Take(5, raw.data()), FramePrefetch::Taken::NotHeld);
     EXPECT_EQ(ahead.Take(6, raw.data()), FramePrefetch::Taken::Copied);
-    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 6));
+    EXPECT_EQ(raw, std::vector<uint8_t>(frameBytes_, 6));
 
     // A plan outside the movie reads nothing.
     ahead.Plan(8, 1, 8);
@@ -89,28 +101,29 @@ TEST_F(FramePrefetchTest, FramesOutsideThePlanAreNotHeld) {
 
 TEST_F(FramePrefetchTest, ADamagedFrameIsReportedAndTheNextStillRead) {
     Load(4, 1);
-    FramePrefetch ahead(Codec(), FrameBytes, 2);
-    std::vector<uint8_t> raw(FrameBytes, 0xEE);
+    FramePrefetch ahead(movie_, Codec(), 2);
+    std::vector<uint8_t> raw(frameBytes_, 0xEE);
     ahead.Plan(1, 1, 4);
     EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::Failed);
-    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 0xEE));  // left alone
+    EXPECT_EQ(raw, std::vector<uint8_t>(frameBytes_, 0xEE));  // left alone
     EXPECT_EQ(ahead.Take(2, raw.data()), FramePrefetch::Taken::Copied);
-    EXPECT_EQ(raw, std::vector<uint8_t>(FrameBytes, 2));
+    EXPECT_EQ(raw, std::vector<uint8_t>(frameBytes_, 2));
 }
 
 TEST_F(FramePrefetchTest, RoomIsBoundedAndAShortMovieIsReadOnce) {
     Load(2);
     {
         // Frames so large that only one fits in the memory allowed.
-        FramePrefetch ahead(Codec(), kPrefetchBytes / 2 + 1, 4);
+        FramePrefetch ahead(MovieOfFrameBytes(kPrefetchBytes / 2 + 1), Codec(), 4);
         EXPECT_TRUE(ahead.Active());
         EXPECT_EQ(ahead.Room(), 1u);
     }
-    EXPECT_FALSE(FramePrefetch(Codec(), 0, 2).Active());
+    EXPECT_FALSE(FramePrefetch(MovieOfFrameBytes(0), Codec(), 2).Active());
+    EXPECT_FALSE(FramePrefetch(nullptr, Codec(), 2).Active());
 
-    FramePrefetch ahead(Codec(), FrameBytes, 4);
+    FramePrefetch ahead(movie_, Codec(), 4);
     EXPECT_EQ(ahead.Room(), 5u);
-    std::vector<uint8_t> raw(FrameBytes);
+    std::vector<uint8_t> raw(frameBytes_);
     ahead.Plan(1, 1, 2);  // 1 and 0, each once
     EXPECT_EQ(ahead.Take(0, raw.data()), FramePrefetch::Taken::Copied);
     EXPECT_EQ(ahead.Take(1, raw.data()), FramePrefetch::Taken::Copied);
@@ -165,7 +178,7 @@ TEST(FramePrefetchOrder, NearestFirst) {
     for (int direction : {1, -1}) {
         SCOPED_TRACE(direction);
         RecordingReader reader(-1);
-        FramePrefetch ahead({}, 16, 1, reader.Reader(16));
+        FramePrefetch ahead(MovieOfFrameBytes(16), {}, 1, reader.Reader(16));
         ASSERT_EQ(ahead.Room(), 2u);
         ahead.Plan(5, direction, 10);
         std::vector<uint8_t> raw(16);
@@ -181,7 +194,7 @@ TEST(FramePrefetchOrder, NearestFirst) {
 TEST(FramePrefetchReuse, EachFrameTakenHoldsItsOwnPixels) {
     constexpr uint64_t kBytes = 64;
     RecordingReader reader(0);
-    FramePrefetch ahead({}, kBytes, 2, reader.Reader(kBytes));
+    FramePrefetch ahead(MovieOfFrameBytes(kBytes), {}, 2, reader.Reader(kBytes));
     ASSERT_EQ(ahead.Room(), 3u);
     ahead.Plan(0, 1, 10);  // 0 (held in its read), 1 and 2
     ASSERT_TRUE(reader.WaitFor(0));

@@ -26,15 +26,15 @@ TEST_F(FuzzSeeds, EveryFrameOfEverySeedReadsToItsSamples) {
         ASSERT_TRUE(Open(Write(seed.name, seed.bytes)));
         EXPECT_TRUE(testsupport::Messages().empty());
         viewer_->StopPlay();
-        ASSERT_EQ(MovieHeader.NumFrames, seed.frames.size());
-        for (uint32_t i = 0; i < MovieHeader.NumFrames; ++i) {
+        ASSERT_EQ(viewer_->Movie().MovieHeader.NumFrames, seed.frames.size());
+        for (uint32_t i = 0; i < viewer_->Movie().MovieHeader.NumFrames; ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
             ASSERT_TRUE(viewer_->ShowFrame(static_cast<int>(i)));
             const uint8_t* raw = viewer_->Raw[viewer_->Shown];
             const std::vector<uint16_t>& expected = seed.frames[i];
             int worst = 0;
             for (size_t k = 0; k < expected.size(); ++k) {
-                const int sample = MovieHeader.Depth > 8 ? raw[2 * k] | raw[2 * k + 1] << 8 : raw[k];
+                const int sample = viewer_->Movie().MovieHeader.Depth > 8 ? raw[2 * k] | raw[2 * k + 1] << 8 : raw[k];
                 worst = std::max(worst, std::abs(sample - expected[k]));
             }
             EXPECT_LE(worst, seed.tolerance);

@@ -12,6 +12,7 @@
 #include "HostileCorpus.h"
 #include "ViewerTestSupport.h"
 #include "movie/HeaderListing.h"
+#include "movie/MovieLoader.h"
 #include "output/FrameExport.h"
 
 namespace {
@@ -48,10 +49,10 @@ protected:
             viewer_->ClearMovie();
         } else {
             viewer_->StopPlay();
-            const std::string listing = FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\n");
+            const std::string listing = FormatHeaderListing(viewer_->Movie().MovieHeader, viewer_->Movie().MinInterval, viewer_->Movie().FrameIndex.Times.data(), "\n");
             const std::string frames = "Num frames\t" + std::to_string(entry.readable.size()) + "\n";
             if (listing.find(frames) == std::string::npos) problem("listing: " + listing);
-            for (uint32_t i = 0; i < MovieHeader.NumFrames; ++i) {
+            for (uint32_t i = 0; i < viewer_->Movie().MovieHeader.NumFrames; ++i) {
                 start = std::chrono::steady_clock::now();
                 const bool read = viewer_->ShowFrame(static_cast<int>(i));
                 const double took = SecondsSince(start);
@@ -94,12 +95,14 @@ TEST_F(HostileMovies, NamedPipeIsRefusedWithinASecond) {
             std::string problems;
             Messages().clear();
             auto start = std::chrono::steady_clock::now();
-            if (LoadMovie(fifo.c_str()) != 0) problems += "the pipe loaded\n";
+            if (FramesOf(LoadMovie(fifo.c_str())) != 0) problems += "the pipe loaded\n";
             if (SecondsSince(start) > 1.0) problems += "the load took " + std::to_string(SecondsSince(start)) + " s\n";
             if (Messages() != std::vector<std::string>{"Can't open file (" + fifo + ")"})
                 problems += "wrong or no message\n";
             if (!Open(movie) || viewer_->CurFrame != 0) return problems + "the good movie did not open\n";
-            std::snprintf(ViewerSettings.ImageFile, sizeof ViewerSettings.ImageFile, "%s", fifo.c_str());
+            // The movie's file replaced by a pipe of the same name.
+            std::filesystem::remove(movie);
+            if (::mkfifo(movie.c_str(), 0600) != 0) return problems + "no pipe could be made\n";
             start = std::chrono::steady_clock::now();
             if (viewer_->ShowFrame(0)) problems += "a frame was read from the pipe\n";
             if (SecondsSince(start) > 1.0) problems += "the read took " + std::to_string(SecondsSince(start)) + " s\n";
@@ -124,7 +127,7 @@ TEST_F(HostileMovies, FramesOfMoreThan8192By8192PixelsAreRefusedAtLoad) {
         const std::string path =
             Write("limit.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(c.width, c.height, c.depth), {{0.0, {1}}}));
         Messages().clear();
-        EXPECT_EQ(LoadMovie(path.c_str()), c.loads ? 1u : 0u);
+        EXPECT_EQ(FramesOf(LoadMovie(path.c_str())), c.loads ? 1u : 0u);
         if (c.loads) {
             EXPECT_TRUE(Messages().empty());
         } else {

@@ -28,6 +28,13 @@ protected:
         return BuildMovie(h, frames);
     }
     static void Put32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+    // Loads the movie at `path`, kept in m, and returns its frame count.
+    uint32_t Load(const std::string& path) {
+        m = LoadMovie(path.c_str());
+        return FramesOf(m);
+    }
+    SharedMovie m;
 };
 
 TEST_F(Loader, IndexesRecordsAndKeepsHeader) {
@@ -39,20 +46,20 @@ TEST_F(Loader, IndexesRecordsAndKeepsHeader) {
     ViewerSettings.ImageMax = 255;
     ViewerSettings.ImageMin = 100;
 
-    ASSERT_EQ(LoadMovie(path.c_str()), 3u);
+    ASSERT_EQ(Load(path), 3u);
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(MovieHeader.NumFrames, 3u);
-    EXPECT_EQ(MovieHeader.Width, 640);
-    EXPECT_EQ(ShotNumber, -42);
-    EXPECT_EQ(FrameBytes, 614400u);
-    EXPECT_EQ(FrameIndex.Offsets[0], 286u + 12);
-    EXPECT_EQ(FrameIndex.Offsets[1], 286u + 12 + 100 + 12);
-    EXPECT_EQ(FrameIndex.Offsets[2], 286u + 2 * 12 + 107 + 12);
-    EXPECT_EQ(FrameIndex.Sizes[0], 100u);
-    EXPECT_EQ(FrameIndex.Sizes[1], 7u);
-    EXPECT_EQ(FrameIndex.Sizes[2], 0u);
-    EXPECT_EQ(FrameIndex.Times[2], 0.003);
-    EXPECT_DOUBLE_EQ(MinInterval, 0.001);
+    EXPECT_EQ(m->MovieHeader.NumFrames, 3u);
+    EXPECT_EQ(m->MovieHeader.Width, 640);
+    EXPECT_EQ(m->ShotNumber, -42);
+    EXPECT_EQ(m->FrameBytes, 614400u);
+    EXPECT_EQ(m->FrameIndex.Offsets[0], 286u + 12);
+    EXPECT_EQ(m->FrameIndex.Offsets[1], 286u + 12 + 100 + 12);
+    EXPECT_EQ(m->FrameIndex.Offsets[2], 286u + 2 * 12 + 107 + 12);
+    EXPECT_EQ(m->FrameIndex.Sizes[0], 100u);
+    EXPECT_EQ(m->FrameIndex.Sizes[1], 7u);
+    EXPECT_EQ(m->FrameIndex.Sizes[2], 0u);
+    EXPECT_EQ(m->FrameIndex.Times[2], 0.003);
+    EXPECT_DOUBLE_EQ(m->MinInterval, 0.001);
     // The intensity window follows the movie's depth.
     EXPECT_EQ(ViewerSettings.PixelMax, 4095);
     EXPECT_EQ(ViewerSettings.ImageMax, 4095);
@@ -66,8 +73,8 @@ TEST_F(Loader, FrameBytesByDepth) {
     } cases[] = {{1, 307200}, {8, 307200}, {9, 614400}, {12, 614400}, {16, 614400}};
     for (const Case& c : cases) {
         const std::string path = Write("d.qmv", Movie({0}, MakeHeader(640, 480, c.depth)));
-        ASSERT_EQ(LoadMovie(path.c_str()), 1u);
-        EXPECT_EQ(FrameBytes, c.bytes) << "depth " << c.depth;
+        ASSERT_EQ(Load(path), 1u);
+        EXPECT_EQ(m->FrameBytes, c.bytes) << "depth " << c.depth;
     }
 }
 
@@ -83,11 +90,11 @@ TEST_F(Loader, MinInterval) {
     };
     for (const Case& c : cases) {
         const std::string path = Write("t.qmv", Movie(c.times));
-        ASSERT_EQ(LoadMovie(path.c_str()), c.times.size());
+        ASSERT_EQ(Load(path), c.times.size());
         if (std::isnan(c.expected))
-            EXPECT_TRUE(std::isnan(MinInterval));
+            EXPECT_TRUE(std::isnan(m->MinInterval));
         else
-            EXPECT_DOUBLE_EQ(MinInterval, c.expected);
+            EXPECT_DOUBLE_EQ(m->MinInterval, c.expected);
     }
 }
 
@@ -138,7 +145,7 @@ TEST_F(Loader, Refusals) {
         SCOPED_TRACE(c.what);
         Messages().clear();
         const std::string path = Write("r.qmv", c.bytes);
-        EXPECT_EQ(LoadMovie(path.c_str()), 0u);
+        EXPECT_EQ(Load(path), 0u);
         if (c.message.empty()) {
             EXPECT_TRUE(Messages().empty());
         } else {
@@ -149,7 +156,7 @@ TEST_F(Loader, Refusals) {
         }
     }
     Messages().clear();
-    EXPECT_EQ(LoadMovie(Path("missing.qmv").c_str()), 0u);
+    EXPECT_EQ(Load(Path("missing.qmv")), 0u);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Can't open file (" + Path("missing.qmv") + ")");
 }
@@ -177,7 +184,7 @@ TEST_F(Loader, CodecRule) {
         std::memset(h.Codec, 0, sizeof h.Codec);
         std::memcpy(h.Codec, c.codec.data(), c.codec.size());
         const std::string path = Write("c.qmv", Movie({0}, h));
-        EXPECT_EQ(LoadMovie(path.c_str()), c.accepted ? 1u : 0u) << "codec " << c.codec;
+        EXPECT_EQ(Load(path), c.accepted ? 1u : 0u) << "codec " << c.codec;
     }
 }
 
@@ -186,8 +193,8 @@ TEST_F(Loader, TruncatedWalkKeepsEarlierFrames) {
     const size_t second = qmvwriter::RecordOffset(movie, 1);
     movie.resize(second + 5);  // the second record header lies past the end
     const std::string path = Write("t.qmv", movie);
-    EXPECT_EQ(LoadMovie(path.c_str()), 1u);
-    EXPECT_EQ(MovieHeader.NumFrames, 1u);
+    EXPECT_EQ(Load(path), 1u);
+    EXPECT_EQ(m->MovieHeader.NumFrames, 1u);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Can't read record 1 header of (" + path + ")");
 }
@@ -259,12 +266,12 @@ TEST_F(Loader, RecordsCutOffByTheEndOfTheFile) {
         SCOPED_TRACE(c.what);
         Messages().clear();
         const std::string path = Write("cut.qmv", c.bytes);
-        EXPECT_EQ(LoadMovie(path.c_str()), c.frames);
+        EXPECT_EQ(Load(path), c.frames);
         if (c.frames > 0) {
-            EXPECT_EQ(MovieHeader.NumFrames, c.frames);
+            EXPECT_EQ(m->MovieHeader.NumFrames, c.frames);
             // Every frame kept lies wholly inside the file.
             for (uint32_t i = 0; i < c.frames; ++i)
-                EXPECT_LE(FrameIndex.Offsets[i] + FrameIndex.Sizes[i], c.bytes.size()) << "frame " << i;
+                EXPECT_LE(m->FrameIndex.Offsets[i] + m->FrameIndex.Sizes[i], c.bytes.size()) << "frame " << i;
         }
         if (c.message.empty()) {
             EXPECT_TRUE(Messages().empty());
@@ -300,12 +307,11 @@ TEST_F(Loader, ShotAndLimitsFollowEveryLoadThatReachesTheWalk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ShotNumber = 0;  // as the open command leaves it
         ViewerSettings.PixelMax = 255;
         ViewerSettings.ImageMax = 255;
         ViewerSettings.ImageMin = 100;
-        EXPECT_EQ(LoadMovie(Write("s.qmv", c.bytes).c_str()), c.frames);
-        EXPECT_EQ(ShotNumber, c.walked ? -42 : 0);
+        EXPECT_EQ(Load(Write("s.qmv", c.bytes)), c.frames);
+        EXPECT_EQ(m->ShotNumber, c.walked ? -42 : 0);
         EXPECT_EQ(ViewerSettings.PixelMax, c.walked ? 4095 : 255);
         EXPECT_EQ(ViewerSettings.ImageMax, c.walked ? 4095 : 255);
         EXPECT_EQ(ViewerSettings.ImageMin, c.walked ? 1605 : 100);
@@ -318,7 +324,7 @@ TEST_F(Loader, HeaderSizes) {
     QmvHeader h = MakeHeader(4, 2, 8);
     h.HeaderSize = 12;
     const std::string tiny = Write("tiny.qmv", BuildMovie(h, {{0, Bytes(8)}}, false));
-    EXPECT_EQ(LoadMovie(tiny.c_str()), 0u);
+    EXPECT_EQ(Load(tiny), 0u);
     EXPECT_TRUE(Messages().empty());
 
     // A longer header: the record keeps 286 bytes, the records start later.
@@ -326,10 +332,10 @@ TEST_F(Loader, HeaderSizes) {
     h.HeaderSize = 400;
     qmvwriter::SetField(h.Camera, "long header");
     const std::string longer = Write("long.qmv", BuildMovie(h, {{0.25, Bytes(8, 9)}}));
-    ASSERT_EQ(LoadMovie(longer.c_str()), 1u);
-    EXPECT_EQ(FrameIndex.Offsets[0], 412u);
-    EXPECT_EQ(FrameIndex.Times[0], 0.25);
-    EXPECT_STREQ(MovieHeader.Camera, "long header");
+    ASSERT_EQ(Load(longer), 1u);
+    EXPECT_EQ(m->FrameIndex.Offsets[0], 412u);
+    EXPECT_EQ(m->FrameIndex.Times[0], 0.25);
+    EXPECT_STREQ(m->MovieHeader.Camera, "long header");
 }
 
 TEST_F(Loader, DamagedFrameCountCannotExhaustMemory) {
@@ -338,8 +344,8 @@ TEST_F(Loader, DamagedFrameCountCannotExhaustMemory) {
     Bytes movie = Movie({0, 1, 2});
     Put32(movie, offsetof(QmvHeader, NumFrames), 0xFFFFFFFFu);
     const std::string path = Write("huge.qmv", movie);
-    EXPECT_EQ(LoadMovie(path.c_str()), 3u);
-    EXPECT_LE(FrameIndex.Capacity, (movie.size() - 286) / 12);
+    EXPECT_EQ(Load(path), 3u);
+    EXPECT_LE(m->FrameIndex.Offsets.capacity(), (movie.size() - 286) / 12);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Can't read record 3 header of (" + path + ")");
 }
@@ -349,24 +355,9 @@ TEST_F(Loader, RecordOfZeroSizeEndsTheWalk) {
     Bytes movie = Movie({0, 1, 2});
     Put32(movie, qmvwriter::RecordOffset(movie, 1), 0);
     const std::string path = Write("zero.qmv", movie);
-    EXPECT_EQ(LoadMovie(path.c_str()), 1u);
+    EXPECT_EQ(Load(path), 1u);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Can't read record 1 header of (" + path + ")");
-}
-
-TEST_F(Loader, ArraysGrowButNeverShrink) {
-    const std::string big = Write("big.qmv", Movie(std::vector<double>(40, 0.0)));
-    const std::string small = Write("small.qmv", Movie({0, 1}));
-    const std::string bigger = Write("bigger.qmv", Movie(std::vector<double>(41, 0.0)));
-    ASSERT_EQ(LoadMovie(big.c_str()), 40u);
-    const uint32_t capacity = FrameIndex.Capacity;
-    const uint64_t* offsets = FrameIndex.Offsets.get();
-    EXPECT_GE(capacity, 40u);
-    ASSERT_EQ(LoadMovie(small.c_str()), 2u);
-    EXPECT_EQ(FrameIndex.Capacity, capacity);
-    EXPECT_EQ(FrameIndex.Offsets.get(), offsets);
-    ASSERT_EQ(LoadMovie(bigger.c_str()), 41u);
-    EXPECT_GE(FrameIndex.Capacity, 41u);
 }
 
 TEST_F(Loader, OffsetsCarryPast4GiB) {
@@ -386,10 +377,10 @@ TEST_F(Loader, OffsetsCarryPast4GiB) {
     std::fwrite(pixels, 1, sizeof pixels, f);
     ASSERT_EQ(std::fclose(f), 0);
 
-    ASSERT_EQ(LoadMovie(path.c_str()), 2u);
-    EXPECT_EQ(FrameIndex.Offsets[1], 0x100000004ull);
-    EXPECT_EQ(FrameIndex.Sizes[1], 8u);
-    EXPECT_DOUBLE_EQ(MinInterval, 0.002);
+    ASSERT_EQ(Load(path), 2u);
+    EXPECT_EQ(m->FrameIndex.Offsets[1], 0x100000004ull);
+    EXPECT_EQ(m->FrameIndex.Sizes[1], 8u);
+    EXPECT_DOUBLE_EQ(m->MinInterval, 0.002);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -398,9 +389,9 @@ TEST_F(Loader, OffsetsCarryPast4GiB) {
 [[noreturn]] void LoadUnderMemoryLimit(const std::string& path) {
     rlimit limit{1u << 30, 1u << 30};
     setrlimit(RLIMIT_AS, &limit);
-    const uint32_t n = LoadMovie(path.c_str());
+    const SharedMovie m = LoadMovie(path.c_str());
     std::fprintf(stderr, "%s", Messages().empty() ? "" : Messages()[0].c_str());
-    std::exit(n == 0 && FrameIndex.Capacity == 0 ? 0 : 1);
+    std::exit(FramesOf(m) == 0 && (!m || m->FrameIndex.Offsets.capacity() == 0) ? 0 : 1);
 }
 
 // An index that cannot be allocated is refused with a message. The child

@@ -90,7 +90,7 @@ TEST_F(ViewerTest, SteppingWrapsOverAMovieWhoseLastRecordIsCutOff) {
         qmvwriter::Bytes movie = qmvwriter::BuildMovie(qmvwriter::MakeHeader(4, 3, 12, codec), records);
         movie.resize(movie.size() - 3);
         ASSERT_TRUE(Open(Write("cut.qmv", movie)));
-        ASSERT_EQ(MovieHeader.NumFrames, 3u);
+        ASSERT_EQ(viewer_->Movie().MovieHeader.NumFrames, 3u);
         viewer_->StopPlay();
         viewer_->GoToFrame(1);
 
@@ -271,6 +271,34 @@ TEST_F(ViewerTest, BitmapFailureFailsTheRead) {
     EXPECT_FALSE(viewer_->HasFrame());
 }
 
+// Each viewer holds the movie it shows and reads its frames from that
+// movie's file, whatever path the settings remember: two viewers show two
+// movies of different geometry side by side.
+TEST_F(ViewerTest, TwoViewersShowTwoMoviesSideBySide) {
+    host_.canStartPlayback = false;
+    ASSERT_TRUE(Open(RawMovie("a.qmv", 3, 4, 3, 8, 10)));
+    testsupport::RecordingHost otherHost;
+    otherHost.canStartPlayback = false;
+    MovieViewer other(otherHost);
+    SharedMovie b;
+    ASSERT_TRUE(OpenChosenMovie(RawMovie("b.qmv", 5, 6, 2, 12, 100).c_str(), ViewerSettings, b));
+    other.SetupMovie(b);
+    ViewerSettings.ImageFile[0] = '\0';
+
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(viewer_->ShowFrame(step));
+        ASSERT_TRUE(other.ShowFrame(4 - step));
+        EXPECT_EQ(ShownSample(), 10u + step);
+        const uint8_t* raw = other.Raw[other.Shown];
+        EXPECT_EQ(raw[0] | raw[1] << 8, 104 - step);
+    }
+    EXPECT_EQ(viewer_->ImageWidth, 4);
+    EXPECT_EQ(other.ImageWidth, 6);
+    EXPECT_EQ(viewer_->Movie().FrameCount(), 3u);
+    EXPECT_EQ(other.Movie().FrameCount(), 5u);
+}
+
 TEST_F(ViewerTest, SetupAndClearLeaveNothingOfThePreviousMovie) {
     struct Case {
         const char* what;
@@ -288,9 +316,10 @@ TEST_F(ViewerTest, SetupAndClearLeaveNothingOfThePreviousMovie) {
             viewer_->ClearMovie();
         } else {
             const std::string path = RawMovie("b.qmv", 1);
-            ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
+            SharedMovie movie;
+            ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings, movie));
             std::filesystem::remove(path);
-            viewer_->SetupMovie();
+            viewer_->SetupMovie(movie);
         }
         EXPECT_EQ(viewer_->Play, 0);
         EXPECT_FALSE(viewer_->HasFrame());
@@ -317,12 +346,12 @@ TEST_F(ViewerTest, PlayButtonsEndOnTheFinalPlayState) {
     struct Case {
         const char* what;
         bool playing;  // playing forward before the operation
-        void (MovieViewer::*op)();
+        void (*op)(MovieViewer&);
     } cases[] = {
-        {"set-up", false, &MovieViewer::SetupMovie},
-        {"play", false, &MovieViewer::TogglePlay},
-        {"play backward", false, &MovieViewer::PlayBackward},
-        {"turn backward", true, &MovieViewer::PlayBackward},
+        {"set-up", false, [](MovieViewer& v) { v.SetupMovie(v.SharedMovieShown()); }},
+        {"play", false, [](MovieViewer& v) { v.TogglePlay(); }},
+        {"play backward", false, [](MovieViewer& v) { v.PlayBackward(); }},
+        {"turn backward", true, [](MovieViewer& v) { v.PlayBackward(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +363,7 @@ TEST_F(ViewerTest, PlayButtonsEndOnTheFinalPlayState) {
             ended = true;
             viewer_->StopPlay();  // what the playback thread does when a read fails
         };
-        (viewer_.get()->*c.op)();
+        c.op(*viewer_);
         host_.onPlayButtons = nullptr;
         EXPECT_TRUE(ended);
         EXPECT_EQ(viewer_->Play, 0);

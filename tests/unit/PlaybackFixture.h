@@ -32,9 +32,10 @@ inline qmvwriter::Bytes Movie(const std::vector<double>& times, int unreadable =
 // Loads a movie as the open command does, which starts playback forward
 // from frame 0.
 inline void Open(MovieViewer& viewer, const std::string& path) {
-    ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings));
-    ASSERT_GT(MovieHeader.NumFrames, 1u);
-    viewer.SetupMovie();
+    SharedMovie movie;
+    ASSERT_TRUE(OpenChosenMovie(path.c_str(), ViewerSettings, movie));
+    ASSERT_GT(movie->FrameCount(), 1u);
+    viewer.SetupMovie(movie);
     ASSERT_EQ(viewer.Play, 1);
 }
 

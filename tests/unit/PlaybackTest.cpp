@@ -530,7 +530,7 @@ TEST_P(PlaybackRun, WrapsOverAMovieWhoseLastRecordIsCutOff) {
     qmvwriter::Bytes movie = playbackfixture::Movie({0.0, 0.001, 0.002, 0.003}, -1, GetParam());
     movie.pop_back();
     Open(Write("cut.qmv", movie));
-    EXPECT_EQ(MovieHeader.NumFrames, 3u);
+    EXPECT_EQ(viewer_->Movie().MovieHeader.NumFrames, 3u);
     Run(7);
     EXPECT_EQ(Frames(), (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
     viewer_->GoToFrame(1);
@@ -637,7 +637,7 @@ TEST_P(PlaybackRun, KeepsTheSetSpeedOrTellsTheSlowDownReached) {
             }
             std::unique_ptr<uint8_t[]> payload;
             uint32_t size = 0;
-            return ReadRawFrame(ViewerSettings.ImageFile, static_cast<uint32_t>(index),
+            return ReadRawFrame(viewer_->Movie(), static_cast<uint32_t>(index),
                                 {CodecKind::Jpc, DecoderFormatFor(CodecKind::Jpc), 1}, payload, size, raw);
         };
         host_.speeds.clear();

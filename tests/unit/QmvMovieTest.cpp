@@ -104,11 +104,8 @@ TEST_F(MovieValue, TwoMoviesOpenAndReadSideBySide) {
         EXPECT_TRUE(HoldsFrame(rawB, 2, k + 1, kJpeg12)) << k + 1;
     }
 
-    // Nothing was reported and no record of the viewer's was touched.
+    // Nothing was reported.
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(MovieHeader.NumFrames, 0u);
-    EXPECT_EQ(FrameIndex.Capacity, 0u);
-    EXPECT_EQ(FrameBytes, 0u);
 }
 
 TEST_F(MovieValue, SeveralThreadsReadBothMovies) {
@@ -167,7 +164,7 @@ TEST_F(MovieValue, FailuresAreTheLoadersMessages) {
         EXPECT_EQ(movie.FrameCount(), c.frames) << c.path;
         EXPECT_TRUE(Messages().empty()) << "reported: " << Messages()[0];
         // The viewer's loader says the same through the message sink.
-        EXPECT_EQ(LoadMovie(c.path.c_str()), c.frames) << c.path;
+        EXPECT_EQ(FramesOf(LoadMovie(c.path.c_str())), c.frames) << c.path;
         ASSERT_EQ(Messages().size(), 1u) << c.path;
         EXPECT_EQ(Messages()[0], message);
         Messages().clear();

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "ToolRun.h"
 #include "base/Version.h"
+#include "movie/MovieLoader.h"
 
 namespace {
 
@@ -187,17 +188,18 @@ TEST_F(Qmvtool, DemoMovie) {
     const std::string path = Path("demo.qmv");
     const ToolRun r = Tool("demo " + path);
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_GE(LoadMovie(path.c_str()), 100u);
-    EXPECT_EQ(std::string(MovieHeader.Codec, 3), "JP2");
-    EXPECT_EQ(MovieHeader.Depth, 12);
-    EXPECT_GT(1 / MinInterval, 1000.0);
-    EXPECT_GT(FrameIndex.Times[1], FrameIndex.Times[0]);
+    const SharedMovie movie = LoadMovie(path.c_str());
+    ASSERT_GE(FramesOf(movie), 100u);
+    EXPECT_EQ(std::string(movie->MovieHeader.Codec, 3), "JP2");
+    EXPECT_EQ(movie->MovieHeader.Depth, 12);
+    EXPECT_GT(1 / movie->MinInterval, 1000.0);
+    EXPECT_GT(movie->FrameIndex.Times[1], movie->FrameIndex.Times[0]);
 
     std::ifstream in(path, std::ios::binary);
     std::vector<std::vector<int32_t>> decoded;
     for (uint32_t index : {0u, 30u}) {
-        Bytes payload(FrameIndex.Sizes[index]);
-        in.seekg(static_cast<std::streamoff>(FrameIndex.Offsets[index]));
+        Bytes payload(movie->FrameIndex.Sizes[index]);
+        in.seekg(static_cast<std::streamoff>(movie->FrameIndex.Offsets[index]));
         in.read(reinterpret_cast<char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
         std::string tmp = Path("frame.jp2");
         qmvwriter::WriteFile(tmp, payload);
@@ -211,7 +213,7 @@ TEST_F(Qmvtool, DemoMovie) {
         ASSERT_TRUE(opj_decode(codec, stream, image));
         ASSERT_EQ(image->numcomps, 1u);
         EXPECT_EQ(image->comps[0].prec, 12u);
-        EXPECT_EQ(image->comps[0].w, MovieHeader.Width);
+        EXPECT_EQ(image->comps[0].w, movie->MovieHeader.Width);
         const size_t n = size_t{image->comps[0].w} * image->comps[0].h;
         decoded.emplace_back(image->comps[0].data, image->comps[0].data + n);
         for (int32_t v : decoded.back()) ASSERT_TRUE(v >= 0 && v <= 4095);

@@ -1,9 +1,8 @@
 // The fixture every test with process-wide state builds on, in the native
 // and the Windows tests: before each test the settings with the recent
-// movies, the window state word, the movie header, the frame index and what
-// the loader derives from it, the open-movie flag and the bitmap
-// descriptions are put back as they are at launch, and no viewer may be
-// left over. A test then depends on nothing an earlier one did and passes in
+// movies, the window state word, the open-movie flag and the bitmap
+// descriptions are put back as they are at launch, and no viewer (which
+// holds the movie it shows) may be left over. A test then depends on nothing an earlier one did and passes in
 // any order.
 #pragma once
 
@@ -13,7 +12,6 @@
 
 #include "base/Settings.h"
 #include "imaging/BitmapInfo.h"
-#include "movie/MovieLoader.h"
 #include "playback/MovieViewer.h"
 #include "shell/RecentMovies.h"
 #include "shell/Startup.h"
@@ -36,14 +34,6 @@ inline void ResetProcessState() {
     LoadSettings(ViewerSettings, none);
     RecentList.Load(none);
     ViewMode = kViewModeDefault;
-    std::memset(&MovieHeader, 0, sizeof MovieHeader);
-    FrameIndex.Offsets.reset();
-    FrameIndex.Sizes.reset();
-    FrameIndex.Times.reset();
-    FrameIndex.Capacity = 0;
-    FrameBytes = 0;
-    MinInterval = kNoInterval;
-    ShotNumber = 0;
     FileLoaded = 0;
     std::memset(CommandLineFile, 0, sizeof CommandLineFile);
     std::memset(&MappedInfo, 0, sizeof MappedInfo);

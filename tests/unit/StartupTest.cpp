@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "movie/MovieLoader.h"
 #include "shell/Startup.h"
 
 namespace {
@@ -20,19 +21,21 @@ TEST_F(Startup, CommandLineMovieWinsOverRememberedOne) {
     const std::string given = Movie("given.qmv", 2);
     const std::string remembered = Movie("remembered.qmv", 5);
     ViewerSettingsRecord s;
+    SharedMovie movie;
     CopyText(s.ImageFile, remembered.c_str());
-    EXPECT_EQ(OpenStartupMovie(given.c_str(), s), 1);
+    EXPECT_EQ(OpenStartupMovie(given.c_str(), s, movie), 1);
     EXPECT_EQ(FileLoaded, 1);
-    EXPECT_EQ(MovieHeader.NumFrames, 2u);
+    EXPECT_EQ(FramesOf(movie), 2u);
     EXPECT_EQ(std::string(s.ImageFile), given);
 }
 
 TEST_F(Startup, RememberedMovieWithoutCommandLine) {
     const std::string remembered = Movie("remembered.qmv", 5);
     ViewerSettingsRecord s;
+    SharedMovie movie;
     CopyText(s.ImageFile, remembered.c_str());
-    EXPECT_EQ(OpenStartupMovie("", s), 1);
-    EXPECT_EQ(MovieHeader.NumFrames, 5u);
+    EXPECT_EQ(OpenStartupMovie("", s, movie), 1);
+    EXPECT_EQ(FramesOf(movie), 5u);
     EXPECT_EQ(std::string(s.ImageFile), remembered);
 }
 
@@ -40,10 +43,11 @@ TEST_F(Startup, FailedLoadForgetsTheRememberedMovie) {
     const std::string remembered = Movie("remembered.qmv", 5);
     for (bool fromCommandLine : {true, false}) {
         ViewerSettingsRecord s;
+        SharedMovie movie;
         CopyText(s.ImageFile, fromCommandLine ? remembered.c_str() : Path("gone.qmv").c_str());
         const std::string missing = Path("missing.qmv");
         Messages().clear();
-        EXPECT_EQ(OpenStartupMovie(fromCommandLine ? missing.c_str() : "", s), 0);
+        EXPECT_EQ(OpenStartupMovie(fromCommandLine ? missing.c_str() : "", s, movie), 0);
         EXPECT_EQ(FileLoaded, 0);
         EXPECT_STREQ(s.ImageFile, "");
         ASSERT_EQ(Messages().size(), 1u);
@@ -53,7 +57,8 @@ TEST_F(Startup, FailedLoadForgetsTheRememberedMovie) {
 
 TEST_F(Startup, NothingToOpen) {
     ViewerSettingsRecord s;
-    EXPECT_EQ(OpenStartupMovie("", s), 0);
+    SharedMovie movie;
+    EXPECT_EQ(OpenStartupMovie("", s, movie), 0);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -61,13 +66,14 @@ TEST_F(Startup, ChosenMovie) {
     const std::string first = Movie("first.qmv", 2);
     const std::string second = Movie("second.qmv", 4);
     ViewerSettingsRecord s;
-    EXPECT_EQ(OpenChosenMovie(first.c_str(), s), 1);
+    SharedMovie movie;
+    EXPECT_EQ(OpenChosenMovie(first.c_str(), s, movie), 1);
     EXPECT_EQ(std::string(s.ImageFile), first);
-    EXPECT_EQ(OpenChosenMovie(second.c_str(), s), 1);
-    EXPECT_EQ(MovieHeader.NumFrames, 4u);
+    EXPECT_EQ(OpenChosenMovie(second.c_str(), s, movie), 1);
+    EXPECT_EQ(FramesOf(movie), 4u);
     EXPECT_EQ(std::string(s.ImageFile), second);
     // A failed open keeps the path of the movie opened before.
-    EXPECT_EQ(OpenChosenMovie(Path("missing.qmv").c_str(), s), 0);
+    EXPECT_EQ(OpenChosenMovie(Path("missing.qmv").c_str(), s, movie), 0);
     EXPECT_EQ(FileLoaded, 0);
     EXPECT_EQ(std::string(s.ImageFile), second);
 
@@ -78,7 +84,7 @@ TEST_F(Startup, ChosenMovie) {
     ASSERT_TRUE(qmvwriter::WriteFile(deep, qmvwriter::BuildMovie(qmvwriter::MakeHeader(3, 2, 8), {{0.0, Bytes(6)}})));
     ASSERT_GT(deep.size(), 255u);
     Messages().clear();
-    EXPECT_EQ(OpenChosenMovie(deep.c_str(), s), 0);
+    EXPECT_EQ(OpenChosenMovie(deep.c_str(), s, movie), 0);
     EXPECT_EQ(FileLoaded, 0);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Can't open file (" + deep + ")"});
     EXPECT_EQ(std::string(s.ImageFile), second);

@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "display/StatusText.h"
+#include "movie/MovieLoader.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(PlayButtons, SquareWhilePlayingStepsGreyedOnlyForward) {
     }
 }
 
-class LoadedFrameTimeTest : public testsupport::MovieTest {
+class FrameTimeTest : public testsupport::MovieTest {
 protected:
     std::string Movie(const std::string& name, const std::vector<double>& times) {
         std::vector<qmvwriter::Frame> frames;
@@ -202,31 +203,34 @@ protected:
     }
 };
 
-TEST_F(LoadedFrameTimeTest, OnlyIndexedFramesHaveTimes) {
-    // Before the first load there is no time table: no frame has a time.
-    EXPECT_EQ(LoadedFrameTime(0), std::nullopt);
+TEST_F(FrameTimeTest, OnlyIndexedFramesHaveTimes) {
+    // Without a movie no frame has a time.
+    EXPECT_EQ(FrameTimeOf(QmvMovie{}, 0), std::nullopt);
 
-    ASSERT_EQ(LoadMovie(Movie("three.qmv", {0.5, 0.0125, 1500.0}).c_str()), 3u);
-    EXPECT_EQ(LoadedFrameTime(0), 0.5);
-    EXPECT_EQ(LoadedFrameTime(1), 0.0125);
-    EXPECT_EQ(LoadedFrameTime(2), 1500.0);
-    EXPECT_EQ(LoadedFrameTime(3), std::nullopt);
-    EXPECT_EQ(LoadedFrameTime(-1), std::nullopt);
-    EXPECT_EQ(LoadedFrameTime(INT32_MIN), std::nullopt);
+    const SharedMovie three = LoadMovie(Movie("three.qmv", {0.5, 0.0125, 1500.0}).c_str());
+    ASSERT_EQ(FramesOf(three), 3u);
+    EXPECT_EQ(FrameTimeOf(*three, 0), 0.5);
+    EXPECT_EQ(FrameTimeOf(*three, 1), 0.0125);
+    EXPECT_EQ(FrameTimeOf(*three, 2), 1500.0);
+    EXPECT_EQ(FrameTimeOf(*three, 3), std::nullopt);
+    EXPECT_EQ(FrameTimeOf(*three, -1), std::nullopt);
+    EXPECT_EQ(FrameTimeOf(*three, INT32_MIN), std::nullopt);
 
-    // A shorter movie keeps the larger table; its third entry is stale.
-    ASSERT_EQ(LoadMovie(Movie("two.qmv", {-0.002, 0.25}).c_str()), 2u);
-    ASSERT_GE(FrameIndex.Capacity, 3u);
-    EXPECT_EQ(LoadedFrameTime(0), -0.002);
-    EXPECT_EQ(LoadedFrameTime(1), 0.25);
-    EXPECT_EQ(LoadedFrameTime(2), std::nullopt);
+    // A shorter movie opened meanwhile changes nothing of the first.
+    const SharedMovie two = LoadMovie(Movie("two.qmv", {-0.002, 0.25}).c_str());
+    ASSERT_EQ(FramesOf(two), 2u);
+    EXPECT_EQ(FrameTimeOf(*two, 0), -0.002);
+    EXPECT_EQ(FrameTimeOf(*two, 1), 0.25);
+    EXPECT_EQ(FrameTimeOf(*two, 2), std::nullopt);
+    EXPECT_EQ(FrameTimeOf(*three, 2), 1500.0);
 }
 
-TEST_F(LoadedFrameTimeTest, DamagedTimesAreReturnedAsStored) {
-    ASSERT_EQ(LoadMovie(Movie("nan.qmv", {std::nan(""), 0.001}).c_str()), 2u);
-    ASSERT_TRUE(LoadedFrameTime(0).has_value());
-    EXPECT_TRUE(std::isnan(*LoadedFrameTime(0)));
-    EXPECT_EQ(StatusTimeText(LoadedFrameTime(0)), " ???");
+TEST_F(FrameTimeTest, DamagedTimesAreReturnedAsStored) {
+    const SharedMovie movie = LoadMovie(Movie("nan.qmv", {std::nan(""), 0.001}).c_str());
+    ASSERT_EQ(FramesOf(movie), 2u);
+    ASSERT_TRUE(FrameTimeOf(*movie, 0).has_value());
+    EXPECT_TRUE(std::isnan(*FrameTimeOf(*movie, 0)));
+    EXPECT_EQ(StatusTimeText(FrameTimeOf(*movie, 0)), " ???");
 }
 
 }  // namespace

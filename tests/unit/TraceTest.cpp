@@ -29,13 +29,12 @@ bool WaitUntilFinished(Changes& changes, const BackgroundTrace& trace) {
 
 class TraceTest : public testsupport::MovieTest {
 protected:
-    // Writes the movie, opens it as the viewer does and copies its frames.
-    MovieFrames Open(const qmvwriter::Bytes& bytes, uint32_t first = 0, uint32_t last = UINT32_MAX) {
+    // Writes the movie and opens it as the viewer does.
+    SharedMovie Open(const qmvwriter::Bytes& bytes) {
         const std::string path = Write("movie.qmv", bytes);
-        EXPECT_EQ(OpenChosenMovie(path.c_str(), ViewerSettings), 1);
-        MovieFrames frames;
-        EXPECT_TRUE(CopyLoadedMovie(first, last, frames));
-        return frames;
+        SharedMovie movie;
+        EXPECT_EQ(OpenChosenMovie(path.c_str(), ViewerSettings, movie), 1);
+        return movie;
     }
 
     struct Collected {
@@ -44,7 +43,7 @@ protected:
         std::vector<uint32_t> order;  // every frame handed over, read or not
         TraceOutcome outcome;
     };
-    static Collected Trace(const MovieFrames& movie, const TraceRequest& request, const CancelToken& cancel = {}) {
+    static Collected Trace(const SharedMovie& movie, const TraceRequest& request, const CancelToken& cancel = {}) {
         Collected c;
         TraceSink sink;
         sink.point = [&](const TracePoint& p) {
@@ -60,7 +59,7 @@ protected:
             EXPECT_EQ(done, ++calls);
             EXPECT_EQ(total, c.outcome.total == 0 ? total : c.outcome.total);
         };
-        c.outcome = RunTrace(movie, request, cancel, sink);
+        c.outcome = RunTrace(*movie, request, cancel, sink);
         return c;
     }
 };
@@ -84,7 +83,7 @@ TEST_F(TraceTest, EveryFrameMeasuredInFrameOrderOnAnyNumberOfWorkers) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             const RandomMovie movie(c.width, c.height, c.depth, c.codec, 30, c.colour);
-            const MovieFrames frames = Open(movie.bytes);
+            const SharedMovie frames = Open(movie.bytes);
             const FrameRect area = ClipRegion(c.region, c.width, c.height);
             for (unsigned jobs : {1u, 2u, 5u}) {
                 SCOPED_TRACE(::testing::Message() << jobs << " jobs");
@@ -133,8 +132,8 @@ TEST_F(TraceTest, UnreadableFramesAreHandedOverWithTheViewersReason) {
                     movie.bytes.erase(movie.bytes.begin() + static_cast<ptrdiff_t>(record + size));
                 }
             }
-            const MovieFrames frames = Open(movie.bytes);
-            ASSERT_EQ(frames.Count(), 10u);
+            const SharedMovie frames = Open(movie.bytes);
+            ASSERT_EQ(frames->FrameCount(), 10u);
             QmvMovie viewed;
             std::string message;
             ASSERT_TRUE(OpenQmvMovie(Path("movie.qmv").c_str(), viewed, message));
@@ -185,42 +184,38 @@ TEST_F(TraceTest, UnreadableFramesAreHandedOverWithTheViewersReason) {
     });
 }
 
-TEST_F(TraceTest, AMovieValueTracesAsTheViewersLoadedMovie) {
+TEST_F(TraceTest, AMovieOpenedAsAValueTracesAsTheViewersMovie) {
     ChecksWithin(kBound, [&] {
         const RandomMovie movie(16, 8, 12, "JP2", 12);
-        const MovieFrames loaded = Open(movie.bytes, 2, 9);
-        QmvMovie value;
+        const SharedMovie loaded = Open(movie.bytes);
+        auto value = std::make_shared<QmvMovie>();
         std::string message;
-        ASSERT_TRUE(OpenQmvMovie(Path("movie.qmv").c_str(), value, message));
-        MovieFrames frames;
-        ASSERT_TRUE(CopyMovieFrames(value, 2, 9, frames));
-        EXPECT_EQ(frames.first, 2u);
-        EXPECT_EQ(frames.Count(), 8u);
+        ASSERT_TRUE(OpenQmvMovie(Path("movie.qmv").c_str(), *value, message));
         TraceRequest request;
         request.region = {3, 1, 9, 6};
-        const Collected a = Trace(loaded, request), b = Trace(frames, request);
+        request.first = 2;
+        request.last = 9;
+        const Collected a = Trace(loaded, request), b = Trace(value, request);
         EXPECT_EQ(b.outcome.read, 8u);
         EXPECT_EQ(TraceCsv(a.points), TraceCsv(b.points));
         for (const TracePoint& p : b.points)
             testsupport::ExpectStats(p.stats, testsupport::TwoPass(movie.samples[p.frame], 16, {3, 1, 9, 6}));
-        EXPECT_FALSE(CopyMovieFrames(value, 12, 20, frames));
-        EXPECT_FALSE(CopyMovieFrames(QmvMovie{}, 0, 0, frames));
     });
 }
 
-// The frames asked for are cut to those copied from the movie, at both
-// ends: a trace of a copy of frames 2 to 9 never asks for frame 0.
-TEST_F(TraceTest, TheRangeIsCutToTheCopiedFrames) {
+// The frames asked for are cut to the movie's frames; a range that holds
+// none of them traces nothing.
+TEST_F(TraceTest, TheRangeIsCutToTheMovie) {
     struct Case {
         uint32_t first, last;             // asked for
         uint32_t tracedFirst, tracedLast;  // traced; none when first > last
     };
     const Case cases[] = {
-        {0, UINT32_MAX, 2, 9}, {0, 5, 2, 5}, {4, 100, 4, 9}, {3, 3, 3, 3}, {0, 1, 1, 0}, {10, 12, 1, 0},
+        {0, UINT32_MAX, 0, 11}, {2, 5, 2, 5}, {4, 100, 4, 11}, {3, 3, 3, 3}, {5, 4, 1, 0}, {12, 14, 1, 0},
     };
     ChecksWithin(kBound, [&] {
         const RandomMovie movie(8, 6, 12, "", 12);
-        const MovieFrames frames = Open(movie.bytes, 2, 9);
+        const SharedMovie frames = Open(movie.bytes);
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "frames " << c.first << " to " << c.last);
             TraceRequest request;
@@ -251,7 +246,7 @@ TEST_F(TraceTest, TheRangeIsCutToTheCopiedFrames) {
 TEST_F(TraceTest, RefusesWhatCannotBeTraced) {
     ChecksWithin(kBound, [&] {
         const RandomMovie movie(8, 8, 8, "", 3);
-        MovieFrames frames = Open(movie.bytes);
+        SharedMovie frames = Open(movie.bytes);
         TraceRequest request;
         request.region = {8, 0, 2, 2};
         Collected got = Trace(frames, request);
@@ -269,19 +264,13 @@ TEST_F(TraceTest, RefusesWhatCannotBeTraced) {
         got = Trace(frames, request);
         EXPECT_FALSE(got.outcome.ran);
         EXPECT_NE(got.outcome.problem.find("can't open"), std::string::npos);
-
-        // Copying needs a loaded movie and frames in it.
-        MovieFrames none;
-        EXPECT_FALSE(CopyLoadedMovie(3, 5, none));
-        FileLoaded = 0;
-        EXPECT_FALSE(CopyLoadedMovie(0, 1, none));
     });
 }
 
 TEST_F(TraceTest, CancelStopsWithinAFrameAndKeepsTheFramesBefore) {
     ChecksWithin(kBound, [&] {
         const RandomMovie movie(64, 64, 12, "", 400);
-        const MovieFrames frames = Open(movie.bytes);
+        const SharedMovie frames = Open(movie.bytes);
         for (unsigned jobs : {1u, 2u, 4u}) {
             SCOPED_TRACE(::testing::Message() << jobs << " jobs");
             CancelToken cancel;
@@ -294,7 +283,7 @@ TEST_F(TraceTest, CancelStopsWithinAFrameAndKeepsTheFramesBefore) {
                 seen.push_back(p.frame);
                 if (seen.size() == 10) cancel.Cancel();
             };
-            const TraceOutcome out = RunTrace(frames, request, cancel, sink);
+            const TraceOutcome out = RunTrace(*frames, request, cancel, sink);
             EXPECT_TRUE(out.cancelled);
             ASSERT_EQ(seen.size(), 10u);  // nothing is handed over after the cancel
             for (uint32_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i);
@@ -313,7 +302,7 @@ TEST_F(TraceTest, CancelStopsWithinAFrameAndKeepsTheFramesBefore) {
 TEST_F(TraceTest, BackgroundTraceFillsInAndEndsWithItsObject) {
     ChecksWithin(kBound, [&] {
         const RandomMovie movie(32, 32, 16, "", 300);
-        const MovieFrames frames = Open(movie.bytes);
+        const SharedMovie frames = Open(movie.bytes);
         TraceRequest request;
         request.region = {5, 6, 7, 8};
         request.jobs = 2;
@@ -360,7 +349,7 @@ TEST_F(TraceTest, BackgroundTraceFillsInAndEndsWithItsObject) {
 TEST_F(TraceTest, ARestartedBackgroundTraceHoldsOnlyItsOwnFrames) {
     ChecksWithin(kBound, [&] {
         const RandomMovie movie(16, 12, 12, "", 40);
-        const MovieFrames frames = Open(movie.bytes);
+        const SharedMovie frames = Open(movie.bytes);
         // The last frame gone from the file since the copy was made.
         qmvwriter::Bytes cut = movie.bytes;
         cut.resize(cut.size() - 1);

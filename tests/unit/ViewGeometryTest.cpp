@@ -394,7 +394,7 @@ protected:
         viewer_->MouseTracked = 1;
         viewer_->CursorX = x;
         viewer_->CursorY = y;
-        return PixelValueUnderCursor(*viewer_, FileLoaded != 0, MovieHeader.Depth);
+        return PixelValueUnderCursor(*viewer_, FileLoaded != 0, viewer_->Movie().MovieHeader.Depth);
     }
 };
 

@@ -102,10 +102,15 @@ protected:
         MovieTest::TearDown();
     }
 
-    // Loads a movie as the open command does and sets the viewer up.
+    // Loads a movie as the open command does and sets the viewer up for it,
+    // or clears it when the movie is refused.
     bool Open(const std::string& path) {
-        if (!OpenChosenMovie(path.c_str(), ViewerSettings)) return false;
-        viewer_->SetupMovie();
+        SharedMovie movie;
+        if (!OpenChosenMovie(path.c_str(), ViewerSettings, movie)) {
+            viewer_->ClearMovie(movie);
+            return false;
+        }
+        viewer_->SetupMovie(movie);
         return true;
     }
 
@@ -123,7 +128,7 @@ protected:
     // First raw sample of the shown slot.
     unsigned ShownSample() const {
         const uint8_t* raw = viewer_->Raw[viewer_->Shown];
-        return MovieHeader.Depth > 8 ? raw[0] | raw[1] << 8 : raw[0];
+        return viewer_->Movie().MovieHeader.Depth > 8 ? raw[0] | raw[1] << 8 : raw[0];
     }
 
     RecordingHost host_;
