@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/ResourceIds.h"
@@ -30,7 +31,8 @@ HWND CreateStatusBar(HWND mainWindow);
 // time (the bar has had one part until then) parts 2 to 5 are written again
 // with what they were last asked to show.
 void SetStatusParts(int width, int height);
-void UpdateStatusShot();
+// Part 0 shows `shot` (the shot of the movie on screen).
+void UpdateStatusShot(int32_t shot);
 void UpdateStatusFrame(int frame);
 // Some status bars repaint a pane at once when its text is set. Held, the
 // bar takes new texts without drawing; released, it is painted once, with
@@ -63,7 +65,8 @@ const std::string& StatusRegionText();
 
 HWND CreateRebar(HWND mainWindow);
 void UpdatePlayButtons(int play);
-void UpdateShotReadout();
+// The shot read-out shows `shot` (the shot of the movie on screen).
+void UpdateShotReadout(int32_t shot);
 void UpdateTimeReadout(int frame);
 // Any thread: the time read-out's tip tells afresh what it is about (the
 // slow-down playback reaches changed).

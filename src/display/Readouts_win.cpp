@@ -189,8 +189,7 @@ LRESULT CALLBACK TimeReadoutProc(HWND window, UINT message, WPARAM wParam, LPARA
     return ReadoutProc(kTimeKind, window, message, wParam, lParam);
 }
 
-void UpdateShotReadout() {
-    const int32_t shot = ShownMovie().ShotNumber;
+void UpdateShotReadout(int32_t shot) {
     if (g_shotShown.exchange(shot) == shot) return;
     // A null window would invalidate every window on the desktop.
     if (ShotReadout) InvalidateRect(ShotReadout, nullptr, TRUE);

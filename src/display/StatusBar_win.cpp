@@ -152,8 +152,7 @@ void SetStatusParts(int width, int height) {
     WriteRegionPart();
 }
 
-void UpdateStatusShot() {
-    const int32_t shot = ShownMovie().ShotNumber;
+void UpdateStatusShot(int32_t shot) {
     if (g_lastShot.exchange(shot) == shot) return;
     SetPartText(0, StatusShotText(shot));
 }

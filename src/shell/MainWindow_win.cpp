@@ -173,8 +173,8 @@ void ShowOpenedMovie(SharedMovie movie) {
     }
     // A load that failed after reading the header has rescaled the limits too.
     PostMessageA(ColourBar, WM_USER, 0, 0);
-    UpdateShotReadout();
-    UpdateStatusShot();
+    UpdateShotReadout(TheViewer->Movie().ShotNumber);
+    UpdateStatusShot(TheViewer->Movie().ShotNumber);
     ClearStatusMessage();  // it told of the movie before
 }
 

@@ -409,8 +409,7 @@ TEST_F(AnalysisTest, TraceFillsFollowsGoesToAClickedFrameAndSavesItsCsv) {
     // same movie and region.
     std::string saved;
     ASSERT_TRUE(SavedTraceCsv(saved));
-    MovieFrames movie;
-    ASSERT_TRUE(CopyLoadedMovie(0, kFrames - 1, movie));
+    const QmvMovie& movie = TheViewer->Movie();
     std::vector<TracePoint> direct;
     TraceRequest request;
     request.region = r;

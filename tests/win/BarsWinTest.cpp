@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "WinTestSupport.h"
+#include "qmvtool/HeadlessHost.h"
 #include "movie/MovieLoader.h"
 #include "display/Bars_win.h"
 #include "shell/MainWindow_win.h"
@@ -146,7 +148,6 @@ protected:
         ScratchTest::SetUp();
         ASSERT_NE(parent_, nullptr);
         g_commands.clear();
-        ShotNumber = 0;
         ASSERT_EQ(CreateStatusBar(parent_), StatusBar);
         ASSERT_NE(StatusBar, nullptr);
         ASSERT_EQ(CreateRebar(parent_), Rebar);
@@ -166,7 +167,8 @@ protected:
         if (StatusBar) DestroyWindow(StatusBar);
         PumpMessages();
         StatusBar = Rebar = ToolBar = ShotReadout = TimeReadout = nullptr;
-        ShotNumber = 0;
+        TheViewer = nullptr;
+        viewer_.reset();
         ScratchTest::TearDown();
     }
 
@@ -179,8 +181,17 @@ protected:
         frames[9].time = -0.002;
         frames[10].time = std::nan("");
         const std::string path = Write("timed.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(2, 2, 8), frames));
-        ASSERT_EQ(LoadMovie(path.c_str()), 11u);
+        const SharedMovie movie = LoadMovie(path.c_str());
+        ASSERT_EQ(FramesOf(movie), 11u);
+        // Shown by a viewer of the test's own, the one on screen while the
+        // test runs.
+        viewer_ = std::make_unique<MovieViewer>(host_);
+        TheViewer = viewer_.get();
+        viewer_->SetupMovie(movie);
     }
+
+    HeadlessHost host_;
+    std::unique_ptr<MovieViewer> viewer_;
 
     // Repaints `window` now and captures it.
     Capture Painted(HWND window) {
@@ -216,7 +227,7 @@ HWND BarsWin::parent_ = nullptr;
 TEST_F(BarsWin, StatusBarPartsShowTheirValues) {
     LoadTimedMovie();
     for (int part = 0; part < kStatusParts; ++part) EXPECT_EQ(PartText(part), "") << "part " << part;
-    UpdateStatusShot();  // shot 0 at the start: nothing to write
+    UpdateStatusShot(0);  // shot 0 at the start: nothing to write
     EXPECT_EQ(PartText(0), "");
 
     struct Case {
@@ -225,9 +236,9 @@ TEST_F(BarsWin, StatusBarPartsShowTheirValues) {
         int part;
         const char* text;
     } cases[] = {
-        {"shot -123", [] { ShotNumber = -123, UpdateStatusShot(); }, 0, " Shot z123"},
-        {"shot 42", [] { ShotNumber = 42, UpdateStatusShot(); }, 0, " Shot 42"},
-        {"shot 0 after 42", [] { ShotNumber = 0, UpdateStatusShot(); }, 0, " Shot 0"},
+        {"shot -123", [] { UpdateStatusShot(-123); }, 0, " Shot z123"},
+        {"shot 42", [] { UpdateStatusShot(42); }, 0, " Shot 42"},
+        {"shot 0 after 42", [] { UpdateStatusShot(0); }, 0, " Shot 0"},
         {"frame 7", [] { UpdateStatusFrame(7); }, 2, " 0007"},
         {"frame 7", [] {}, 3, " 0.0125"},
         {"frame 8", [] { UpdateStatusFrame(8); }, 3, " ???"},
@@ -268,8 +279,8 @@ TEST_F(BarsWin, StatusBarUnchangedValuesSendNothing) {
         {"other column", [] { UpdateStatusCursor(6, 7); }, 4, 1},
         {"first value", [] { UpdateStatusValue(9); }, 5, 1},
         {"same value", [] { UpdateStatusValue(9); }, 5, 0},
-        {"first shot", [] { ShotNumber = 77, UpdateStatusShot(); }, 0, 1},
-        {"same shot", [] { UpdateStatusShot(); }, 0, 0},
+        {"first shot", [] { UpdateStatusShot(77); }, 0, 1},
+        {"same shot", [] { UpdateStatusShot(77); }, 0, 0},
     };
     for (const Case& c : cases) {
         std::memset(g_partWrites, 0, sizeof g_partWrites);
@@ -539,8 +550,8 @@ TEST_F(BarsWin, ReadoutsPaintShotAndTime) {
         COLORREF colour;
         const char* unlike;  // a text the painting must not match
     } cases[] = {
-        {"shot -123", [] { ShotNumber = -123, UpdateShotReadout(); }, &ShotReadout, "z123", kBlack, "-123"},
-        {"shot 42", [] { ShotNumber = 42, UpdateShotReadout(); }, &ShotReadout, "42", kBlack, "24"},
+        {"shot -123", [] { UpdateShotReadout(-123); }, &ShotReadout, "z123", kBlack, "-123"},
+        {"shot 42", [] { UpdateShotReadout(42); }, &ShotReadout, "42", kBlack, "24"},
         {"frame 7 at 0.0125 s", [] { UpdateTimeReadout(7); }, &TimeReadout, "0.01", kBlue, "0.0125"},
         {"frame 8 at 1500 s", [] { UpdateTimeReadout(8); }, &TimeReadout, "???", kBlue, "1500.00"},
         {"frame 9 at -0.002 s", [] { UpdateTimeReadout(9); }, &TimeReadout, "-0.00", kBlue, "0.00"},
@@ -564,8 +575,7 @@ TEST_F(BarsWin, ReadoutsPaintShotAndTime) {
 
 TEST_F(BarsWin, ReadoutsRepaintOnlyForNewValues) {
     LoadTimedMovie();
-    ShotNumber = 4;
-    UpdateShotReadout();
+    UpdateShotReadout(4);
     UpdateTimeReadout(1);
     struct Case {
         const char* what;
@@ -573,9 +583,9 @@ TEST_F(BarsWin, ReadoutsRepaintOnlyForNewValues) {
         HWND* window;
         bool repaint;
     } cases[] = {
-        {"new shot", [] { ShotNumber = 5, UpdateShotReadout(); }, &ShotReadout, true},
-        {"same shot", [] { UpdateShotReadout(); }, &ShotReadout, false},
-        {"negative shot", [] { ShotNumber = -5, UpdateShotReadout(); }, &ShotReadout, true},
+        {"new shot", [] { UpdateShotReadout(5); }, &ShotReadout, true},
+        {"same shot", [] { UpdateShotReadout(5); }, &ShotReadout, false},
+        {"negative shot", [] { UpdateShotReadout(-5); }, &ShotReadout, true},
         {"new frame", [] { UpdateTimeReadout(2); }, &TimeReadout, true},
         {"same frame", [] { UpdateTimeReadout(2); }, &TimeReadout, false},
         {"no frame", [] { UpdateTimeReadout(-1); }, &TimeReadout, true},
@@ -622,8 +632,7 @@ TEST_F(BarsWin, ReadoutFiguresAsTallAsTheBand) {
     EXPECT_EQ(heightOf(smaller).lfHeight, 20);
 
     // The figures fill the band: taller in a taller window.
-    ShotNumber = 88;
-    UpdateShotReadout();
+    UpdateShotReadout(88);
     SetWindowPos(ShotReadout, nullptr, 0, 0, 120, 48, SWP_NOMOVE | SWP_NOZORDER);
     const int tall = Painted(ShotReadout).InkRows();
     SetWindowPos(ShotReadout, nullptr, 0, 0, 120, 16, SWP_NOMOVE | SWP_NOZORDER);

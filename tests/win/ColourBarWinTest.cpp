@@ -180,8 +180,9 @@ TEST_F(ColourBarTest, PaintsTheWindowInThePalette) {
     // An 8-bit movie without frames is refused, but only after its depth
     // rescaled the limits: the lines follow.
     const std::string empty = Write("empty.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(8, 8, 8), {}));
-    OpenChosenMovie(empty.c_str(), ViewerSettings);
-    ShowOpenedMovie();
+    SharedMovie refused;
+    OpenChosenMovie(empty.c_str(), ViewerSettings, refused);
+    ShowOpenedMovie(refused);
     Pump();
     ASSERT_EQ(FileLoaded, 0);
     ASSERT_EQ(ViewerSettings.PixelMax, 255);

@@ -102,11 +102,13 @@ protected:
     }
 
     // The viewer on a movie of `frames` 16 x 12 frames, frame i all i.
-    void Start(uint32_t frames) {
+    void Start(uint32_t frames, int32_t shot = 0) {
         std::vector<qmvwriter::Frame> records;
         for (uint32_t i = 0; i < frames; ++i)
             records.push_back({i * 0.01, qmvwriter::RawPayload(std::vector<uint16_t>(192, uint16_t(i)), 12)});
-        const std::string movie = Write("movie.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(16, 12, 12), records));
+        QmvHeader header = qmvwriter::MakeHeader(16, 12, 12);
+        header.Shot = shot;
+        const std::string movie = Write("movie.qmv", qmvwriter::BuildMovie(header, records));
         wintest::StartMainWindow(movie, 800, 600);
         ASSERT_EQ(FileLoaded, 1);
     }
@@ -136,8 +138,7 @@ protected:
 };
 
 TEST_F(ExportFramesWin, OpensOnTheWholeMovieAndKeepsBadFieldsOpenWithAMessage) {
-    Start(250);
-    ShotNumber = 4711;
+    Start(250, 4711);
     Run({[this](HWND d) {
              EXPECT_EQ(wintest::Text(d), "Export frames");
              EXPECT_EQ(ItemText(d, export_frames::kFirst), "0");
@@ -196,8 +197,7 @@ TEST_F(ExportFramesWin, OpensOnTheWholeMovieAndKeepsBadFieldsOpenWithAMessage) {
 // The stack's name follows the frame fields (the last frame the step
 // reaches), also while another format is chosen, until the user edits it.
 TEST_F(ExportFramesWin, TheNameFollowsTheFramesUntilEdited) {
-    Start(250);
-    ShotNumber = 40123;
+    Start(250, 40123);
     const auto chooseFormat = [](HWND d, int index) {
         SendDlgItemMessageA(d, export_frames::kFormat, CB_SETCURSEL, index, 0);
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(export_frames::kFormat, CBN_SELCHANGE),

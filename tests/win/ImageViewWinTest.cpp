@@ -156,12 +156,13 @@ protected:
 
     // Opens a one-frame movie as the open command does and paints it.
     void Open(const std::string& path, int32_t imageMin, int32_t imageMax) {
-        ASSERT_EQ(LoadMovie(path.c_str()), 1u);
+        const SharedMovie movie = LoadMovie(path.c_str());
+        ASSERT_EQ(FramesOf(movie), 1u);
         FileLoaded = 1;
         CopyText(ViewerSettings.ImageFile, path.c_str());
         ViewerSettings.ImageMin = imageMin;
         ViewerSettings.ImageMax = imageMax;
-        TheViewer->SetupMovie();
+        TheViewer->SetupMovie(movie);
         ASSERT_TRUE(TheViewer->HasFrame());
         UpdateWindow(view_);
     }

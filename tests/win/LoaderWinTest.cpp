@@ -27,14 +27,21 @@ protected:
         ScratchTest::TearDown();
     }
     MessageSink previous_ = nullptr;
+
+    // Loads the movie at `path`, kept in m, and returns its frame count.
+    uint32_t Load(const std::string& path) {
+        m = LoadMovie(path.c_str());
+        return FramesOf(m);
+    }
+    SharedMovie m;
 };
 
 TEST_F(LoaderWin, IndexesFramesAndReportsTruncation) {
     const std::string movie = SmallMovie("m.qmv", 4);
-    ASSERT_EQ(LoadMovie(movie.c_str()), 4u);
-    EXPECT_EQ(FrameIndex.Offsets[1], 286u + 12 + 48 + 12);
-    EXPECT_EQ(FrameIndex.Sizes[3], 48u);
-    EXPECT_DOUBLE_EQ(FrameIndex.Times[3], 0.003);
+    ASSERT_EQ(Load(movie), 4u);
+    EXPECT_EQ(m->FrameIndex.Offsets[1], 286u + 12 + 48 + 12);
+    EXPECT_EQ(m->FrameIndex.Sizes[3], 48u);
+    EXPECT_DOUBLE_EQ(m->FrameIndex.Times[3], 0.003);
     EXPECT_TRUE(g_messages.empty());
 
     HANDLE h = CreateFileA(movie.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -45,13 +52,13 @@ TEST_F(LoaderWin, IndexesFramesAndReportsTruncation) {
     SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
     SetEndOfFile(h);
     // While another handle holds the file without sharing, it cannot be opened.
-    ASSERT_EQ(LoadMovie(movie.c_str()), 0u);
+    ASSERT_EQ(Load(movie), 0u);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "Can't open file (" + movie + ")");
     CloseHandle(h);
 
     g_messages.clear();
-    ASSERT_EQ(LoadMovie(movie.c_str()), 2u);
+    ASSERT_EQ(Load(movie), 2u);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "Can't read record 2 header of (" + movie + ")");
 
@@ -63,7 +70,7 @@ TEST_F(LoaderWin, IndexesFramesAndReportsTruncation) {
     SetEndOfFile(h);
     CloseHandle(h);
     g_messages.clear();
-    ASSERT_EQ(LoadMovie(movie.c_str()), 1u);
+    ASSERT_EQ(Load(movie), 1u);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0],
               "Can't read record 1 of (" + movie +
@@ -91,10 +98,10 @@ TEST_F(LoaderWin, OffsetsCarryPast4GiB) {
     ASSERT_TRUE(WriteFile(h, pixels, sizeof pixels, &done, nullptr));
     CloseHandle(h);
 
-    ASSERT_EQ(LoadMovie(path.c_str()), 2u);
-    EXPECT_EQ(FrameIndex.Offsets[1], 0x100000004ull);
-    EXPECT_EQ(FrameIndex.Sizes[1], 8u);
-    EXPECT_DOUBLE_EQ(MinInterval, 0.004);
+    ASSERT_EQ(Load(path), 2u);
+    EXPECT_EQ(m->FrameIndex.Offsets[1], 0x100000004ull);
+    EXPECT_EQ(m->FrameIndex.Sizes[1], 8u);
+    EXPECT_DOUBLE_EQ(m->MinInterval, 0.004);
 }
 
 // A load on its own thread, so that a load that waits can be timed out.
@@ -105,7 +112,7 @@ struct Attempt {
 
 DWORD WINAPI LoadOnThread(void* p) {
     auto* attempt = static_cast<Attempt*>(p);
-    attempt->frames = LoadMovie(attempt->path);
+    attempt->frames = FramesOf(LoadMovie(attempt->path));
     return 0;
 }
 

@@ -441,16 +441,17 @@ TEST_F(MainWindowTest, AnOpenLeavesNothingOfThePreviousMovie) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string first = Movie("first.qmv", 1, 42, 0.5, 4095);
-        ASSERT_TRUE(OpenChosenMovie(first.c_str(), ViewerSettings));
-        ShowOpenedMovie();
+        SharedMovie movie;
+        ASSERT_TRUE(OpenChosenMovie(first.c_str(), ViewerSettings, movie));
+        ShowOpenedMovie(movie);
         Pump();
         ASSERT_EQ(StatusText(3), " 0.5000");
         const std::string second = Movie("second.qmv", 1, 42, 0.25, 0);
-        ASSERT_TRUE(OpenChosenMovie(second.c_str(), ViewerSettings));
+        ASSERT_TRUE(OpenChosenMovie(second.c_str(), ViewerSettings, movie));
         if (!c.readable) {
             ASSERT_TRUE(DeleteFileA(second.c_str()));  // the frame is read at the set-up
         }
-        ShowOpenedMovie();
+        ShowOpenedMovie(movie);
         Pump();
         EXPECT_EQ(Title(), "DAZuzer - " + second);
         EXPECT_EQ(TheViewer->HasFrame(), c.readable);

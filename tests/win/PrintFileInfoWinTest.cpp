@@ -135,8 +135,9 @@ private:
 // The colour the display image gives image pixel (x, y), top row first: the
 // colour image of a colour movie, else the 8-bit image through the palette.
 uint32_t DisplayColour(int x, int y) {
-    const uint32_t width = MovieHeader.Width, height = MovieHeader.Height;
-    if (ShowsColourImage(MovieHeader.Colour)) {
+    const QmvHeader& header = TheViewer->Movie().MovieHeader;
+    const uint32_t width = header.Width, height = header.Height;
+    if (ShowsColourImage(header.Colour)) {
         const uint8_t* p = TheViewer->Rgb[TheViewer->Shown] + (height - 1 - y) * RgbStrideFor(width) + 3 * x;
         return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
     }
@@ -183,7 +184,8 @@ TEST_F(PrintFileInfoTest, FileInfoListsTheHeaderOnWhite) {
     SendMessageA(MainWindow, WM_COMMAND, cmd::FileInfo, 0);  // returns once the dialog is closed
     ASSERT_TRUE(g_seen.found);
     EXPECT_EQ(g_seen.owner, MainWindow);
-    EXPECT_EQ(g_seen.text, FormatHeaderListing(MovieHeader, MinInterval, FrameIndex.Times.get(), "\r\n"));
+    EXPECT_EQ(g_seen.text, FormatHeaderListing(TheViewer->Movie().MovieHeader, TheViewer->Movie().MinInterval,
+                                               TheViewer->Movie().FrameIndex.Times.data(), "\r\n"));
     EXPECT_NE(g_seen.text.find("\r\nFrame size\t64 x 48\r\nLeft, right pixels\t"), std::string::npos) << g_seen.text;
     EXPECT_NE(g_seen.text.find("\r\nMax frame rate\t80 Hz\r\n"), std::string::npos) << g_seen.text;
     EXPECT_EQ(g_seen.textBrush, reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));

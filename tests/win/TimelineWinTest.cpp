@@ -177,7 +177,7 @@ protected:
         SCOPED_TRACE("frame " + std::to_string(frame));
         ASSERT_EQ(TheViewer->CurFrame, frame);
         EXPECT_EQ(StatusText(2), StatusFrameText(frame));
-        const double time = FrameIndex.Times[frame];
+        const double time = TheViewer->Movie().Time(static_cast<uint32_t>(frame));
         EXPECT_EQ(StatusText(3), StatusTimeText(time));
         EXPECT_EQ(SliderPosition(), frame);
         EXPECT_NEAR(LoadedTimeResolution(), kStep, kStep * 1e-6);
