@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "base/FrameProfile.h"
 #include "base/Settings.h"
+#include "base/WorkerPool.h"
 #include "movie/MovieLoader.h"
 #include "playback/FramePrefetch.h"
 #include "playback/MovieViewer.h"
@@ -204,7 +204,7 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch:
     if (viewer.Codec != CodecKind::Raw)
         ahead =
             std::make_unique<FramePrefetch>(FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
-                                            FrameBytes, PrefetchWorkers(std::thread::hardware_concurrency()), reader);
+                                            FrameBytes, PrefetchWorkers(DefaultWorkerCount()), reader);
     // Keeping the set speed, the steps are decided as far ahead as frames
     // are read ahead, so that only frames that are going to be shown are.
     DecidedSteps decided;
