@@ -138,6 +138,11 @@ void RunAlone(const PoolPlan& plan, const WorkFn& work, const HandBackFn& handBa
         }
         if (plan.takenUp) plan.takenUp(1);
         work(0, k, 0);
+        // As with workers: no result is handed back once the cancel is seen.
+        if (Cancelled(plan)) {
+            result.cancelled = true;
+            return;
+        }
         const bool goOn = handBack(k, 0);
         ++result.handedBack;
         if (plan.progress) plan.progress(result.handedBack, plan.items);
