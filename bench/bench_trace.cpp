@@ -32,6 +32,7 @@
 #include "CameraFrames.h"
 #include "ProcessTiming.h"
 #include "analysis/Trace.h"
+#include "base/WorkerPool.h"
 #include "qmvwriter/QmvWriter.h"
 
 namespace {
@@ -101,7 +102,7 @@ struct Pair {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int rawFrames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = DefaultWorkerCount();
     const fs::path dir = fs::temp_directory_path() / "qmvbench_trace";
     fs::remove_all(dir);
     const fs::path exported = dir / "exported";

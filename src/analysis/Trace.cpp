@@ -1,26 +1,17 @@
 #include "analysis/Trace.h"
 
 #include <algorithm>
-#include <chrono>
-#include <system_error>
+
+#include "base/WorkerPool.h"
 
 namespace {
-
-// How long a waiting thread sleeps before it looks at the cancel token
-// again.
-constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 
 // Frames a worker may run ahead of the oldest frame not yet handed over, per
 // worker: bounds the memory of a trace of any length.
 constexpr uint32_t kAheadPerWorker = 64;
 
-unsigned DefaultJobs() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // One frame's result, waiting to be handed over.
 struct Slot {
-    bool ready = false;
     AreaFault fault = AreaFault::None;
     std::string reason;  // of a fault
     RegionStats stats;
@@ -43,73 +34,7 @@ void Deliver(const QmvMovie& movie, uint32_t frame, Slot& slot, const TraceSink&
         ++out.unreadable;
         if (sink.failure) sink.failure({frame, movie.Time(frame), slot.fault, std::move(slot.reason)});
     }
-    if (sink.progress) sink.progress(out.read + out.unreadable, out.total);
 }
-
-// The frames handed out to workers and their results, in a ring of slots.
-class Pool {
-public:
-    Pool(const QmvMovie& movie, const FrameRect& area, MovieFile& file, uint32_t first, uint32_t total,
-         uint32_t ahead, const CancelToken& cancel)
-        : movie_(movie), area_(area), file_(file), first_(first), total_(total), cancel_(cancel), ring_(ahead) {}
-
-    void Work() {
-        AreaReader reader;
-        for (;;) {
-            uint32_t i;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                while (!stop_ && !cancel_.Cancelled() && next_ < total_ && next_ - handed_ >= ring_.size())
-                    room_.wait_for(lock, kCancelPoll);
-                if (stop_ || cancel_.Cancelled() || next_ >= total_) return;
-                i = next_++;
-            }
-            Slot result;
-            Measure(reader, file_, movie_, first_ + i, area_, result);
-            result.ready = true;
-            std::lock_guard<std::mutex> lock(mutex_);
-            ring_[i % ring_.size()] = std::move(result);
-            ready_.notify_one();
-        }
-    }
-
-    // Hands the results over in frame order until all are through or the
-    // trace is cancelled; then stops the workers.
-    void HandOver(const TraceSink& sink, TraceOutcome& out) {
-        for (uint32_t i = 0; i < total_ && !cancel_.Cancelled(); ++i) {
-            Slot slot;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                Slot& s = ring_[i % ring_.size()];
-                while (!s.ready && !cancel_.Cancelled()) ready_.wait_for(lock, kCancelPoll);
-                if (!s.ready) break;
-                slot = std::move(s);
-                s.ready = false;
-                ++handed_;
-                room_.notify_one();
-            }
-            Deliver(movie_, first_ + i, slot, sink, out);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-        room_.notify_all();
-    }
-
-private:
-    const QmvMovie& movie_;
-    const FrameRect area_;
-    MovieFile& file_;
-    const uint32_t first_, total_;
-    const CancelToken& cancel_;
-
-    std::mutex mutex_;
-    std::condition_variable room_;   // a slot came free, or stop_
-    std::condition_variable ready_;  // a result came in
-    std::vector<Slot> ring_;         // result of frame i in ring_[i % size]
-    uint32_t next_ = 0;              // frames handed out to workers
-    uint32_t handed_ = 0;            // frames handed over to the sink
-    bool stop_ = false;
-};
 
 }  // namespace
 
@@ -136,31 +61,30 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
     }
     out.ran = true;
     out.total = last - first + 1;
-    const unsigned jobs = std::min<uint64_t>(request.jobs ? request.jobs : DefaultJobs(), out.total);
+    const unsigned jobs = std::min<uint64_t>(request.jobs ? request.jobs : DefaultWorkerCount(), out.total);
 
-    std::vector<std::thread> workers;
-    std::unique_ptr<Pool> pool;
-    if (jobs > 1) {
-        pool = std::make_unique<Pool>(movie, out.area, file, first, out.total, jobs * kAheadPerWorker, cancel);
-        for (unsigned j = 0; j < jobs; ++j) {
-            try {
-                workers.emplace_back(&Pool::Work, pool.get());
-            } catch (const std::system_error&) {
-                break;  // as many as could be had
-            }
-        }
-    }
-    if (!workers.empty()) {
-        pool->HandOver(sink, out);
-        for (std::thread& w : workers) w.join();
-    } else {
-        AreaReader reader;
-        for (uint32_t frame = first; frame <= last && !cancel.Cancelled(); ++frame) {
-            Slot slot;
-            Measure(reader, file, movie, frame, out.area, slot);
-            Deliver(movie, frame, slot, sink, out);
-        }
-    }
+    // With one job, or when no worker thread can be started, the calling
+    // thread reads the frames alone.
+    PoolPlan plan;
+    plan.items = out.total;
+    plan.threads = jobs > 1 ? jobs : 0;
+    plan.inFlight = size_t{jobs} * kAheadPerWorker;
+    plan.cancel = &cancel;
+    if (sink.progress)
+        plan.progress = [&](uint64_t done, uint64_t total) {
+            sink.progress(static_cast<uint32_t>(done), static_cast<uint32_t>(total));
+        };
+    const FrameRect area = out.area;
+    std::vector<AreaReader> readers(jobs);
+    RunWorkerPool<Slot>(
+        readers, plan,
+        [&](AreaReader& reader, uint64_t i, Slot& slot) {
+            Measure(reader, file, movie, first + static_cast<uint32_t>(i), area, slot);
+        },
+        [&](uint64_t i, Slot& slot) {
+            Deliver(movie, first + static_cast<uint32_t>(i), slot, sink, out);
+            return true;
+        });
     out.cancelled = out.read + out.unreadable < out.total;
     return out;
 }

@@ -18,17 +18,7 @@
 #include <string>
 #include <thread>
 
-// Asks running work to stop; the work looks at it between its steps.
-class CancelToken {
-public:
-    void Cancel() { cancelled_.store(true); }
-    bool Cancelled() const { return cancelled_.load(); }
-    void Reset() { cancelled_.store(false); }
-    const std::atomic<bool>& Flag() const { return cancelled_; }
-
-private:
-    std::atomic<bool> cancelled_{false};
-};
+#include "base/CancelToken.h"
 
 class BackgroundJob {
 public:

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "base/Session.h"
 #include "base/Settings.h"
+#include "base/WorkerPool.h"
 #include "base/WideText_win.h"
 #include "dialogs/ExportFramesDialog.h"
 #include "dialogs/SmallDialogs_win.h"
@@ -203,7 +203,7 @@ void ExportFramesCommand() {
     request.ImageMin = ViewerSettings.ImageMin;
     request.ImageMax = ViewerSettings.ImageMax;
     // One core stays with playback.
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = DefaultWorkerCount();
     request.Jobs = cores > 1 ? cores - 1 : 1;
     if (!StartFramesExport(MainWindow, request))
         MessageBoxA(MainWindow, "The export could not be started.", "Export frames", MB_ICONERROR);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "base/FrameProfile.h"
+#include "base/WorkerPool.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct ImageCloser {
 
 // Threads for decoding one frame when the caller leaves it open: every core.
 int CoreCount() {
-    static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    static const int cores = static_cast<int>(DefaultWorkerCount());
     return cores;
 }
 

@@ -1,16 +1,13 @@
 #include "output/BatchExport.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/GrowBuffer.h"
 #include "base/Settings.h"
+#include "base/WorkerPool.h"
 #include "imaging/BitmapInfo.h"
 #include "imaging/FrameImage.h"
 #include "imaging/PixelMap.h"
@@ -28,7 +25,6 @@ struct Slot {
     MemoryOutput File;
     FrameOutcome Outcome = FrameOutcome::Written;
     std::string Reason;  // why the frame could not be read
-    bool Ready = false;  // guarded by the run's lock
 };
 
 // What one worker owns: the images of the frame it works on (the display
@@ -115,94 +111,9 @@ bool WriteFile(const BatchExport& batch, int32_t shot, uint32_t index, const Mem
     return false;
 }
 
-class Run {
-public:
-    Run(const BatchExport& batch, int32_t shot, unsigned slots) : batch_(batch), shot_(shot), ring_(slots) {}
-
-    // A worker's loop: takes up the next frame while a slot is free.
-    void Work(Worker& worker) {
-        const uint64_t count = FramesInRun(batch_.First, batch_.Last, batch_.Step);
-        for (;;) {
-            uint32_t index;
-            Slot* slot;
-            {
-                std::unique_lock lock(mutex_);
-                freed_.wait(lock, [&] { return stop_ || taken_ == count || taken_ - released_ < ring_.size(); });
-                if (stop_ || taken_ == count) return;
-                index = static_cast<uint32_t>(batch_.First + taken_ * batch_.Step);
-                slot = &ring_[taken_ % ring_.size()];
-                ++taken_;
-                if (batch_.TakenUp) batch_.TakenUp(static_cast<unsigned>(taken_ - released_));
-            }
-            worker.Make(index, batch_, *slot);
-            {
-                std::lock_guard lock(mutex_);
-                slot->Ready = true;
-            }
-            ready_.notify_one();
-        }
-    }
-
-    // The calling thread's part: the files in frame order.
-    void Write(BatchResult& result) {
-        const uint64_t count = FramesInRun(batch_.First, batch_.Last, batch_.Step);
-        for (uint64_t k = 0; k < count; ++k) {
-            Slot& slot = ring_[k % ring_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return slot.Ready; });
-            }
-            if (batch_.Cancel && batch_.Cancel->load()) {
-                Stop();
-                result.Cancelled = true;
-                return;
-            }
-            const uint32_t index = static_cast<uint32_t>(batch_.First + k * batch_.Step);
-            FrameOutcome outcome = slot.Outcome;
-            if (outcome == FrameOutcome::Written &&
-                !(batch_.Sink ? batch_.Sink->Append(index, slot.File) : WriteFile(batch_, shot_, index, slot.File)))
-                outcome = FrameOutcome::NotWritten;
-            if (outcome == FrameOutcome::Written) ++result.Written;
-            if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
-            if (batch_.Done) batch_.Done(index, outcome, slot.Reason);
-            {
-                std::lock_guard lock(mutex_);
-                slot.Ready = false;
-                ++released_;
-                if (Stops(outcome)) stop_ = true;
-            }
-            freed_.notify_all();
-            if (Stops(outcome)) {
-                result.Stopped = true;
-                return;
-            }
-        }
-    }
-
-private:
-    // The workers take up no further frame.
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        freed_.notify_all();
-    }
-
-    bool Stops(FrameOutcome outcome) const {
-        return outcome == FrameOutcome::NotWritten || (batch_.Sink && outcome == FrameOutcome::Unreadable);
-    }
-
-    const BatchExport& batch_;
-    int32_t shot_;
-    std::vector<Slot> ring_;  // frame k of the run goes into slot k % size
-    std::mutex mutex_;
-    std::condition_variable freed_;  // a slot was freed, or the run stops
-    std::condition_variable ready_;  // a slot was filled
-    uint64_t taken_ = 0;             // frames taken up by the workers
-    uint64_t released_ = 0;          // frames whose slot was freed again
-    bool stop_ = false;
-};
+bool Stops(const BatchExport& batch, FrameOutcome outcome) {
+    return outcome == FrameOutcome::NotWritten || (batch.Sink && outcome == FrameOutcome::Unreadable);
+}
 
 }  // namespace
 
@@ -235,21 +146,41 @@ BatchResult ExportFrames(const BatchExport& batch) {
     // Two slots beyond one per worker: a worker finds a free slot while the
     // oldest frame is being written and the next one waits for it.
     const unsigned slots = wanted + 2;
-    Run run(batch, movie.ShotNumber, slots);
-    std::vector<std::thread> threads;
-    for (auto& worker : workers) {
-        try {
-            threads.emplace_back([&run, w = worker.get()] { run.Work(*w); });
-        } catch (const std::system_error&) {
-            break;  // go on with the workers that started
-        }
-    }
-    if (threads.empty()) return result;
+    PoolPlan plan;
+    plan.items = count;
+    plan.threads = static_cast<unsigned>(workers.size());
+    plan.inFlight = slots;
+    plan.aloneWithoutThreads = false;
+    if (batch.TakenUp) plan.takenUp = [&](size_t inFlight) { batch.TakenUp(static_cast<unsigned>(inFlight)); };
+    const PoolResult run = RunWorkerPool<Slot>(
+        workers, plan,
+        [&](std::unique_ptr<Worker>& worker, uint64_t k, Slot& slot) {
+            worker->Make(static_cast<uint32_t>(batch.First + k * batch.Step), batch, slot);
+        },
+        // The files in frame order, on the calling thread.
+        [&](uint64_t k, Slot& slot) {
+            if (batch.Cancel && batch.Cancel->load()) {
+                result.Cancelled = true;
+                return false;
+            }
+            const uint32_t index = static_cast<uint32_t>(batch.First + k * batch.Step);
+            FrameOutcome outcome = slot.Outcome;
+            if (outcome == FrameOutcome::Written &&
+                !(batch.Sink ? batch.Sink->Append(index, slot.File) : WriteFile(batch, movie.ShotNumber, index, slot.File)))
+                outcome = FrameOutcome::NotWritten;
+            if (outcome == FrameOutcome::Written) ++result.Written;
+            if (outcome == FrameOutcome::Unreadable) ++result.Unreadable;
+            if (batch.Done) batch.Done(index, outcome, slot.Reason);
+            if (Stops(batch, outcome)) {
+                result.Stopped = true;
+                return false;
+            }
+            return true;
+        });
+    if (!run.ran) return result;
     result.Ran = true;
-    result.Workers = static_cast<unsigned>(threads.size());
+    result.Workers = run.threads;
     result.Slots = slots;
-    run.Write(result);
-    for (std::thread& t : threads) t.join();
     return result;
 }
 

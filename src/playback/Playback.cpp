@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "base/FrameProfile.h"
 #include "base/Settings.h"
+#include "base/WorkerPool.h"
 #include "playback/FramePrefetch.h"
 #include "playback/MovieViewer.h"
 
@@ -206,7 +206,7 @@ void RunPlayback(MovieViewer& viewer, PlaybackClock& clock, const FramePrefetch:
         ahead =
             std::make_unique<FramePrefetch>(viewer.SharedMovieShown(),
                                             FrameCodec{viewer.Codec, viewer.DecoderFormat, viewer.DecoderThreads},
-                                            PrefetchWorkers(std::thread::hardware_concurrency()), reader);
+                                            PrefetchWorkers(DefaultWorkerCount()), reader);
     // Keeping the set speed, the steps are decided as far ahead as frames
     // are read ahead, so that only frames that are going to be shown are.
     DecidedSteps decided;

@@ -13,6 +13,7 @@
 
 #include "PlaybackFixture.h"
 #include "ViewerTestSupport.h"
+#include "base/WorkerPool.h"
 #include "display/Timeline.h"
 #include "movie/FrameReader.h"
 #include "movie/Jpeg2000Decoder.h"
@@ -361,7 +362,7 @@ protected:
 
     unsigned ShownSample() const { return viewer_->Raw[viewer_->Shown][0]; }
     // At most as many steps are decided ahead as frames are read ahead.
-    static size_t DecidedRoom() { return PrefetchWorkers(std::thread::hardware_concurrency()) + 1; }
+    static size_t DecidedRoom() { return PrefetchWorkers(DefaultWorkerCount()) + 1; }
 
     FakeClock clock_;
     PlaybackHost host_;

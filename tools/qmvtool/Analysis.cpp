@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analysis/AnalysisText.h"
@@ -16,6 +15,7 @@
 #include "output/OutputFile.h"
 #include "qmvtool/Cli.h"
 #include "base/Settings.h"
+#include "base/WorkerPool.h"
 #include "shell/Startup.h"
 
 namespace {
@@ -167,7 +167,7 @@ struct TraceOptions {
     long long region[4] = {};
     bool regionGiven = false;
     qmvtool::FrameRange frames;  // all of them unless given
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = DefaultWorkerCount();
     std::string out;
 };
 

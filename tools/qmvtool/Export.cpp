@@ -9,9 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "base/Settings.h"
+#include "base/WorkerPool.h"
 #include "movie/MovieLoader.h"
 #include "output/BatchExport.h"
 #include "output/FrameExport.h"
@@ -91,7 +91,7 @@ struct Options {
     std::string out;
     long long min = -1, max = -1;
     int colMap = 0;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = DefaultWorkerCount();
 };
 
 // Takes one option; nullopt for one it does not know, "" when it took it,
