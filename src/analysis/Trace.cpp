@@ -18,6 +18,14 @@ unsigned DefaultJobs() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The frame of each place in a trace: first + i, or the i-th of the frames
+// asked for by number.
+struct TraceFrames {
+    uint32_t first = 0;
+    const std::vector<uint32_t>& chosen;
+    uint32_t operator[](uint32_t i) const { return chosen.empty() ? first + i : chosen[i]; }
+};
+
 // One frame's result, waiting to be handed over.
 struct Slot {
     bool ready = false;
@@ -49,9 +57,9 @@ void Deliver(const QmvMovie& movie, uint32_t frame, Slot& slot, const TraceSink&
 // The frames handed out to workers and their results, in a ring of slots.
 class Pool {
 public:
-    Pool(const QmvMovie& movie, const FrameRect& area, MovieFile& file, uint32_t first, uint32_t total,
+    Pool(const QmvMovie& movie, const FrameRect& area, MovieFile& file, const TraceFrames& frames, uint32_t total,
          uint32_t ahead, const CancelToken& cancel)
-        : movie_(movie), area_(area), file_(file), first_(first), total_(total), cancel_(cancel), ring_(ahead) {}
+        : movie_(movie), area_(area), file_(file), frames_(frames), total_(total), cancel_(cancel), ring_(ahead) {}
 
     void Work() {
         AreaReader reader;
@@ -65,7 +73,7 @@ public:
                 i = next_++;
             }
             Slot result;
-            Measure(reader, file_, movie_, first_ + i, area_, result);
+            Measure(reader, file_, movie_, frames_[i], area_, result);
             result.ready = true;
             std::lock_guard<std::mutex> lock(mutex_);
             ring_[i % ring_.size()] = std::move(result);
@@ -88,7 +96,7 @@ public:
                 ++handed_;
                 room_.notify_one();
             }
-            Deliver(movie_, first_ + i, slot, sink, out);
+            Deliver(movie_, frames_[i], slot, sink, out);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -99,7 +107,8 @@ private:
     const QmvMovie& movie_;
     const FrameRect area_;
     MovieFile& file_;
-    const uint32_t first_, total_;
+    const TraceFrames frames_;
+    const uint32_t total_;
     const CancelToken& cancel_;
 
     std::mutex mutex_;
@@ -125,23 +134,30 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
         std::min<uint64_t>({movie.FrameCount(), movie.FrameIndex.Offsets.size(), movie.FrameIndex.Times.size()}));
     const uint32_t first = request.first;
     const uint32_t last = count == 0 ? 0 : std::min(request.last, count - 1);
-    if (count == 0 || first > last) {
+    if (count == 0 || (request.frames.empty() && first > last) || request.frames.size() > UINT32_MAX) {
         out.problem = "the movie has none of the frames asked for";
         return out;
     }
+    for (const uint32_t frame : request.frames) {
+        if (frame >= count) {
+            out.problem = "the movie has no frame " + std::to_string(frame);
+            return out;
+        }
+    }
+    const TraceFrames frames{first, request.frames};
     MovieFile file;
     if (!file.Open(movie.Path.c_str())) {
         out.problem = "can't open '" + movie.Path + "'";
         return out;
     }
     out.ran = true;
-    out.total = last - first + 1;
+    out.total = request.frames.empty() ? last - first + 1 : static_cast<uint32_t>(request.frames.size());
     const unsigned jobs = std::min<uint64_t>(request.jobs ? request.jobs : DefaultJobs(), out.total);
 
     std::vector<std::thread> workers;
     std::unique_ptr<Pool> pool;
     if (jobs > 1) {
-        pool = std::make_unique<Pool>(movie, out.area, file, first, out.total, jobs * kAheadPerWorker, cancel);
+        pool = std::make_unique<Pool>(movie, out.area, file, frames, out.total, jobs * kAheadPerWorker, cancel);
         for (unsigned j = 0; j < jobs; ++j) {
             try {
                 workers.emplace_back(&Pool::Work, pool.get());
@@ -155,10 +171,10 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
         for (std::thread& w : workers) w.join();
     } else {
         AreaReader reader;
-        for (uint32_t frame = first; frame <= last && !cancel.Cancelled(); ++frame) {
+        for (uint32_t i = 0; i < out.total && !cancel.Cancelled(); ++i) {
             Slot slot;
-            Measure(reader, file, movie, frame, out.area, slot);
-            Deliver(movie, frame, slot, sink, out);
+            Measure(reader, file, movie, frames[i], out.area, slot);
+            Deliver(movie, frames[i], slot, sink, out);
         }
     }
     out.cancelled = out.read + out.unreadable < out.total;
