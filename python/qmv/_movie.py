@@ -212,7 +212,7 @@ class Movie:
               jobs: Optional[int] = None):
         """The time trace of `region` = (x, y, width, height), in image pixels
         (x to the right, y down from the top-left pixel; only the part inside
-        the frame counts), over `frames` (an int, a slice or a sequence of
+        the frame counts; width and height at least 1), over `frames` (an int, a slice or a sequence of
         frame numbers, in any order): a pandas DataFrame with one row per
         frame, in the order of `frames`, columns frame, time (seconds),
         pixels, mean, std (the sample standard deviation), min, max of the raw
@@ -227,6 +227,8 @@ class Movie:
             raise ValueError('errors is "raise" or "skip"')
         workers = _jobs(jobs)
         x, y, width, height = (operator.index(v) for v in region)
+        if width < 1 or height < 1:
+            raise ValueError("a region's width and height are at least 1")
         numbers, _ = self._numbers(frames)
         if self._closed:
             raise ValueError("the movie is closed")
