@@ -220,7 +220,8 @@ class Movie:
         cannot be read raises QmvError, or with errors="skip" is left out.
         A region wholly outside the frame raises ValueError, in the words
         qmvtool uses. The frames are read and measured by `jobs` threads
-        (a positive int; None: one per core), without the GIL."""
+        (a positive int, more than 256 taken as 256; None: one per core),
+        without the GIL."""
         import pandas as pd
 
         if errors not in ("raise", "skip"):
@@ -283,9 +284,13 @@ class Movie:
         return da.Array(graph, name, chunks, dtype=self._dtype)
 
 
+# The most threads a trace starts, as qmvtool's --jobs.
+_MOST_JOBS = 256
+
+
 def _jobs(jobs: Optional[int]) -> int:
     """The number of trace threads the compiled part takes for `jobs`: the
-    number itself, or 0 (one per core) for None."""
+    number itself (at most _MOST_JOBS), or 0 (one per core) for None."""
     if jobs is None:
         return 0
     if isinstance(jobs, bool):
@@ -296,7 +301,7 @@ def _jobs(jobs: Optional[int]) -> int:
         raise ValueError("jobs must be a positive int or None") from None
     if count < 1:
         raise ValueError("jobs must be a positive int or None")
-    return count
+    return min(count, _MOST_JOBS)
 
 
 # Movies opened by tasks in this process, by path and the file's state, so

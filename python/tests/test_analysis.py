@@ -130,7 +130,7 @@ def test_trace_gives_the_same_on_any_number_of_threads(make_movie, tmp_path):
             numbers = np.atleast_1d(np.arange(len(movie))[frames])
             expected = [int(k) for k in numbers if k not in damaged]
             tables = {}
-            for jobs in (None, 1, 3):
+            for jobs in (None, 1, 3, 10**20):
                 table = movie.trace(region, frames=frames, errors="skip", jobs=jobs)
                 assert list(table["frame"]) == expected, case
                 tables[jobs] = table
@@ -143,7 +143,7 @@ def test_trace_gives_the_same_on_any_number_of_threads(make_movie, tmp_path):
                     assert str(caught.value) == f"Can't read frame {first} of ({movie.path}): {reason}", case
                 else:
                     assert movie.trace(region, frames=frames, jobs=jobs).equals(table), case
-            assert tables[None].equals(tables[1]) and tables[3].equals(tables[1]), case
+            assert all(table.equals(tables[1]) for table in tables.values()), case
             if damaged == set(range(9)):
                 continue
             for _, row in tables[1].iterrows():
