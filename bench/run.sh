@@ -15,7 +15,8 @@
 #                                 trace's first point / the 0.2 s a window may take
 #   playback     qmvplaybench     frames shown per second under Wine / the 10 ms sleep's ceiling
 #   python       bench_python.py  movie[a:b] / numpy.fromfile; JPEG-2000 to_dask on 2 workers / a loop
-#                                 of movie[k]; campaign.traces of 40 movies on 2 workers / 1
+#                                 of movie[k]; campaign.traces of 40 movies on 2 workers / 1;
+#                                 Movie.trace of 16^2 x 60 JPEG-2000 1024^2 frames, all cores / jobs=1
 # Ratios below 1 mean faster than the baseline for times, slower than the
 # ceiling for playback. Nothing passes or fails here: these are figures.
 # Needs build/native (benchmarks built, QMV_BENCH on) and, for playback,
@@ -170,7 +171,8 @@ except (OSError, ValueError):
     py = None
 if py is not None:
     for key, what in (("slice", "movie[a:b] raw / numpy.fromfile"), ("to_dask", "JP2 to_dask 2 workers / loop"),
-                      ("campaign", "traces 40 movies, 2 workers / 1")):
+                      ("campaign", "traces 40 movies, 2 workers / 1"),
+                      ("trace", "trace 16^2 x 60 JP2 1024^2, all / jobs=1")):
         v = py.get(key, {})
         add("python", what, v.get("measured_s"), v.get("baseline_s"), "s")
 

@@ -208,24 +208,32 @@ class Movie:
         return _qmv.colour_image(raw, self.colour, int(lo), int(hi))
 
     # ------------------------------------------------------------- analysis
-    def trace(self, region: Tuple[int, int, int, int], frames: Any = slice(None), errors: str = "raise"):
+    def trace(self, region: Tuple[int, int, int, int], frames: Any = slice(None), errors: str = "raise",
+              jobs: Optional[int] = None):
         """The time trace of `region` = (x, y, width, height), in image pixels
         (x to the right, y down from the top-left pixel; only the part inside
-        the frame counts), over `frames` (an int, a slice or a sequence of
-        frame numbers): a pandas DataFrame with one row per frame, columns
-        frame, time (seconds), pixels, mean, std (the sample standard
-        deviation), min, max of the raw samples, the numbers of the viewer's
-        region statistics. A frame that cannot be read raises QmvError, or
-        with errors="skip" is left out."""
+        the frame counts; width and height at least 1), over `frames` (an int, a slice or a sequence of
+        frame numbers, in any order): a pandas DataFrame with one row per
+        frame, in the order of `frames`, columns frame, time (seconds),
+        pixels, mean, std (the sample standard deviation), min, max of the raw
+        samples, the numbers of the viewer's region statistics. A frame that
+        cannot be read raises QmvError, or with errors="skip" is left out.
+        A region wholly outside the frame raises ValueError, in the words
+        qmvtool uses. The frames are read and measured by `jobs` threads
+        (a positive int, more than 256 taken as 256; None: one per core),
+        without the GIL."""
         import pandas as pd
 
         if errors not in ("raise", "skip"):
             raise ValueError('errors is "raise" or "skip"')
+        workers = _jobs(jobs)
         x, y, width, height = (operator.index(v) for v in region)
+        if width < 1 or height < 1:
+            raise ValueError("a region's width and height are at least 1")
         numbers, _ = self._numbers(frames)
         if self._closed:
             raise ValueError("the movie is closed")
-        values, failures = self._movie.trace(numbers, x, y, width, height)
+        values, failures = self._movie.trace(numbers, x, y, width, height, workers)
         if errors == "raise":
             for failure in failures:
                 if failure is not None:
@@ -238,9 +246,10 @@ class Movie:
         """The raw samples along `line` = (x0, y0, x1, y1) (image pixels, as
         for trace) in frame `frame`, one point per pixel step from the start
         to the end, each the sample of the nearest pixel; points outside the
-        frame are left out. A pandas DataFrame with columns position (the
-        distance from the start in pixels), x, y, value: the viewer's line
-        profile."""
+        frame are left out, and a line wholly outside the frame raises
+        ValueError, in the words qmvtool uses. A pandas DataFrame with columns
+        position (the distance from the start in pixels), x, y, value: the
+        viewer's line profile. Only the pixels the line spans are read."""
         import pandas as pd
 
         x0, y0, x1, y1 = (operator.index(v) for v in line)
@@ -273,6 +282,26 @@ class Movie:
                  for i, start in enumerate(starts)}
         chunks = (tuple(min(frames_per_chunk, n - start) for start in starts), (height,), (width,))
         return da.Array(graph, name, chunks, dtype=self._dtype)
+
+
+# The most threads a trace starts, as qmvtool's --jobs.
+_MOST_JOBS = 256
+
+
+def _jobs(jobs: Optional[int]) -> int:
+    """The number of trace threads the compiled part takes for `jobs`: the
+    number itself (at most _MOST_JOBS), or 0 (one per core) for None."""
+    if jobs is None:
+        return 0
+    if isinstance(jobs, bool):
+        raise ValueError("jobs must be a positive int or None")
+    try:
+        count = operator.index(jobs)
+    except TypeError:
+        raise ValueError("jobs must be a positive int or None") from None
+    if count < 1:
+        raise ValueError("jobs must be a positive int or None")
+    return min(count, _MOST_JOBS)
 
 
 # Movies opened by tasks in this process, by path and the file's state, so

@@ -116,14 +116,20 @@ def _frame_count(path):
 def trace_task(path, region, start=0, stop=None):
     """The statistics of `region` in frames start .. stop - 1 (default: all)
     of the movie at `path`, a pandas DataFrame of COLUMNS. Never raises for a
-    movie or a frame that cannot be read: the message goes into `error`."""
+    movie or a frame that cannot be read, nor for a movie whose frames the
+    region misses altogether: the message goes into `error`. The frames are
+    read on the task's own thread: the cluster's workers are the
+    parallelism."""
     try:
         movie = _opened_movie(path)
     except (QmvError, OSError) as e:
         return _failed_movie(path, str(e))
     stop = movie.frames if stop is None else min(stop, movie.frames)
     numbers = np.arange(start, stop, dtype=np.int64)
-    trace, errors = movie.trace(numbers, *region)
+    try:
+        trace, errors = movie.trace(numbers, *region, jobs=1)
+    except ValueError as e:
+        return _failed_movie(path, str(e))
     return _table(path, movie.header["Shot"], trace, errors)
 
 

@@ -13,12 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "MovieSource.h"
+#include "analysis/AnalysisText.h"
 #include "analysis/LineProfile.h"
+#include "analysis/MovieProfile.h"
 #include "analysis/RegionStats.h"
+#include "analysis/Trace.h"
 #include "imaging/Demosaic.h"
 #include "imaging/PixelMap.h"
 #include "base/Version.h"
+#include "movie/Jpeg2000Decoder.h"
+#include "movie/QmvMovie.h"
 
 namespace py = pybind11;
 
@@ -88,89 +92,140 @@ py::dict HeaderDict(const QmvHeader& h) {
 
 using FrameNumbers = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
 
-// One open movie. It keeps no file open: every read opens the file for
-// itself, so a movie may be read from several threads at once.
+// The text of a frame that cannot be read: "Can't read frame 3 of (PATH):
+// REASON", REASON in the frame reader's words.
+std::string FrameFailureText(uint32_t frame, const std::string& path, const std::string& reason) {
+    return "Can't read frame " + std::to_string(frame) + " of (" + path + "): " + reason;
+}
+
+// One open movie: the core's open movie, shared with the traces that run
+// on it. It keeps no file open between reads: every read opens the file
+// for itself, so a movie may be read from several threads at once.
 class Movie {
 public:
     explicit Movie(const py::bytes& path) {
         const std::string p = path;
+        auto movie = std::make_shared<QmvMovie>();
         std::string message;
-        bool unopened = false;
+        QmvOpenStage stage = QmvOpenStage::NotOpened;
+        bool opened;
         {
             py::gil_scoped_release unlocked;
-            source_ = OpenMovieSource(p, message, unopened);
+            opened = OpenQmvMovie(p.c_str(), *movie, message, stage);
         }
-        if (!source_) throw QmvFailure{message, unopened, p};
+        if (!opened) {
+            // The loader refuses a movie of no frames without a text.
+            if (message.empty()) message = "Can't read '" + p + "': it holds no frames";
+            throw QmvFailure{message, stage == QmvOpenStage::NotOpened, p};
+        }
+        // What the loader said about a movie it still opened (a record it
+        // could not read, the frames before it kept).
+        if (!message.empty()) notes_.push_back(message);
+        movie_ = std::move(movie);
     }
 
-    const MovieSource& Source() const { return *source_; }
+    const QmvMovie& Core() const { return *movie_; }
+    const QmvHeader& Header() const { return movie_->MovieHeader; }
 
     py::array Times() const {
-        py::array_t<double> out(static_cast<py::ssize_t>(source_->movie.FrameIndex.Times.size()));
-        std::memcpy(out.mutable_data(), source_->movie.FrameIndex.Times.data(), source_->movie.FrameIndex.Times.size() * sizeof(double));
+        const std::vector<double>& times = movie_->FrameIndex.Times;
+        py::array_t<double> out(static_cast<py::ssize_t>(times.size()));
+        std::memcpy(out.mutable_data(), times.data(), times.size() * sizeof(double));
         return out;
     }
 
     py::list Notes() const {
         py::list out;
-        for (const std::string& n : source_->notes) out.append(PathText(n));
+        for (const std::string& n : notes_) out.append(PathText(n));
         return out;
     }
 
-    // Frames by number, in the order given, as one (n, height, width) array.
+    // Frames by number, in the order given, as one (n, height, width) array:
+    // exactly the raw frames the viewer shows, payloads as they lie,
+    // JPEG-2000 decoded.
     py::array Read(const FrameNumbers& numbers) const {
-        const MovieSource& m = *source_;
+        const QmvMovie& m = *movie_;
         const std::vector<uint32_t> indices = Indices(numbers);
-        const size_t n = indices.size();
-        const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(n), m.Header().Height, m.Header().Width};
-        py::array out = m.Header().Depth <= 8 ? py::array(py::dtype::of<uint8_t>(), shape)
+        const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(indices.size()), Header().Height,
+                                             Header().Width};
+        py::array out = Header().Depth <= 8 ? py::array(py::dtype::of<uint8_t>(), shape)
                                             : py::array(py::dtype::of<uint16_t>(), shape);
         auto* dest = static_cast<uint8_t*>(out.mutable_data());
         std::string reason;
-        bool ok;
         {
             py::gil_scoped_release unlocked;
-            ok = ReadSourceFrames(m, indices.data(), n, dest, reason);
+            const int threads = ViewerDecoderThreads(Header().Width, Header().Height);
+            // One payload buffer per thread, grown and kept as the viewer's
+            // readers keep theirs.
+            thread_local std::unique_ptr<uint8_t[]> payload;
+            thread_local uint32_t payloadSize = 0;
+            for (size_t i = 0; i < indices.size() && reason.empty(); ++i) {
+                FrameFault fault;
+                if (!ReadQmvFrame(m, indices[i], dest + uint64_t{m.FrameBytes} * i, payload, payloadSize, &fault,
+                                  threads))
+                    reason = FrameFailureText(indices[i], m.Path, fault.Reason);
+            }
         }
-        if (!ok) throw QmvFailure{reason};
+        if (!reason.empty()) throw QmvFailure{reason};
         return out;
     }
 
     // The statistics of the part of `region` inside the frame, for each frame
-    // given: a dict of arrays (frame, time, pixels, mean, std, min, max, ok)
+    // given, measured by the core's trace on `jobs` workers (0: one per
+    // core): a dict of arrays (frame, time, pixels, mean, std, min, max, ok)
     // and a list of the frames' failures (None where the frame was read).
-    py::tuple Trace(const FrameNumbers& numbers, int32_t x, int32_t y, int32_t width, int32_t height) const {
-        const MovieSource& m = *source_;
-        const std::vector<uint32_t> indices = Indices(numbers);
-        const auto n = static_cast<py::ssize_t>(indices.size());
-        py::array_t<int64_t> frame(n), pixels(n), min(n), max(n);
-        py::array_t<double> time(n), mean(n), std(n);
-        py::array_t<bool> ok(n);
-        std::vector<std::string> reasons(indices.size());
+    // ValueError for a region wholly outside the frame.
+    py::tuple Trace(const FrameNumbers& numbers, int32_t x, int32_t y, int32_t width, int32_t height,
+                    int64_t jobs) const {
+        const QmvMovie& m = *movie_;
+        TraceRequest request;
+        request.region = PixelRect{x, y, width, height};
+        if (ClipRegion(request.region, Header().Width, Header().Height).Empty())
+            throw py::value_error(RegionOutsideText(request.region, Header().Width, Header().Height));
+        if (jobs < 0 || jobs > int64_t{UINT32_MAX}) throw py::value_error("jobs must be a positive int or None");
+        request.jobs = static_cast<unsigned>(jobs);
+        request.frames = Indices(numbers);
+        const size_t n = request.frames.size();
+        const auto size = static_cast<py::ssize_t>(n);
+        py::array_t<int64_t> frame(size), pixels(size), min(size), max(size);
+        py::array_t<double> time(size), mean(size), std(size);
+        py::array_t<bool> ok(size);
+        std::vector<std::string> reasons(n);
         {
             py::gil_scoped_release unlocked;
-            const QmvHeader& h = m.Header();
-            const FrameRect inside = ClipRegion(PixelRect{x, y, width, height}, h.Width, h.Height);
-            // Only the region is read (raw rows) or decoded (JPEG-2000).
-            SourceAreaReader reader(m);
-            std::vector<uint8_t> samples(inside.Pixels() * (h.Depth <= 8 ? 1 : 2));
-            for (py::ssize_t i = 0; i < n; ++i) {
-                const uint32_t k = indices[static_cast<size_t>(i)];
-                frame.mutable_at(i) = k;
-                time.mutable_at(i) = m.movie.FrameIndex.Times[k];
-                RegionStats stats;
-                // A region outside the frame has no statistics; its frames
-                // are not read.
-                const bool read =
-                    inside.Empty() || reader.Read(k, inside, samples.data(), reasons[static_cast<size_t>(i)]);
-                if (read && !inside.Empty())
-                    stats = ComputeRegionStats(FrameView(samples.data(), inside.width, inside.height, h.Depth));
-                ok.mutable_at(i) = read;
-                pixels.mutable_at(i) = static_cast<int64_t>(stats.pixels);
-                mean.mutable_at(i) = read ? stats.mean : std::nan("");
-                std.mutable_at(i) = read ? stats.std : std::nan("");
-                min.mutable_at(i) = stats.min;
-                max.mutable_at(i) = stats.max;
+            // The results come in the order asked for, one for each frame:
+            // item `next` is the next to come.
+            struct Columns {
+                int64_t *frame, *pixels, *min, *max;
+                double *time, *mean, *std;
+                bool* ok;
+            } c{frame.mutable_data(), pixels.mutable_data(), min.mutable_data(), max.mutable_data(),
+                time.mutable_data(), mean.mutable_data(), std.mutable_data(), ok.mutable_data()};
+            size_t next = 0;
+            const auto put = [&](uint32_t k, double when, const RegionStats& stats, bool read) {
+                c.frame[next] = k;
+                c.time[next] = when;
+                c.ok[next] = read;
+                c.pixels[next] = static_cast<int64_t>(stats.pixels);
+                c.mean[next] = read ? stats.mean : std::nan("");
+                c.std[next] = read ? stats.std : std::nan("");
+                c.min[next] = stats.min;
+                c.max[next] = stats.max;
+                ++next;
+            };
+            TraceSink sink;
+            sink.point = [&](const TracePoint& p) { put(p.frame, p.time, p.stats, true); };
+            sink.failure = [&](const TraceFailure& f) {
+                reasons[next] = FrameFailureText(f.frame, m.Path, f.reason);
+                put(f.frame, f.time, RegionStats{}, false);
+            };
+            const CancelToken never;
+            if (n > 0) RunTrace(m, request, never, sink);
+            // Frames the trace did not come to: its file could not be opened.
+            while (next < n) {
+                const uint32_t k = request.frames[next];
+                reasons[next] = FrameFailureText(k, m.Path, kFileUnopenable);
+                put(k, m.Time(k), RegionStats{}, false);
             }
         }
         py::dict values;
@@ -188,23 +243,24 @@ public:
     }
 
     // The raw samples along the line (x0, y0) - (x1, y1) of frame k: a dict of
-    // arrays (position, x, y, value) for the points inside the frame.
+    // arrays (position, x, y, value) for the points inside the frame, read
+    // by the core's profile. ValueError for a line wholly outside the frame.
     py::dict Profile(int64_t k, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
-        const MovieSource& m = *source_;
+        const QmvMovie& m = *movie_;
         FrameNumbers number(1);
         number.mutable_at(0) = k;
-        const std::vector<uint32_t> index = Indices(number);
+        const uint32_t index = Indices(number)[0];
+        const PixelLine line{x0, y0, x1, y1};
         std::vector<ProfileSample> points;
+        LinePoints(line, Header().Width, Header().Height, points);
+        if (points.empty()) throw py::value_error(LineOutsideText(line, Header().Width, Header().Height));
         std::string reason;
-        bool read;
+        AreaFault fault;
         {
             py::gil_scoped_release unlocked;
-            const QmvHeader& h = m.Header();
-            std::vector<uint8_t> raw(m.movie.FrameBytes);
-            read = ReadSourceFrames(m, index.data(), 1, raw.data(), reason);
-            if (read) points = SampleLine(FrameView(raw.data(), h.Width, h.Height, h.Depth), PixelLine{x0, y0, x1, y1});
+            fault = ProfileMovieFrame(m, index, line, points, &reason);
         }
-        if (!read) throw QmvFailure{reason};
+        if (fault != AreaFault::None) throw QmvFailure{FrameFailureText(index, m.Path, reason)};
         const auto n = static_cast<py::ssize_t>(points.size());
         py::array_t<double> position(n);
         py::array_t<int64_t> px(n), py_(n), value(n);
@@ -227,7 +283,7 @@ private:
     // Checked frame numbers: IndexError for one outside the movie.
     std::vector<uint32_t> Indices(const FrameNumbers& numbers) const {
         if (numbers.ndim() != 1) throw py::value_error("frame numbers must be a 1-D sequence");
-        const uint32_t frames = source_->Frames();
+        const uint32_t frames = movie_->FrameCount();
         std::vector<uint32_t> indices(static_cast<size_t>(numbers.shape(0)));
         const int64_t* k = numbers.data();
         for (size_t i = 0; i < indices.size(); ++i) {
@@ -239,7 +295,8 @@ private:
         return indices;
     }
 
-    std::unique_ptr<MovieSource> source_;
+    SharedMovie movie_;
+    std::vector<std::string> notes_;
 };
 
 // The colour image of a raw mosaic frame as the viewer shows it: the
@@ -318,18 +375,18 @@ PYBIND11_MODULE(_qmv, m) {
     py::class_<Movie>(m, "Movie")
         .def(py::init<const py::bytes&>(), py::arg("path"))
         .def_property_readonly("path",
-                               [](const Movie& movie) { return py::bytes(movie.Source().movie.Path); })
-        .def_property_readonly("header", [](const Movie& movie) { return HeaderDict(movie.Source().Header()); })
+                               [](const Movie& movie) { return py::bytes(movie.Core().Path); })
+        .def_property_readonly("header", [](const Movie& movie) { return HeaderDict(movie.Header()); })
         .def_property_readonly("times", &Movie::Times)
         .def_property_readonly("notes", &Movie::Notes)
-        .def_property_readonly("frames", [](const Movie& movie) { return movie.Source().Frames(); })
-        .def_property_readonly("width", [](const Movie& movie) { return movie.Source().Header().Width; })
-        .def_property_readonly("height", [](const Movie& movie) { return movie.Source().Header().Height; })
-        .def_property_readonly("depth", [](const Movie& movie) { return movie.Source().Header().Depth; })
-        .def_property_readonly("colour", [](const Movie& movie) { return movie.Source().Header().Colour; })
+        .def_property_readonly("frames", [](const Movie& movie) { return movie.Core().FrameCount(); })
+        .def_property_readonly("width", [](const Movie& movie) { return movie.Header().Width; })
+        .def_property_readonly("height", [](const Movie& movie) { return movie.Header().Height; })
+        .def_property_readonly("depth", [](const Movie& movie) { return movie.Header().Depth; })
+        .def_property_readonly("colour", [](const Movie& movie) { return movie.Header().Colour; })
         .def("read", &Movie::Read, py::arg("numbers"))
         .def("trace", &Movie::Trace, py::arg("numbers"), py::arg("x"), py::arg("y"), py::arg("width"),
-             py::arg("height"))
+             py::arg("height"), py::arg("jobs") = 0)
         .def("profile", &Movie::Profile, py::arg("frame"), py::arg("x0"), py::arg("y0"), py::arg("x1"),
              py::arg("y1"));
 

@@ -2,6 +2,8 @@
 computed here with NumPy from the frames."""
 
 import math
+import os
+import shutil
 
 import numpy as np
 import pytest
@@ -47,11 +49,15 @@ def test_trace_of_a_region(make_movie):
         assert row["time"] == movie.times[k] and row["pixels"] == 70
         assert row["mean"] == inside.mean() and row["std"] == pytest.approx(inside.std(ddof=1), rel=1e-12)
         assert (row["min"], row["max"]) == (inside.min(), inside.max())
-    # Clipped to the frame; outside it, no pixels and no statistics.
+    # Clipped to the frame; wholly outside it, refused (the texts are
+    # qmvtool's: test_region_or_line_outside_the_frame_is_refused_as_qmvtool_refuses_it).
     whole = movie.trace((-100, -100, 1000, 1000), frames=-1).iloc[0]
     assert whole["pixels"] == 240 and whole["max"] == frames[-1].max() and whole["mean"] == frames[-1].mean()
-    outside = movie.trace((20, 0, 5, 5), frames=0).iloc[0]
-    assert (outside["pixels"], outside["mean"], outside["min"], outside["max"]) == (0, 0, 0, 0)
+    with pytest.raises(ValueError):
+        movie.trace((20, 0, 5, 5), frames=0)
+    for empty in ((2, 2, 0, 5), (2, 2, 5, -1)):
+        with pytest.raises(ValueError, match="^a region's width and height are at least 1$"):
+            movie.trace(empty)
     with pytest.raises(IndexError):
         movie.trace((0, 0, 1, 1), frames=[6])
 
@@ -66,6 +72,8 @@ def test_trace_of_a_damaged_movie(make_movie, tmp_path):
     movie = qmv.open(damaged)
     with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): the JPEG-2000 data is damaged$"):
         movie.trace((0, 0, 4, 4))
+    with pytest.raises(qmv.QmvError, match=r"^Can't read frame 1 of \(.*\): the JPEG-2000 data is damaged$"):
+        movie.profile((0, 0, 3, 3), 1)
     table = movie.trace((0, 0, 4, 4), errors="skip")
     assert list(table["frame"]) == [0, 2]
     assert list(table["mean"]) == [movie[k, 0:4, 0:4].mean() for k in (0, 2)]
@@ -89,3 +97,87 @@ def test_line_profiles(make_movie):
     assert list(partly["value"]) == list(movie[0][1, 0:4])
     with pytest.raises(IndexError):
         movie.profile((0, 0, 1, 1), 2)
+
+
+def damaged_copy(source, folder, frames):
+    """A copy of the movie at `source` with the payloads of `frames` zeroed."""
+    data = bytearray(open(source, "rb").read())
+    for k in frames:
+        _, offset, size = records(source)[k]
+        data[offset:offset + size] = bytes(size)
+    out = folder / ("damaged-" + os.path.basename(source))
+    out.write_bytes(bytes(data))
+    return str(out)
+
+
+def test_trace_gives_the_same_on_any_number_of_threads(make_movie, tmp_path):
+    jpc = make_movie("jobs-jpc.qmv", depth=12, codec="jpc", size="40x24", frames=9, seed=5)
+    raw = make_movie("jobs-raw.qmv", depth=16, size="33x17", frames=9, seed=6)
+    gone = tmp_path / "gone.qmv"
+    shutil.copy(raw, gone)
+    movies = {  # name: (movie, the frames that cannot be read, their reason)
+        "JPEG-2000, two frames damaged": (qmv.open(damaged_copy(jpc, tmp_path, [2, 6])), {2, 6},
+                                          "the JPEG-2000 data is damaged"),
+        "raw": (qmv.open(raw), set(), None),
+        "file removed after opening": (qmv.open(gone), set(range(9)), "the movie's file cannot be opened any more"),
+    }
+    os.remove(gone)
+    selections = [slice(None), slice(None, None, -2), slice(1, 8, 3), [5, 0, 5, 3, -1, 2], slice(4, 4), 6]
+    region = (-3, 2, 12, 30)  # over the left and bottom edges
+    for name, (movie, damaged, reason) in movies.items():
+        for frames in selections:
+            case = f"{name}, frames {frames}"
+            numbers = np.atleast_1d(np.arange(len(movie))[frames])
+            expected = [int(k) for k in numbers if k not in damaged]
+            tables = {}
+            for jobs in (None, 1, 3, 10**20):
+                table = movie.trace(region, frames=frames, errors="skip", jobs=jobs)
+                assert list(table["frame"]) == expected, case
+                tables[jobs] = table
+                failed = sorted(set(int(k) for k in numbers) & damaged)
+                if failed:
+                    # The first failure in the order asked for is the one raised.
+                    first = next(int(k) for k in numbers if k in damaged)
+                    with pytest.raises(qmv.QmvError) as caught:
+                        movie.trace(region, frames=frames, jobs=jobs)
+                    assert str(caught.value) == f"Can't read frame {first} of ({movie.path}): {reason}", case
+                else:
+                    assert movie.trace(region, frames=frames, jobs=jobs).equals(table), case
+            assert all(table.equals(tables[1]) for table in tables.values()), case
+            if damaged == set(range(9)):
+                continue
+            for _, row in tables[1].iterrows():
+                inside = movie[int(row["frame"]), 2:, 0:9].astype(np.float64)
+                assert row["time"] == movie.times[int(row["frame"])] and row["pixels"] == inside.size, case
+                assert row["mean"] == inside.mean() and (row["min"], row["max"]) == (inside.min(), inside.max()), case
+
+
+@pytest.mark.parametrize("jobs", [0, -1, 1.5, "2", True, [2]])
+def test_trace_refuses_a_bad_number_of_threads(make_movie, jobs):
+    movie = qmv.open(make_movie("jobs-bad.qmv", depth=8, frames=2))
+    with pytest.raises(ValueError, match="^jobs must be a positive int or None$"):
+        movie.trace((0, 0, 4, 4), jobs=jobs)
+
+
+def test_region_or_line_outside_the_frame_is_refused_as_qmvtool_refuses_it(make_movie):
+    path = make_movie("outside.qmv", depth=12, size="32x24", frames=2)
+    movie = qmv.open(path)
+    regions = [(-50, 0, 10, 10), (32, 0, 5, 5), (0, 24, 5, 5), (-5, -5, 5, 5),
+               (-2147483648, -2147483648, 2147483647, 2147483647)]
+    lines = [(-10, -10, -1, -1), (700, 0, 800, 0), (32, 0, 40, 23), (0, -1, 31, -1)]
+    texts = {}
+    for command, option, shapes, measure in (
+            ("trace", "--region", regions, lambda shape: movie.trace(shape, jobs=2)),
+            ("profile", "--line", lines, lambda shape: movie.profile(shape, 0))):
+        for shape in shapes:
+            status, out, err = run(tool("qmvtool"), command, path, option, ",".join(map(str, shape)), check=False)
+            assert status == 2 and out == "" and err.startswith("qmvtool: ") and err.endswith("\n"), (shape, err)
+            with pytest.raises(ValueError) as caught:
+                measure(shape)
+            assert str(caught.value) == err[len("qmvtool: "):-1], shape
+            texts[shape] = str(caught.value)
+    # The campaign puts the text in the movie's row and goes on.
+    from qmv.campaign import trace_task
+
+    row = trace_task(path, regions[0])
+    assert len(row) == 1 and row["error"][0] == texts[regions[0]] and np.isnan(row["mean"][0])

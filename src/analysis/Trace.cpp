@@ -10,6 +10,14 @@ namespace {
 // worker: bounds the memory of a trace of any length.
 constexpr uint32_t kAheadPerWorker = 64;
 
+// The frame of each place in a trace: first + i, or the i-th of the frames
+// asked for by number.
+struct TraceFrames {
+    uint32_t first = 0;
+    const std::vector<uint32_t>& chosen;
+    uint32_t operator[](uint32_t i) const { return chosen.empty() ? first + i : chosen[i]; }
+};
+
 // One frame's result, waiting to be handed over.
 struct Slot {
     AreaFault fault = AreaFault::None;
@@ -50,17 +58,24 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
         std::min<uint64_t>({movie.FrameCount(), movie.FrameIndex.Offsets.size(), movie.FrameIndex.Times.size()}));
     const uint32_t first = request.first;
     const uint32_t last = count == 0 ? 0 : std::min(request.last, count - 1);
-    if (count == 0 || first > last) {
+    if (count == 0 || (request.frames.empty() && first > last) || request.frames.size() > UINT32_MAX) {
         out.problem = "the movie has none of the frames asked for";
         return out;
     }
+    for (const uint32_t frame : request.frames) {
+        if (frame >= count) {
+            out.problem = "the movie has no frame " + std::to_string(frame);
+            return out;
+        }
+    }
+    const TraceFrames frames{first, request.frames};
     MovieFile file;
     if (!file.Open(movie.Path.c_str())) {
         out.problem = "can't open '" + movie.Path + "'";
         return out;
     }
     out.ran = true;
-    out.total = last - first + 1;
+    out.total = request.frames.empty() ? last - first + 1 : static_cast<uint32_t>(request.frames.size());
     const unsigned jobs = std::min<uint64_t>(request.jobs ? request.jobs : DefaultWorkerCount(), out.total);
 
     // With one job, or when no worker thread can be started, the calling
@@ -79,10 +94,10 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
     RunWorkerPool<Slot>(
         readers, plan,
         [&](AreaReader& reader, uint64_t i, Slot& slot) {
-            Measure(reader, file, movie, first + static_cast<uint32_t>(i), area, slot);
+            Measure(reader, file, movie, frames[static_cast<uint32_t>(i)], area, slot);
         },
         [&](uint64_t i, Slot& slot) {
-            Deliver(movie, first + static_cast<uint32_t>(i), slot, sink, out);
+            Deliver(movie, frames[static_cast<uint32_t>(i)], slot, sink, out);
             return true;
         });
     out.cancelled = out.read + out.unreadable < out.total;

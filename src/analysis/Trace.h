@@ -25,9 +25,13 @@ struct TraceRequest {
     uint32_t first = 0;          // frames first to last of the movie, both included,
     uint32_t last = UINT32_MAX;  // cut to the movie's frames
     unsigned jobs = 0;           // worker threads; 0: one per core
+    // When not empty, these frames (each one the movie has, in any order,
+    // repeats allowed) instead of first to last, handed over in this order.
+    std::vector<uint32_t> frames;
 };
 
-// What the caller hears, on the thread that runs the trace, in frame order.
+// What the caller hears, on the thread that runs the trace, in frame order
+// (the order of request.frames when it is given).
 // Each may be left empty.
 struct TraceSink {
     std::function<void(const TracePoint&)> point;                 // a frame read and measured
