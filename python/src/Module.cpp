@@ -163,7 +163,7 @@ public:
                 FrameFault fault;
                 if (!ReadQmvFrame(m, indices[i], dest + uint64_t{m.FrameBytes} * i, payload, payloadSize, &fault,
                                   threads))
-                    reason = FrameFailureText(indices[i], m.Path, fault.Reason);
+                    reason = FrameFailureText(indices[i], m.Path, fault.Reason());
             }
         }
         if (!reason.empty()) throw QmvFailure{reason};
@@ -224,7 +224,7 @@ public:
             // Frames the trace did not come to: its file could not be opened.
             while (next < n) {
                 const uint32_t k = request.frames[next];
-                reasons[next] = FrameFailureText(k, m.Path, kFileUnopenable);
+                reasons[next] = FrameFailureText(k, m.Path, FrameFault(FrameFaultKind::FileUnopenable).Reason());
                 put(k, m.Time(k), RegionStats{}, false);
             }
         }
@@ -254,13 +254,12 @@ public:
         std::vector<ProfileSample> points;
         LinePoints(line, Header().Width, Header().Height, points);
         if (points.empty()) throw py::value_error(LineOutsideText(line, Header().Width, Header().Height));
-        std::string reason;
-        AreaFault fault;
+        FrameFault fault;
         {
             py::gil_scoped_release unlocked;
-            fault = ProfileMovieFrame(m, index, line, points, &reason);
+            fault = ProfileMovieFrame(m, index, line, points);
         }
-        if (fault != AreaFault::None) throw QmvFailure{FrameFailureText(index, m.Path, reason)};
+        if (fault) throw QmvFailure{FrameFailureText(index, m.Path, fault.Reason())};
         const auto n = static_cast<py::ssize_t>(points.size());
         py::array_t<double> position(n);
         py::array_t<int64_t> px(n), py_(n), value(n);

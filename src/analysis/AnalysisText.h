@@ -55,8 +55,8 @@ struct TracePoint {
 struct TraceFailure {
     uint32_t frame = 0;
     double time = 0;                    // seconds, as recorded
-    AreaFault fault = AreaFault::None;  // the kind of fault
-    std::string reason;                 // why, in the viewer's words (FrameFault::Reason)
+    FrameFaultKind fault = FrameFaultKind::None;  // the kind of fault
+    std::string reason;                           // why, in the viewer's words (FrameFault::Reason)
 };
 
 // "frame,time_s,pixels,mean,std,min,max,error\n"

@@ -10,22 +10,15 @@ FramePayload PayloadOf(const QmvMovie& movie, uint32_t frame) {
             movie.Codec == CodecKind::Raw ? 0 : DecoderFormatFor(movie.Codec)};
 }
 
-AreaFault AreaReader::Read(MovieFile& file, const QmvMovie& movie, uint32_t frame, const FrameRect& area,
-                           int threads) {
+FrameFault AreaReader::Read(MovieFile& file, const QmvMovie& movie, uint32_t frame, const FrameRect& area,
+                            int threads) {
     view_ = RawView{};
-    reason_.clear();
-    if (frame >= movie.FrameCount() || frame >= movie.FrameIndex.Offsets.size()) {
-        reason_ = kNoSuchFrame;
-        return AreaFault::ReadFailed;
-    }
+    if (frame >= movie.FrameCount()) return FrameFaultKind::NoSuchFrame;
     const uint64_t bytes = area.Pixels() * BytesPerSample(movie.MovieHeader.Depth);
-    if (!GrowBuffer(samples_, samplesSize_, bytes)) {
-        reason_ = NoMemoryReason(bytes);
-        return AreaFault::NoMemory;
-    }
-    const AreaFault fault = ReadFrameArea(file, PayloadOf(movie, frame), movie.Shape(), area, buffer_, bufferSize_,
-                                          samples_.get(), threads, &reason_);
-    if (fault == AreaFault::None)
+    if (!GrowBuffer(samples_, samplesSize_, bytes)) return FrameFault::NoMemory(bytes);
+    const FrameFault fault = ReadFrameArea(file, PayloadOf(movie, frame), movie.Shape(), area, buffer_, bufferSize_,
+                                           samples_.get(), threads);
+    if (!fault)
         view_ = {samples_.get(), area.width, area.height, uint64_t{area.width} * BytesPerSample(movie.MovieHeader.Depth),
                  movie.MovieHeader.Depth};
     return fault;

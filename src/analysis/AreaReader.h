@@ -20,12 +20,11 @@ FramePayload PayloadOf(const QmvMovie& movie, uint32_t frame);
 class AreaReader {
 public:
     // Reads `area` (inside the frame) of frame `frame` of `movie` from
-    // `file`, the movie's file open for reading. On success
-    // View() shows the samples until the next read; on a refusal Reason()
-    // says why, in the words the viewer gives for that frame.
-    AreaFault Read(MovieFile& file, const QmvMovie& movie, uint32_t frame, const FrameRect& area, int threads = 1);
+    // `file`, the movie's file open for reading. On success (no fault)
+    // View() shows the samples until the next read; else the fault says
+    // why, as the viewer says it for that frame.
+    FrameFault Read(MovieFile& file, const QmvMovie& movie, uint32_t frame, const FrameRect& area, int threads = 1);
     const RawView& View() const { return view_; }
-    const std::string& Reason() const { return reason_; }
 
 private:
     std::unique_ptr<uint8_t[]> buffer_;  // payload or rows read at once
@@ -33,5 +32,4 @@ private:
     std::unique_ptr<uint8_t[]> samples_;  // the area's samples
     uint64_t samplesSize_ = 0;
     RawView view_;
-    std::string reason_;
 };

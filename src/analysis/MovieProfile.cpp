@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-AreaFault ProfileMovieFrame(const QmvMovie& movie, uint32_t frame, const PixelLine& line,
-                            std::vector<ProfileSample>& samples, std::string* reason) {
+FrameFault ProfileMovieFrame(const QmvMovie& movie, uint32_t frame, const PixelLine& line,
+                             std::vector<ProfileSample>& samples) {
     LinePoints(line, movie.MovieHeader.Width, movie.MovieHeader.Height, samples);
-    if (samples.empty()) return AreaFault::None;
+    if (samples.empty()) return {};
     uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
     for (const ProfileSample& p : samples) {
         left = std::min(left, p.x);
@@ -16,13 +16,12 @@ AreaFault ProfileMovieFrame(const QmvMovie& movie, uint32_t frame, const PixelLi
     const FrameRect box{left, top, right - left + 1, bottom - top + 1};
     MovieFile file;
     AreaReader reader;
-    AreaFault fault = AreaFault::Unopened;
+    FrameFault fault = FrameFaultKind::FileUnopenable;
     if (file.Open(movie.Path.c_str())) fault = reader.Read(file, movie, frame, box, 0);
-    if (fault != AreaFault::None) {
-        if (reason) *reason = fault == AreaFault::Unopened ? std::string(kFileUnopenable) : reader.Reason();
+    if (fault) {
         samples.clear();
         return fault;
     }
     for (ProfileSample& p : samples) p.value = SampleAt(reader.View(), p.x - left, p.y - top);
-    return AreaFault::None;
+    return {};
 }

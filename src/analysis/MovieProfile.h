@@ -8,10 +8,9 @@
 #include "analysis/LineProfile.h"
 #include "analysis/AreaReader.h"
 
-// Samples `line` on frame `frame` (one that `movie` Holds) as SampleLine
-// does on a whole frame. A line that misses the frame gives no samples and
-// AreaFault::None; a frame that cannot be read gives its fault and no
-// samples, and `reason`, when given, says why in the viewer's words. A
-// JPEG-2000 frame is decoded on every core.
-AreaFault ProfileMovieFrame(const QmvMovie& movie, uint32_t frame, const PixelLine& line,
-                            std::vector<ProfileSample>& samples, std::string* reason = nullptr);
+// Samples `line` on frame `frame` of `movie` as SampleLine does on a whole
+// frame. A line that misses the frame gives no samples and no fault; a
+// frame that cannot be read gives its fault (Reason() in the viewer's
+// words) and no samples. A JPEG-2000 frame is decoded on every core.
+FrameFault ProfileMovieFrame(const QmvMovie& movie, uint32_t frame, const PixelLine& line,
+                             std::vector<ProfileSample>& samples);

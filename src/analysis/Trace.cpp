@@ -20,8 +20,7 @@ struct TraceFrames {
 
 // One frame's result, waiting to be handed over.
 struct Slot {
-    AreaFault fault = AreaFault::None;
-    std::string reason;  // of a fault
+    FrameFault fault;
     RegionStats stats;
 };
 
@@ -29,18 +28,17 @@ struct Slot {
 void Measure(AreaReader& reader, MovieFile& file, const QmvMovie& movie, uint32_t frame, const FrameRect& area,
              Slot& slot) {
     slot.fault = reader.Read(file, movie, frame, area);
-    slot.stats = slot.fault == AreaFault::None ? ComputeRegionStats(reader.View()) : RegionStats{};
-    slot.reason = slot.fault == AreaFault::None ? std::string() : reader.Reason();
+    slot.stats = slot.fault ? RegionStats{} : ComputeRegionStats(reader.View());
 }
 
 // Hands one frame's result to the sink and counts it.
 void Deliver(const QmvMovie& movie, uint32_t frame, Slot& slot, const TraceSink& sink, TraceOutcome& out) {
-    if (slot.fault == AreaFault::None) {
+    if (!slot.fault) {
         ++out.read;
         if (sink.point) sink.point({frame, movie.Time(frame), slot.stats});
     } else {
         ++out.unreadable;
-        if (sink.failure) sink.failure({frame, movie.Time(frame), slot.fault, std::move(slot.reason)});
+        if (sink.failure) sink.failure({frame, movie.Time(frame), slot.fault.Kind, slot.fault.Reason()});
     }
 }
 

@@ -11,16 +11,9 @@
 namespace {
 
 // Fills `fault`, when given, and fails.
-bool Fail(FrameFault* fault, bool wholeMovie, std::string reason) {
-    if (fault) {
-        fault->WholeMovie = wholeMovie;
-        fault->Reason = std::move(reason);
-    }
+bool Fail(FrameFault* fault, FrameFault what) {
+    if (fault) *fault = std::move(what);
     return false;
-}
-
-bool FileLost(FrameFault* fault, const char* reason) {
-    return Fail(fault, true, reason);
 }
 
 // Where a frame lies and how it is stored: what reading it needs.
@@ -40,49 +33,41 @@ struct FrameSource {
 bool ReadFrameAt(const FrameSource& source, std::unique_ptr<uint8_t[]>& payload, uint32_t& payloadSize, uint8_t* raw,
                  FrameFault* fault) {
     PhaseTimer reading(FramePhase::FileRead);
-    if (!FileIsReadable(source.path)) return FileLost(fault, kFileUnreadable);
+    if (!FileIsReadable(source.path)) return Fail(fault, FrameFaultKind::FileUnreadable);
     MovieFile file;
-    if (!file.Open(source.path, true)) return FileLost(fault, kFileUnopenable);
+    if (!file.Open(source.path, true)) return Fail(fault, FrameFaultKind::FileUnopenable);
     // The whole payload must be there, as when the movie was loaded: a file
     // cut short since then has lost the frame, even where a frame's worth of
     // bytes is still left.
     if (!LiesWithinFile(source.offset, source.size, file.Size()))
-        return FileLost(fault, kFileCutShort);
+        return Fail(fault, FrameFaultKind::FileCutShort);
 
     if (source.kind == CodecKind::Raw) {
         // A payload shorter than a frame cannot fill it; the bytes after a
         // frame's worth in a longer one are not pixels of this frame.
         if (source.size < source.frameBytes)
-            return Fail(fault, false, ShortRecordReason(source.size, source.frameBytes));
+            return Fail(fault, FrameFault::ShortRecord(source.size, source.frameBytes));
         if (file.ReadAt(source.offset, raw, source.frameBytes) != source.frameBytes)
-            return FileLost(fault, kFileUnreadable);
+            return Fail(fault, FrameFaultKind::FileUnreadable);
         return true;
     }
 
     // A compressed payload may be larger than a raw frame (small frames,
     // noise); the buffer grows for it.
     if (!GrowBuffer(payload, payloadSize, source.size))
-        return Fail(fault, false, NoMemoryReason(source.size));
+        return Fail(fault, FrameFault::NoMemory(source.size));
     if (file.ReadAt(source.offset, payload.get(), source.size) != source.size)
-        return FileLost(fault, kFileUnreadable);
+        return Fail(fault, FrameFaultKind::FileUnreadable);
     file.Close();
     reading.Stop();
     std::string reason;
     if (DecodeJpeg2000Frame(source.decoderFormat, payload.get(), source.size, source.shape, raw, source.threads,
                             &reason))
         return true;
-    return Fail(fault, false, std::move(reason));
+    return Fail(fault, FrameFault::Undecodable(std::move(reason)));
 }
 
 }  // namespace
-
-std::string ShortRecordReason(uint32_t recordBytes, uint64_t frameBytes) {
-    return "its record holds " + std::to_string(recordBytes) + " bytes, a frame needs " + std::to_string(frameBytes);
-}
-
-std::string NoMemoryReason(uint64_t bytes) {
-    return "there is not enough memory for its " + std::to_string(bytes) + " bytes";
-}
 
 bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, FrameFault* fault, int threads) {
@@ -93,7 +78,7 @@ bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::uniq
 bool ReadRawFrame(const QmvMovie& movie, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, uint8_t* raw, FrameFault* fault) {
     if (index >= movie.FrameCount() || index >= movie.FrameIndex.Offsets.size())
-        return Fail(fault, true, kNoSuchFrame);
+        return Fail(fault, FrameFaultKind::NoSuchFrame);
     const FrameSource source{movie.Path.c_str(),
                              movie.FrameIndex.Offsets[index],
                              movie.FrameIndex.Sizes[index],

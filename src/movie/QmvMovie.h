@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "movie/CodestreamCheck.h"
+#include "movie/FrameFault.h"
 #include "movie/MovieFormat.h"
 
 inline constexpr double kNoInterval = 1e10;
@@ -65,29 +66,6 @@ enum class QmvOpenStage { NotOpened, HeaderRead, IndexNotAllocated, NoFrames, In
 // read, `stage` how far it got. Shows nothing and reads no settings.
 bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message, QmvOpenStage& stage);
 bool OpenQmvMovie(const char* path, QmvMovie& movie, std::string& message);
-
-// Why a frame could not be read.
-struct FrameFault {
-    // Not the frame's own fault: the movie's file can no longer be read (gone,
-    // unreadable, or cut short since it was opened), or there is nowhere to
-    // read into, so no frame can be read now. Else the frame's own data is
-    // at fault and the other frames may well read.
-    bool WholeMovie = false;
-    // In words that follow "frame N cannot be shown: ", such as
-    // "the JPEG-2000 data is damaged".
-    std::string Reason;
-};
-
-// The reasons a frame cannot be read, in words that follow "frame N cannot
-// be shown: ": every reader of frames (whole or a part) says them alike.
-inline constexpr const char* kFileUnreadable = "the movie's file cannot be read any more";
-inline constexpr const char* kFileUnopenable = "the movie's file cannot be opened any more";
-inline constexpr const char* kFileCutShort = "the movie's file has been cut short since it was opened";
-inline constexpr const char* kNoSuchFrame = "the movie has no such frame";
-// "its record holds 99 bytes, a frame needs 100".
-std::string ShortRecordReason(uint32_t recordBytes, uint64_t frameBytes);
-// "there is not enough memory for its 5000 bytes".
-std::string NoMemoryReason(uint64_t bytes);
 
 // Reads frame `index` of `movie` into `raw`, which holds movie.FrameBytes
 // bytes: the payload as it is, or decoded. A compressed payload is read

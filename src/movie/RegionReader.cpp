@@ -15,82 +15,56 @@ namespace {
 // own. Beyond it each row is read on its own.
 constexpr uint64_t kOneReadBytes = 256 * 1024;
 
-// Refuses the frame with `fault`, saying why in `reason` when given.
-AreaFault Refuse(std::string* reason, AreaFault fault, std::string text) {
-    if (reason) *reason = std::move(text);
-    return fault;
+FrameFault Unreadable() {
+    return FrameFaultKind::FileUnreadable;
 }
 
-AreaFault Unreadable(std::string* reason) {
-    return Refuse(reason, AreaFault::ReadFailed, kFileUnreadable);
-}
-
-AreaFault ReadRawArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
-                      std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, std::string* reason) {
+FrameFault ReadRawArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
+                       std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest) {
     const uint32_t sample = BytesPerSample(shape.depth);
     const uint64_t rowBytes = uint64_t{shape.width} * sample;
     // A payload shorter than a frame cannot hold it (as for a whole frame).
     if (payload.size < rowBytes * shape.height)
-        return Refuse(reason, AreaFault::Short, ShortRecordReason(payload.size, rowBytes * shape.height));
+        return FrameFault::ShortRecord(payload.size, rowBytes * shape.height);
     const uint32_t areaRow = area.width * sample;
     const uint64_t start = payload.offset + area.y * rowBytes + uint64_t{area.x} * sample;
     const uint64_t span = (area.height - 1) * rowBytes + areaRow;
     if (area.x == 0 && area.width == shape.width)
         return file.ReadAt(start, dest, static_cast<uint32_t>(span)) == static_cast<int64_t>(span)
-                   ? AreaFault::None
-                   : Unreadable(reason);
+                   ? FrameFault()
+                   : Unreadable();
     if (span <= kOneReadBytes || span <= 4 * area.Pixels() * sample) {
         if (!GrowBuffer(buffer, bufferSize, static_cast<uint32_t>(span)))
-            return Refuse(reason, AreaFault::NoMemory, NoMemoryReason(span));
+            return FrameFault::NoMemory(span);
         if (file.ReadAt(start, buffer.get(), static_cast<uint32_t>(span)) != static_cast<int64_t>(span))
-            return Unreadable(reason);
+            return Unreadable();
         for (uint32_t r = 0; r < area.height; ++r)
             std::memcpy(dest + uint64_t{r} * areaRow, buffer.get() + r * rowBytes, areaRow);
-        return AreaFault::None;
+        return {};
     }
     for (uint32_t r = 0; r < area.height; ++r)
         if (file.ReadAt(start + r * rowBytes, dest + uint64_t{r} * areaRow, areaRow) != areaRow)
-            return Unreadable(reason);
-    return AreaFault::None;
+            return Unreadable();
+    return {};
 }
 
 }  // namespace
 
-const char* AreaFaultText(AreaFault fault) {
-    switch (fault) {
-        case AreaFault::None:
-            return "";
-        case AreaFault::Missing:
-            return kFileCutShort;
-        case AreaFault::Short:
-            return "its record is shorter than a frame";
-        case AreaFault::ReadFailed:
-            return kFileUnreadable;
-        case AreaFault::Undecodable:
-            return kDamagedJpeg2000;
-        case AreaFault::NoMemory:
-            return "there is not enough memory for its data";
-        case AreaFault::Unopened:
-            return kFileUnopenable;
-    }
-    return "";
-}
-
-AreaFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
-                        std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads,
-                        std::string* reason) {
+FrameFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
+                         std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads) {
     if (area.Empty() || area.x >= shape.width || area.y >= shape.height || area.width > shape.width - area.x ||
         area.height > shape.height - area.y)
-        return Refuse(reason, AreaFault::ReadFailed, "the area asked for lies outside the frame");
+        return FrameFaultKind::OutsideFrame;
     // The whole payload must be there, as when the movie was loaded.
     if (!LiesWithinFile(payload.offset, payload.size, file.Size()))
-        return Refuse(reason, AreaFault::Missing, kFileCutShort);
+        return FrameFaultKind::FileCutShort;
     if (payload.kind == CodecKind::Raw)
-        return ReadRawArea(file, payload, shape, area, buffer, bufferSize, dest, reason);
+        return ReadRawArea(file, payload, shape, area, buffer, bufferSize, dest);
     if (!GrowBuffer(buffer, bufferSize, payload.size))
-        return Refuse(reason, AreaFault::NoMemory, NoMemoryReason(payload.size));
-    if (file.ReadAt(payload.offset, buffer.get(), payload.size) != payload.size) return Unreadable(reason);
-    return DecodeJpeg2000Area(payload.decoderFormat, buffer.get(), payload.size, shape, area, dest, threads, reason)
-               ? AreaFault::None
-               : AreaFault::Undecodable;
+        return FrameFault::NoMemory(payload.size);
+    if (file.ReadAt(payload.offset, buffer.get(), payload.size) != payload.size) return Unreadable();
+    std::string finding;
+    if (DecodeJpeg2000Area(payload.decoderFormat, buffer.get(), payload.size, shape, area, dest, threads, &finding))
+        return {};
+    return FrameFault::Undecodable(std::move(finding));
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "movie/CodestreamCheck.h"
+#include "movie/FrameFault.h"
 #include "movie/FrameRect.h"
 #include "movie/MovieFile.h"
 #include "movie/MovieFormat.h"
@@ -22,23 +23,6 @@ struct FramePayload {
     int decoderFormat = 0;  // OpenJPEG codec kind of a compressed movie (DecoderFormatFor)
 };
 
-// Why a frame could not be read.
-enum class AreaFault {
-    None,
-    Missing,      // the payload does not lie wholly inside the file (a file cut short)
-    Short,        // a raw payload shorter than a frame
-    ReadFailed,   // the file could not be read there
-    Undecodable,  // the JPEG-2000 payload was refused or could not be decoded
-    NoMemory,     // no room for the payload
-    Unopened,     // the movie file could not be opened
-};
-
-// A short English text for the fault, in the words of the frame reader
-// (FrameFault::Reason) without its numbers: "the movie's file has been cut
-// short since it was opened", "the JPEG-2000 data is damaged", ...; empty
-// for None.
-const char* AreaFaultText(AreaFault fault);
-
 // Reads `area` (inside `shape`) of the frame at `payload` in `file` into
 // `dest`: area.height rows of area.width samples, packed, in the raw frame
 // layout (one byte per sample up to 8 bits, else two, least significant
@@ -48,9 +32,8 @@ const char* AreaFaultText(AreaFault fault);
 // may read from one open file at the same time, each with buffers of its
 // own. `threads` is how many threads may decode a JPEG-2000 frame (see
 // DecodeJpeg2000Frame); 1 suits callers that read several frames side by
-// side. On a refusal `reason`, when given, says why in the words the
-// viewer gives for the same frame (FrameFault::Reason, with the decoder's
-// own error in brackets for damaged JPEG-2000 data).
-AreaFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
-                        std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads = 1,
-                        std::string* reason = nullptr);
+// side. Returns why the frame was refused, as the viewer says it for the
+// same frame (with the decoder's own error in brackets for damaged
+// JPEG-2000 data); no fault when the area was read.
+FrameFault ReadFrameArea(MovieFile& file, const FramePayload& payload, const FrameShape& shape, const FrameRect& area,
+                         std::unique_ptr<uint8_t[]>& buffer, uint32_t& bufferSize, uint8_t* dest, int threads = 1);

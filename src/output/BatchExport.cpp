@@ -59,7 +59,7 @@ public:
         // One decoding thread per worker: the workers share out the cores.
         if (!ReadQmvFrame(movie_, index, raw_.get(), payload_, payloadSize_, &fault, 1)) {
             slot.Outcome = FrameOutcome::Unreadable;
-            slot.Reason = std::move(fault.Reason);
+            slot.Reason = fault.Reason();
             return;
         }
         // Only the BMP file (and a stack of display images) shows the

@@ -190,7 +190,7 @@ void MovieViewer::PlayBackward() {
 
 int MovieViewer::ReadHidden(int index, FramePrefetch* ahead, FrameFault& fault) {
     if (!Raw[0] || index < 0 || static_cast<uint32_t>(index) >= Movie().FrameCount()) {
-        fault = {true, "the movie has no such frame"};
+        fault = FrameFaultKind::NoSuchFrame;
         return -1;
     }
     const int slot = 1 - Shown;
@@ -198,11 +198,11 @@ int MovieViewer::ReadHidden(int index, FramePrefetch* ahead, FrameFault& fault) 
         // A frame read ahead counts only while its movie is still there, as
         // a frame read now would.
         if (!FileIsReadable(Movie().Path.c_str())) {
-            fault = {true, "the movie's file cannot be read any more"};
+            fault = FrameFaultKind::FileUnreadable;
             return -1;
         }
         if (!MapFrame(*this, slot)) {
-            fault = {true, "no display image could be made"};
+            fault = FrameFaultKind::NoDisplayImage;
             return -1;
         }
         return slot;
@@ -233,21 +233,21 @@ bool MovieViewer::ShowFrame(int index) {
         ShowSlot(index, slot);
         return true;
     }
-    lastFault_ = fault.Reason;
-    if (!fault.WholeMovie) ShowUnreadable(index, fault.Reason);
+    lastFault_ = fault.Reason();
+    if (!fault.WholeMovie()) ShowUnreadable(index, lastFault_);
     return false;
 }
 
 bool MovieViewer::AdvanceTo(int index, FramePrefetch* ahead) {
     FrameFault fault;
     const int slot = ReadHidden(index, ahead, fault);
-    if (slot < 0) lastFault_ = fault.Reason;
-    if (slot < 0 && fault.WholeMovie) return false;
+    if (slot < 0) lastFault_ = fault.Reason();
+    if (slot < 0 && fault.WholeMovie()) return false;
     if (Play != 0) {
         if (slot >= 0)
             ShowSlot(index, slot);
         else
-            ShowUnreadable(index, fault.Reason);
+            ShowUnreadable(index, fault.Reason());
         frameprofile::NoteFrameShown();
     }
     return true;

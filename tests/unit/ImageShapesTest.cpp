@@ -257,11 +257,11 @@ TEST(RegionReadout, TraceLines) {
     EXPECT_EQ(TraceProgressText(0, 1, true), "0 of 1 frame, cancelled");
     // The frames that could not be read: the first few by number, each
     // reason after the frames in a row that share it, the rest counted.
-    const TraceFailure damaged3{3, 0, AreaFault::Undecodable, "the JPEG-2000 data is damaged"};
-    const TraceFailure damaged7{7, 0, AreaFault::Undecodable, "the JPEG-2000 data is damaged"};
-    const TraceFailure short9{9, 0, AreaFault::Short, "its record holds 9 bytes, a frame needs 10"};
-    const TraceFailure damaged12{12, 0, AreaFault::Undecodable, "the JPEG-2000 data is damaged"};
-    const TraceFailure short15{15, 0, AreaFault::Short, "its record holds 9 bytes, a frame needs 10"};
+    const TraceFailure damaged3{3, 0, FrameFaultKind::Undecodable, "the JPEG-2000 data is damaged"};
+    const TraceFailure damaged7{7, 0, FrameFaultKind::Undecodable, "the JPEG-2000 data is damaged"};
+    const TraceFailure short9{9, 0, FrameFaultKind::ShortRecord, "its record holds 9 bytes, a frame needs 10"};
+    const TraceFailure damaged12{12, 0, FrameFaultKind::Undecodable, "the JPEG-2000 data is damaged"};
+    const TraceFailure short15{15, 0, FrameFaultKind::ShortRecord, "its record holds 9 bytes, a frame needs 10"};
     struct Case {
         std::vector<TraceFailure> failures;
         const char* text;

@@ -180,17 +180,19 @@ TEST_F(MovieValue, ReadFailuresSayWhy) {
     std::vector<uint8_t> raw(movie.FrameBytes);
     std::unique_ptr<uint8_t[]> payload;
     uint32_t payloadSize = 0;
+    // A kind no whole-frame read gives marks a fault left alone.
+    constexpr FrameFaultKind kUntouched = FrameFaultKind::OutsideFrame;
     auto fault = [&](const QmvMovie& m, uint32_t k) {
-        FrameFault f;
-        f.Reason = "(read)";
+        FrameFault f = kUntouched;
         const bool read = ReadQmvFrame(m, k, raw.data(), payload, payloadSize, &f);
-        EXPECT_EQ(read, f.Reason == "(read)") << k << ": a fault filled in exactly when the read fails";
+        EXPECT_EQ(read, f.Kind == kUntouched) << k << ": a fault filled in exactly when the read fails";
         return f;
     };
 
     FrameFault f = fault(movie, 2);
-    EXPECT_TRUE(f.WholeMovie);
-    EXPECT_EQ(f.Reason, "the movie has no such frame");
+    EXPECT_EQ(f.Kind, FrameFaultKind::NoSuchFrame);
+    EXPECT_TRUE(f.WholeMovie());
+    EXPECT_EQ(f.Reason(), "the movie has no such frame");
 
     // The last frame's code stream damaged: that frame alone is at fault.
     QmvMovie damaged = movie;
@@ -198,22 +200,25 @@ TEST_F(MovieValue, ReadFailuresSayWhy) {
     for (uint64_t i = damaged.FrameIndex.Offsets[1]; i < damaged.FrameIndex.Offsets[1] + damaged.FrameIndex.Sizes[1]; ++i) bytes[i] = 0xFF;
     damaged.Path = Write("damaged.qmv", bytes);
     f = fault(damaged, 1);
-    EXPECT_FALSE(f.WholeMovie);
-    EXPECT_NE(f.Reason, "");
-    EXPECT_EQ(fault(damaged, 0).Reason, "(read)");
+    EXPECT_EQ(f.Kind, FrameFaultKind::Undecodable);
+    EXPECT_FALSE(f.WholeMovie());
+    EXPECT_NE(f.Reason(), "");
+    EXPECT_EQ(fault(damaged, 0).Kind, kUntouched);
     EXPECT_TRUE(HoldsFrame(raw, 6, 0, kJpeg12));
 
     // The file cut short after opening: the last frame is gone, the first
     // still reads; then the file itself is gone.
     std::filesystem::resize_file(path, movie.FrameIndex.Offsets[1] + movie.FrameIndex.Sizes[1] - 1);
     f = fault(movie, 1);
-    EXPECT_TRUE(f.WholeMovie);
-    EXPECT_EQ(f.Reason, "the movie's file has been cut short since it was opened");
-    EXPECT_EQ(fault(movie, 0).Reason, "(read)");
+    EXPECT_EQ(f.Kind, FrameFaultKind::FileCutShort);
+    EXPECT_TRUE(f.WholeMovie());
+    EXPECT_EQ(f.Reason(), "the movie's file has been cut short since it was opened");
+    EXPECT_EQ(fault(movie, 0).Kind, kUntouched);
     std::filesystem::remove(path);
     f = fault(movie, 0);
-    EXPECT_TRUE(f.WholeMovie);
-    EXPECT_EQ(f.Reason, "the movie's file cannot be read any more");
+    EXPECT_EQ(f.Kind, FrameFaultKind::FileUnreadable);
+    EXPECT_TRUE(f.WholeMovie());
+    EXPECT_EQ(f.Reason(), "the movie's file cannot be read any more");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ std::string ViewersReason(const std::string& path, uint32_t frame) {
     uint32_t payloadSize = 0;
     FrameFault fault;
     EXPECT_FALSE(ReadQmvFrame(movie, frame, raw.data(), payload, payloadSize, &fault));
-    return fault.Reason;
+    return fault.Reason();
 }
 
 TEST_F(QmvtoolAnalysis, TraceCsvHoldsTheStatisticsOfEveryFrame) {

@@ -60,10 +60,10 @@ protected:
         return out;
     }
 
-    Bytes ReadArea(uint32_t index, const FrameRect& a, AreaFault expected = AreaFault::None) {
+    Bytes ReadArea(uint32_t index, const FrameRect& a, FrameFaultKind expected = FrameFaultKind::None) {
         const uint32_t sample = shape_.depth > 8 ? 2 : 1;
         Bytes out(a.Pixels() * sample + 1, 0xA5);  // one byte more: nothing is written past the area
-        EXPECT_EQ(ReadFrameArea(file_, Payload(index), shape_, a, buffer_, bufferSize_, out.data()), expected);
+        EXPECT_EQ(ReadFrameArea(file_, Payload(index), shape_, a, buffer_, bufferSize_, out.data()).Kind, expected);
         EXPECT_EQ(out.back(), 0xA5);
         out.pop_back();
         return out;
@@ -171,19 +171,18 @@ TEST_F(RegionReaderTest, RefusesWhatAWholeFrameReadRefuses) {
     FramePayload p = Payload(0);
     p.size = 20 * 10 * 2 - 1;
     Bytes out(18);
-    EXPECT_EQ(ReadFrameArea(file_, p, shape_, a, buffer_, bufferSize_, out.data()), AreaFault::Short);
+    EXPECT_EQ(ReadFrameArea(file_, p, shape_, a, buffer_, bufferSize_, out.data()).Kind, FrameFaultKind::ShortRecord);
     // Areas that do not lie inside the frame.
     for (const FrameRect& bad : {FrameRect{19, 0, 2, 1}, FrameRect{0, 10, 1, 1}, FrameRect{0, 0, 0, 1}})
-        EXPECT_EQ(ReadFrameArea(file_, Payload(0), shape_, bad, buffer_, bufferSize_, out.data()),
-                  AreaFault::ReadFailed);
+        EXPECT_EQ(ReadFrameArea(file_, Payload(0), shape_, bad, buffer_, bufferSize_, out.data()).Kind,
+                  FrameFaultKind::OutsideFrame);
     // The file cut short since it was indexed: the last frame is gone.
     file_.Close();
     movie_.resize(movie_.size() - 1);
     Write("movie.qmv", movie_);
     ASSERT_TRUE(file_.Open(path_.c_str()));
-    ReadArea(1, a, AreaFault::Missing);
+    ReadArea(1, a, FrameFaultKind::FileCutShort);
     EXPECT_EQ(ReadArea(0, a), Expected(0, a));
-    EXPECT_STREQ(AreaFaultText(AreaFault::Missing), kFileCutShort);
 
     // A JPEG-2000 payload whose code blocks are damaged, and one of another
     // frame size.
@@ -196,9 +195,9 @@ TEST_F(RegionReaderTest, RefusesWhatAWholeFrameReadRefuses) {
     movie_ = damaged;
     Write("movie.qmv", movie_);
     ASSERT_TRUE(file_.Open(path_.c_str()));
-    ReadArea(0, a, AreaFault::Undecodable);
+    ReadArea(0, a, FrameFaultKind::Undecodable);
     shape_.width = 21;
-    ReadArea(0, a, AreaFault::Undecodable);
+    ReadArea(0, a, FrameFaultKind::Undecodable);
 }
 
 // A frame refused by the area reader is refused in the words the viewer
@@ -210,7 +209,7 @@ TEST_F(RegionReaderTest, ARefusedAreaGivesTheViewersReasonForTheFrame) {
         const char* codec;
         std::function<void(Bytes& movie, const FramePayload& frame1)> damage;  // before the movie is opened
         bool cutAfterOpening;                                                   // then frame 1 loses its last byte
-        AreaFault fault;
+        FrameFaultKind fault;
     };
     const Case cases[] = {
         {"raw record short", "",
@@ -220,17 +219,17 @@ TEST_F(RegionReaderTest, ARefusedAreaGivesTheViewersReasonForTheFrame) {
              std::memcpy(m.data() + p.offset - kQmvRecordHeaderBytes, &size, 4);
              m.erase(m.begin() + static_cast<ptrdiff_t>(p.offset + p.size - 1));
          },
-         false, AreaFault::Short},
-        {"raw file cut since", "", [](Bytes&, const FramePayload&) {}, true, AreaFault::Missing},
+         false, FrameFaultKind::ShortRecord},
+        {"raw file cut since", "", [](Bytes&, const FramePayload&) {}, true, FrameFaultKind::FileCutShort},
         {"JPEG-2000 code blocks", "JPC",
          [](Bytes& m, const FramePayload& p) {
              for (uint32_t i = p.size / 2; i < p.size; ++i) m[p.offset + i] = 0xFF;
          },
-         false, AreaFault::Undecodable},
+         false, FrameFaultKind::Undecodable},
         {"JPEG-2000 size marker", "JP2",
          [](Bytes& m, const FramePayload& p) { std::memset(m.data() + p.offset, 0, p.size); }, false,
-         AreaFault::Undecodable},
-        {"JPEG-2000 file cut since", "JPC", [](Bytes&, const FramePayload&) {}, true, AreaFault::Missing},
+         FrameFaultKind::Undecodable},
+        {"JPEG-2000 file cut since", "JPC", [](Bytes&, const FramePayload&) {}, true, FrameFaultKind::FileCutShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,14 +250,15 @@ TEST_F(RegionReaderTest, ARefusedAreaGivesTheViewersReasonForTheFrame) {
         uint32_t payloadSize = 0;
         FrameFault whole;
         ASSERT_FALSE(ReadQmvFrame(movie, 1, raw.data(), payload, payloadSize, &whole));
-        ASSERT_FALSE(whole.Reason.empty());
+        ASSERT_FALSE(whole.Reason().empty());
         ASSERT_TRUE(file_.Open(path_.c_str()));
         const FramePayload where{movie.FrameIndex.Offsets[1], movie.FrameIndex.Sizes[1], movie.Codec, DecoderFormatFor(movie.Codec)};
         for (const FrameRect& a : {FrameRect{0, 0, 40, 24}, FrameRect{33, 17, 5, 4}, FrameRect{1, 2, 3, 3}}) {
             std::vector<uint8_t> out(a.Pixels() * 2);
-            std::string reason;
-            EXPECT_EQ(ReadFrameArea(file_, where, shape_, a, buffer_, bufferSize_, out.data(), 1, &reason), c.fault);
-            EXPECT_EQ(reason, whole.Reason) << a.x << "," << a.y;
+            const FrameFault fault = ReadFrameArea(file_, where, shape_, a, buffer_, bufferSize_, out.data(), 1);
+            EXPECT_EQ(fault.Kind, c.fault);
+            EXPECT_EQ(fault.Kind, whole.Kind);
+            EXPECT_EQ(fault.Reason(), whole.Reason()) << a.x << "," << a.y;
         }
         file_.Close();
     }

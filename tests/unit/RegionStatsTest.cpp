@@ -276,9 +276,9 @@ TEST(AnalysisText, CsvAndCopyTextsHaveTheirHeaderAndOneLinePerEntry) {
     // reason with a comma or a quote quoted.
     const std::vector<TracePoint> trace = {{0, -0.001, s}, {7, 0.25, {1, 3, 0, 3, 3}}};
     const std::vector<TraceFailure> failures = {
-        {3, 0.125, AreaFault::Undecodable, "the JPEG-2000 data is damaged"},
-        {8, 0.5, AreaFault::Short, "its record holds 9 bytes, a frame needs 10"},
-        {9, 1e-7, AreaFault::Undecodable, "the JPEG-2000 data is damaged (\"x\")"},
+        {3, 0.125, FrameFaultKind::Undecodable, "the JPEG-2000 data is damaged"},
+        {8, 0.5, FrameFaultKind::ShortRecord, "its record holds 9 bytes, a frame needs 10"},
+        {9, 1e-7, FrameFaultKind::Undecodable, "the JPEG-2000 data is damaged (\"x\")"},
     };
     EXPECT_EQ(TraceCsv(trace, failures),
               "frame,time_s,pixels,mean,std,min,max,error\n"

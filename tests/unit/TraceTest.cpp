@@ -148,7 +148,7 @@ TEST_F(TraceTest, UnreadableFramesAreHandedOverWithTheViewersReason) {
                 uint32_t payloadSize = 0;
                 FrameFault fault;
                 EXPECT_FALSE(ReadQmvFrame(viewed, frame, raw.data(), payload, payloadSize, &fault));
-                reasons.push_back(fault.Reason);
+                reasons.push_back(fault.Reason());
             }
             if (codec[0])
                 EXPECT_EQ(reasons[0].rfind(kDamagedJpeg2000, 0), 0u) << reasons[0];
@@ -171,8 +171,8 @@ TEST_F(TraceTest, UnreadableFramesAreHandedOverWithTheViewersReason) {
                     EXPECT_EQ(got.failures[i].time, failed[i] / 1000.0 - 0.002);
                     EXPECT_EQ(got.failures[i].reason, reasons[i]);
                 }
-                EXPECT_EQ(got.failures[0].fault, codec[0] ? AreaFault::Undecodable : AreaFault::Short);
-                EXPECT_EQ(got.failures[2].fault, AreaFault::Missing);
+                EXPECT_EQ(got.failures[0].fault, codec[0] ? FrameFaultKind::Undecodable : FrameFaultKind::ShortRecord);
+                EXPECT_EQ(got.failures[2].fault, FrameFaultKind::FileCutShort);
                 EXPECT_EQ(got.order, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
                 for (const TracePoint& p : got.points) {
                     EXPECT_NE(p.frame, 3u);

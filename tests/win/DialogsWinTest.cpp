@@ -377,7 +377,7 @@ TEST_F(GoToWin, CancelLeavesTheFrame) {
 TEST_F(GoToWin, StartOutsideTheMovieOpensOnFrame0) {
     StartAt17();
     for (int32_t start : {-1, 250}) {
-        int32_t frame = start;
+        GoToFrameRequest request{&TheViewer->Movie(), start};
         DialogScript script({[](HWND d) {
             EXPECT_EQ(ItemText(d, go_to::kFrame), "0");
             EXPECT_EQ(ItemText(d, go_to::kTime), "0");
@@ -385,9 +385,9 @@ TEST_F(GoToWin, StartOutsideTheMovieOpensOnFrame0) {
             Click(d, IDOK);
         }});
         EXPECT_EQ(DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(go_to::kDialogId), MainWindow, GoToDialogProc,
-                                  reinterpret_cast<LPARAM>(&frame)),
+                                  reinterpret_cast<LPARAM>(&request)),
                   IDOK);
-        EXPECT_EQ(frame, 0) << start;
+        EXPECT_EQ(request.Frame, 0) << start;
     }
 }
 

@@ -385,6 +385,7 @@ TEST_F(ExportFramesWin, RunsInTheBackgroundWhileTheViewerPlays) {
     EXPECT_FALSE(Exists(path + ".part"));
 
     StackExport direct;
+    direct.Movie = TheViewer->SharedMovieShown();
     const std::string directPath = dir_ + "direct.tif";
     direct.Path = directPath.c_str();
     direct.Last = 249;
@@ -410,6 +411,7 @@ TEST_F(ExportFramesWin, DisplayColoursAndFilesPerFrameAsThePortableWritersMakeTh
     const std::string path = folder_ + "\\shown.tif";
     EXPECT_EQ(StatusMessage(), "wrote 60 frames into " + OutputFile::FullPath(path.c_str()));
     StackExport direct;
+    direct.Movie = TheViewer->SharedMovieShown();
     const std::string directPath = dir_ + "direct.tif";
     direct.Path = directPath.c_str();
     direct.Last = 59;

@@ -299,10 +299,9 @@ int ProfileCommand(int argc, char** argv) {
         std::fprintf(stderr, "qmvtool: %s\n", LineOutsideText(lineAsked, header.Width, header.Height).c_str());
         return 2;
     }
-    std::string reason;
-    const AreaFault fault = ProfileMovieFrame(*movie, frame, lineAsked, samples, &reason);
-    if (fault != AreaFault::None) {
-        std::fprintf(stderr, "qmvtool: can't read frame %u of '%s': %s\n", frame, o.movie, reason.c_str());
+    const FrameFault fault = ProfileMovieFrame(*movie, frame, lineAsked, samples);
+    if (fault) {
+        std::fprintf(stderr, "qmvtool: can't read frame %u of '%s': %s\n", frame, o.movie, fault.Reason().c_str());
         return 1;
     }
     CsvOut out;
