@@ -54,6 +54,7 @@ bool RawColourImage(const uint8_t* raw, unsigned colour, uint32_t width, uint32_
                     uint8_t* out, ColourImageScratch& scratch) {
     const DemosaicKernel* kernel = DemosaicKernelFor(colour);
     if (!kernel) return false;
+    if (width == 0 || height == 0) return true;  // no pixels: nothing to write
     try {
         if (depth <= 8)
             RawColourImageOf(*kernel, raw, width, height, scratch.mosaic8, scratch.colour8, out);
@@ -69,6 +70,7 @@ bool MappedColourImage(const uint8_t* mapped, uint32_t mappedStride, unsigned co
                        uint32_t height, uint8_t* out, ColourImageScratch& scratch) {
     const DemosaicKernel* kernel = DemosaicKernelFor(colour);
     if (!kernel) return false;
+    if (width == 0 || height == 0) return true;  // no pixels: nothing to write
     try {
         ColourImageOf(*kernel, mapped, mappedStride, width, height, scratch.colour8, out);
     } catch (const std::bad_alloc&) {
