@@ -18,7 +18,7 @@
 #include "analysis/MovieProfile.h"
 #include "analysis/RegionStats.h"
 #include "analysis/Trace.h"
-#include "imaging/Demosaic.h"
+#include "imaging/ColourImage.h"
 #include "imaging/PixelMap.h"
 #include "base/Version.h"
 #include "movie/Jpeg2000Decoder.h"
@@ -302,7 +302,7 @@ private:
 // samples mapped through the intensity window (lo, hi) to 8 bits, then
 // demosaiced. Returned top row first, channels red, green, blue.
 py::array ColourImage(py::array raw, unsigned colour, int32_t lo, int32_t hi) {
-    if (colour != 1 && colour != 2) throw py::value_error("not a colour mosaic: Colour is " + std::to_string(colour));
+    if (!ShowsColourImage(colour)) throw py::value_error("not a colour mosaic: Colour is " + std::to_string(colour));
     if (raw.ndim() != 2 || !(raw.flags() & py::array::c_style))
         throw py::value_error("a raw frame is a C-contiguous 2-D array");
     const bool wide = raw.dtype().is(py::dtype::of<uint16_t>());
@@ -315,26 +315,12 @@ py::array ColourImage(py::array raw, unsigned colour, int32_t lo, int32_t hi) {
     bool ok;
     {
         py::gil_scoped_release unlocked;
-        // The display images are stored bottom row first, as the viewer's.
+        // Mapped as the viewer maps, bottom row first.
         std::vector<uint8_t> mapped(uint64_t{width} * height);
-        std::vector<uint8_t> bgr(uint64_t{width} * height * 3);
         IntensityTable table;
-        ok = MapIntensity(samples, width, height, wide ? 16 : 8, lo, hi, mapped.data(), width, table);
-        if (ok) {
-            if (colour == 1)
-                DemosaicFourColumn(mapped.data(), width, bgr.data(), 3 * width, width, height);
-            else
-                DemosaicBayer(mapped.data(), width, bgr.data(), 3 * width, width, height);
-            for (uint32_t y = 0; y < height; ++y) {
-                const uint8_t* from = bgr.data() + uint64_t{height - 1 - y} * width * 3;
-                uint8_t* to = rgb + uint64_t{y} * width * 3;
-                for (uint32_t x = 0; x < width; ++x) {
-                    to[3 * x] = from[3 * x + 2];
-                    to[3 * x + 1] = from[3 * x + 1];
-                    to[3 * x + 2] = from[3 * x];
-                }
-            }
-        }
+        ColourImageScratch scratch;
+        ok = MapIntensity(samples, width, height, wide ? 16 : 8, lo, hi, mapped.data(), width, table) &&
+             MappedColourImage(mapped.data(), width, colour, width, height, rgb, scratch);
     }
     if (!ok) throw std::bad_alloc();
     return out;

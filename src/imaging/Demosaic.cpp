@@ -266,3 +266,16 @@ void DemosaicBayer16(const uint16_t* in, size_t inStride, uint16_t* out, size_t 
                      uint32_t height) {
     Bayer(in, inStride, out, outStride, width, height);
 }
+
+const DemosaicKernel* DemosaicKernelFor(unsigned colour) {
+    static constexpr DemosaicKernel kFourColumn{DemosaicFourColumn, DemosaicFourColumn16};
+    static constexpr DemosaicKernel kBayer{DemosaicBayer, DemosaicBayer16};
+    switch (colour) {
+        case 1:
+            return &kFourColumn;
+        case 2:
+            return &kBayer;
+        default:
+            return nullptr;
+    }
+}

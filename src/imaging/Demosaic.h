@@ -47,3 +47,17 @@ void DemosaicFourColumn16(const uint16_t* in, size_t inStride, uint16_t* out, si
                           uint32_t height);
 void DemosaicBayer16(const uint16_t* in, size_t inStride, uint16_t* out, size_t outStride, uint32_t width,
                      uint32_t height);
+
+// The kernel of one mosaic, for either sample width.
+struct DemosaicKernel {
+    void (*Bytes)(const uint8_t* in, uint32_t inStride, uint8_t* out, uint32_t outStride, uint32_t width,
+                  uint32_t height);
+    void (*Words)(const uint16_t* in, size_t inStride, uint16_t* out, size_t outStride, uint32_t width,
+                  uint32_t height);
+};
+
+// The kernel for a movie of colour kind `colour` (the header's Colour): the
+// four-column mosaic for 1, the Bayer mosaic for 2. Null for every other
+// kind, exactly those that ShowsColourImage turns down. Every colour image
+// of a mosaic frame chooses its kernel here.
+const DemosaicKernel* DemosaicKernelFor(unsigned colour);

@@ -9,10 +9,7 @@ bool MapRawFrame(const QmvHeader& header, const uint8_t* raw, int32_t lo, int32_
     const uint32_t width = header.Width, height = header.Height;
     const uint32_t mappedStride = MappedStrideFor(width);
     if (!MapIntensity(raw, width, height, header.Depth, lo, hi, mapped, mappedStride, table)) return false;
-    const unsigned colour = header.Colour;
-    if (colour == 1)
-        DemosaicFourColumn(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
-    else if (colour == 2)
-        DemosaicBayer(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
+    if (const DemosaicKernel* kernel = DemosaicKernelFor(header.Colour))
+        kernel->Bytes(mapped, mappedStride, rgb, RgbStrideFor(width), width, height);
     return true;
 }

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "imaging/BitmapInfo.h"
-#include "imaging/Demosaic.h"
+#include "imaging/ColourImage.h"
 
 namespace {
 
@@ -257,43 +257,8 @@ std::string PageDescription(const QmvHeader& header, const TiffPageFormat& forma
 struct TiffPageEncoder::Scratch {
     std::vector<uint8_t> pixels;  // the page uncompressed, top row first
     std::vector<uint8_t> memory;  // the in-memory TIFF that compresses it
-    // The mosaic bottom row first and its colour image, for RawColour pages.
-    std::vector<uint8_t> mosaic8, colour8;
-    std::vector<uint16_t> mosaic16, colour16;
+    ColourImageScratch colour;    // for RawColour pages
 };
-
-namespace {
-
-void Demosaic(uint16_t colour, const uint8_t* in, uint8_t* out, uint32_t width, uint32_t height) {
-    (colour == 1 ? DemosaicFourColumn : DemosaicBayer)(in, width, out, 3 * width, width, height);
-}
-void Demosaic(uint16_t colour, const uint16_t* in, uint16_t* out, uint32_t width, uint32_t height) {
-    (colour == 1 ? DemosaicFourColumn16 : DemosaicBayer16)(in, width, out, size_t{3} * width, width, height);
-}
-
-// The raw mosaic demosaicked as the display image is, with rows turned
-// bottom first for the demosaic and back, and blue, green, red turned into
-// red, green, blue: `out` gets the page's samples.
-template <typename T>
-void DemosaicRaw(const uint8_t* raw, uint16_t colour, uint32_t width, uint32_t height, std::vector<T>& mosaic,
-                 std::vector<T>& image, uint8_t* out) {
-    const size_t row = width;
-    mosaic.resize(row * height);
-    image.resize(3 * row * height);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(&mosaic[(height - 1 - y) * row], raw + y * row * sizeof(T), row * sizeof(T));
-    Demosaic(colour, mosaic.data(), image.data(), width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        const T* in = &image[(height - 1 - y) * 3 * row];
-        T rgb[3];
-        for (uint32_t x = 0; x < width; ++x) {
-            rgb[0] = in[3 * x + 2], rgb[1] = in[3 * x + 1], rgb[2] = in[3 * x];
-            std::memcpy(out + (y * row + x) * sizeof rgb, rgb, sizeof rgb);  // little-endian, as the host
-        }
-    }
-}
-
-}  // namespace
 
 TiffPageEncoder::TiffPageEncoder() : scratch_(new Scratch) {}
 TiffPageEncoder::~TiffPageEncoder() = default;
@@ -311,14 +276,12 @@ bool TiffPageEncoder::Encode(const TiffPageFormat& format, const ShownFrame& fra
             if (format.Pages == TiffPages::Raw) {
                 pixels = frame.Raw;  // the raw frame is the page: rows top first, little-endian samples
             } else {
-                if (!ShowsColourImage(frame.Colour)) return false;
+                // The raw mosaic demosaiced as the display image is; a
+                // frame that is no mosaic is refused.
                 scratch_->pixels.resize(static_cast<size_t>(bytes));
-                if (format.Bits == 8)
-                    DemosaicRaw(frame.Raw, frame.Colour, width, height, scratch_->mosaic8, scratch_->colour8,
-                                scratch_->pixels.data());
-                else
-                    DemosaicRaw(frame.Raw, frame.Colour, width, height, scratch_->mosaic16, scratch_->colour16,
-                                scratch_->pixels.data());
+                if (!RawColourImage(frame.Raw, frame.Colour, width, height, frame.Depth, scratch_->pixels.data(),
+                                    scratch_->colour))
+                    return false;
                 pixels = scratch_->pixels.data();
             }
         } else {
