@@ -39,7 +39,7 @@ struct BrightnessState {
     WindowLimits resetLimits;  // "Reset" goes back to these
     ShownFrameKey resetMovie;  // ... taken when the window opened or this movie came
     PlotLine dragging = PlotLine::None;
-    bool closing = false;         // a field losing the focus on the way out applies nothing
+    bool closing = false;          // a field losing the focus on the way out applies nothing
     std::vector<int32_t> heights;  // storage reused by every paint
     std::vector<uint64_t> columnCounts;
 };
