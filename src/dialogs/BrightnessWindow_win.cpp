@@ -23,8 +23,8 @@ constexpr COLORREF kBarColour = RGB(128, 128, 128);
 constexpr COLORREF kLowerLineColour = RGB(0, 0, 255);
 constexpr COLORREF kUpperLineColour = RGB(255, 0, 0);
 
-// Linear or log counts, as the user last chose: kept while the viewer runs
-// for the window's next opening.
+// The plot's heights from log(1 + count) rather than the counts, as the
+// user last chose: kept while the viewer runs for the window's next opening.
 bool g_logCount = false;
 
 // One window's own state: made on WM_INITDIALOG, held by the window through
