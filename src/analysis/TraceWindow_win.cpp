@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "analysis/AnalysisTools_win.h"
@@ -27,45 +28,58 @@ constexpr COLORREF kBandColour = RGB(200, 216, 240);
 constexpr COLORREF kMeanColour = RGB(0, 64, 192);
 constexpr COLORREF kMarkerColour = RGB(224, 0, 0);
 
-std::unique_ptr<BackgroundTrace> g_trace;
-// Counts the traces started or forgotten. A trace's messages carry the
-// count of its start: those of a trace since forgotten (still queued when
-// it was stopped) are dropped, so they cannot bring its frames back.
-WPARAM g_generation = 0;
-std::vector<TracePoint> g_points;
-std::vector<TraceFailure> g_failures;
-SharedMovie g_movie;  // the movie loaded when the axis was set: its frame times are the axis's
-TraceAxis g_axis;
-double g_low = INFINITY, g_high = -INFINITY;  // of the points' min and max
-BackgroundTrace::Status g_status;
-bool g_started = false;  // a trace was started for the movie loaded
-int g_marker = -1;
-bool g_seeking = false;  // the left button is down on the plot
+// One trace window's own state: made on WM_CREATE, held by the window
+// through GWLP_USERDATA and deleted on WM_NCDESTROY, so that nothing of a
+// closed window is left for the next one.
+struct TraceState {
+    HWND window = nullptr;
+    // Counts the traces started or forgotten. A trace's messages carry the
+    // count of its start: those of a trace since forgotten (still queued when
+    // it was stopped) are dropped, so they cannot bring its frames back.
+    WPARAM generation = 0;
+    std::vector<TracePoint> points;
+    std::vector<TraceFailure> failures;
+    SharedMovie movie;  // the movie loaded when the axis was set: its frame times are the axis's
+    TraceAxis axis;
+    double low = INFINITY, high = -INFINITY;  // of the points' min and max
+    BackgroundTrace::Status status;
+    bool started = false;  // a trace was started for the movie loaded
+    int marker = -1;
+    bool seeking = false;  // the left button is down on the plot
+    // Declared last, so destroyed first: its threads have ended before
+    // anything else of the state goes.
+    std::unique_ptr<BackgroundTrace> trace;
+};
 
-void SetText(int id, const std::string& text) {
-    SetDlgItemTextA(TraceWindow, id, text.c_str());
+// The state of `window`; null before WM_CREATE made it, after WM_NCDESTROY
+// deleted it, and without a window.
+TraceState* StateOf(HWND window) {
+    return window ? reinterpret_cast<TraceState*>(GetWindowLongPtrA(window, GWLP_USERDATA)) : nullptr;
 }
 
-void EnableControls() {
-    const bool running = g_status.running;
-    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_CANCEL), running);
-    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_COMPUTE), !running);
-    const bool done = g_started && !running && (!g_points.empty() || !g_failures.empty());
-    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_SAVE), done);
-    EnableWindow(GetDlgItem(TraceWindow, IDC_TRACE_COPY), done);
+void SetText(const TraceState& s, int id, const std::string& text) {
+    SetDlgItemTextA(s.window, id, text.c_str());
 }
 
-RECT PlotBounds() {
+void EnableControls(const TraceState& s) {
+    const bool running = s.status.running;
+    EnableWindow(GetDlgItem(s.window, IDC_TRACE_CANCEL), running);
+    EnableWindow(GetDlgItem(s.window, IDC_TRACE_COMPUTE), !running);
+    const bool done = s.started && !running && (!s.points.empty() || !s.failures.empty());
+    EnableWindow(GetDlgItem(s.window, IDC_TRACE_SAVE), done);
+    EnableWindow(GetDlgItem(s.window, IDC_TRACE_COPY), done);
+}
+
+RECT PlotBounds(HWND window) {
     RECT client;
-    GetClientRect(TraceWindow, &client);
+    GetClientRect(window, &client);
     client.top = std::min(client.bottom, client.top + kBarHeight);
     return client;
 }
 
-void RepaintPlot() {
-    if (!TraceWindow) return;
-    const RECT bounds = PlotBounds();
-    InvalidateRect(TraceWindow, &bounds, FALSE);
+void RepaintPlot(const TraceState& s) {
+    const RECT bounds = PlotBounds(s.window);
+    InvalidateRect(s.window, &bounds, FALSE);
 }
 
 // The frames of `movie` that have times.
@@ -75,82 +89,83 @@ uint32_t LoadedFrames(const QmvMovie& movie) {
 
 // The time axis over frames `first` to `last` of the movie loaded (none:
 // an empty axis).
-void SetAxis(uint32_t first, uint32_t last) {
-    g_movie = FileLoaded ? TheViewer->SharedMovieShown() : nullptr;
-    const uint32_t count = g_movie ? LoadedFrames(*g_movie) : 0;
+void SetAxis(TraceState& s, uint32_t first, uint32_t last) {
+    s.movie = FileLoaded ? TheViewer->SharedMovieShown() : nullptr;
+    const uint32_t count = s.movie ? LoadedFrames(*s.movie) : 0;
     if (count == 0 || first > last || last >= count) {
-        g_movie = nullptr;
-        g_axis = TraceAxis{};
+        s.movie = nullptr;
+        s.axis = TraceAxis{};
         return;
     }
-    g_axis.SetFrames(g_movie->FrameIndex.Times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
+    s.axis.SetFrames(s.movie->FrameIndex.Times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
 }
 
 // The fields and the time axis show the whole movie.
-void ShowWholeMovie() {
+void ShowWholeMovie(TraceState& s) {
     const QmvMovie& movie = ShownMovie();
     const uint32_t frames = FileLoaded ? movie.FrameCount() : 0;
-    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, 0, FALSE);
-    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, frames > 0 ? frames - 1 : 0, FALSE);
+    SetDlgItemInt(s.window, IDC_TRACE_FROM, 0, FALSE);
+    SetDlgItemInt(s.window, IDC_TRACE_TO, frames > 0 ? frames - 1 : 0, FALSE);
     const uint32_t indexed = FileLoaded ? LoadedFrames(movie) : 0;
-    SetAxis(0, indexed > 0 ? indexed - 1 : 0);
+    SetAxis(s, 0, indexed > 0 ? indexed - 1 : 0);
 }
 
-void Forget() {
-    if (g_trace) g_trace->Stop();
-    ++g_generation;
-    g_points.clear();
-    g_failures.clear();
-    g_low = INFINITY;
-    g_high = -INFINITY;
-    g_status = {};
-    g_started = false;
+void Forget(TraceState& s) {
+    if (s.trace) s.trace->Stop();
+    ++s.generation;
+    s.points.clear();
+    s.failures.clear();
+    s.low = INFINITY;
+    s.high = -INFINITY;
+    s.status = {};
+    s.started = false;
 }
 
 // New frames from the trace (or its end): the plot fills in.
-void TakeNewPoints() {
-    if (!g_trace || !TraceWindow) return;
-    const size_t before = g_points.size();
-    g_trace->CopyPoints(before, g_points);
-    g_trace->CopyFailures(g_failures.size(), g_failures);
-    for (size_t i = before; i < g_points.size(); ++i) {
-        g_low = std::min(g_low, double(g_points[i].stats.min));
-        g_high = std::max(g_high, double(g_points[i].stats.max));
+void TakeNewPoints(TraceState& s) {
+    if (!s.trace) return;
+    const size_t before = s.points.size();
+    s.trace->CopyPoints(before, s.points);
+    s.trace->CopyFailures(s.failures.size(), s.failures);
+    for (size_t i = before; i < s.points.size(); ++i) {
+        s.low = std::min(s.low, double(s.points[i].stats.min));
+        s.high = std::max(s.high, double(s.points[i].stats.max));
     }
-    g_status = g_trace->GetStatus();
-    SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_SETRANGE32, 0, std::max<uint32_t>(g_status.total, 1));
-    SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_SETPOS, g_status.done, 0);
-    std::string progress = TraceProgressText(g_status.done, g_status.total, g_status.finished && g_status.outcome.cancelled);
-    if (g_status.finished && !g_status.outcome.ran) progress = "Not traced: " + g_status.outcome.problem;
-    SetText(IDC_TRACE_STATUS, progress);
-    SetText(IDC_TRACE_UNREADABLE, UnreadableFramesText(g_failures));
-    EnableControls();
-    RepaintPlot();
+    s.status = s.trace->GetStatus();
+    SendDlgItemMessageA(s.window, IDC_TRACE_PROGRESS, PBM_SETRANGE32, 0, std::max<uint32_t>(s.status.total, 1));
+    SendDlgItemMessageA(s.window, IDC_TRACE_PROGRESS, PBM_SETPOS, s.status.done, 0);
+    std::string progress =
+        TraceProgressText(s.status.done, s.status.total, s.status.finished && s.status.outcome.cancelled);
+    if (s.status.finished && !s.status.outcome.ran) progress = "Not traced: " + s.status.outcome.problem;
+    SetText(s, IDC_TRACE_STATUS, progress);
+    SetText(s, IDC_TRACE_UNREADABLE, UnreadableFramesText(s.failures));
+    EnableControls(s);
+    RepaintPlot(s);
 }
 
-void PaintPlot(HDC dc) {
-    const RECT bounds = PlotBounds();
+void PaintPlot(const TraceState& s, HDC dc) {
+    const RECT bounds = PlotBounds(s.window);
     DrawBuffered(dc, bounds, [&](HDC target) {
         const PlotLayout layout = LayOutPlot(bounds);
-        const AxisRange x = g_axis.Shown();
-        const AxisRange y = PaddedRange(g_low, g_high);
-        DrawAxes(target, bounds, layout, x, g_axis.UnitSeconds(), g_axis.Caption(), y, "");
+        const AxisRange x = s.axis.Shown();
+        const AxisRange y = PaddedRange(s.low, s.high);
+        DrawAxes(target, bounds, layout, x, s.axis.UnitSeconds(), s.axis.Caption(), y, "");
         SavedDC saved(target);
         IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
         std::vector<POINT> band, mean;
-        band.reserve(2 * g_points.size());
-        mean.reserve(g_points.size());
-        for (const TracePoint& p : g_points) {
+        band.reserve(2 * s.points.size());
+        mean.reserve(s.points.size());
+        for (const TracePoint& p : s.points) {
             double value;
-            if (!g_axis.ValueOf(static_cast<int32_t>(p.frame), value)) continue;
+            if (!s.axis.ValueOf(static_cast<int32_t>(p.frame), value)) continue;
             const int px = PlotX(layout, x, value);
             band.push_back({px, PlotY(layout, y, p.stats.max)});
             mean.push_back({px, PlotY(layout, y, p.stats.mean)});
         }
-        for (size_t i = g_points.size(); i-- > 0;) {
+        for (size_t i = s.points.size(); i-- > 0;) {
             double value;
-            if (!g_axis.ValueOf(static_cast<int32_t>(g_points[i].frame), value)) continue;
-            band.push_back({PlotX(layout, x, value), PlotY(layout, y, g_points[i].stats.min)});
+            if (!s.axis.ValueOf(static_cast<int32_t>(s.points[i].frame), value)) continue;
+            band.push_back({PlotX(layout, x, value), PlotY(layout, y, s.points[i].stats.min)});
         }
         if (band.size() >= 2) {
             GdiBrush fill(CreateSolidBrush(kBandColour));
@@ -161,7 +176,7 @@ void PaintPlot(HDC dc) {
         }
         DrawSeries(target, layout, mean, kMeanColour);
         double markerAt;
-        if (g_started && g_axis.ValueOf(g_marker, markerAt)) {
+        if (s.started && s.axis.ValueOf(s.marker, markerAt)) {
             GdiPen marker(CreatePen(PS_SOLID, 1, kMarkerColour));
             Selection line(target, marker.get());
             const int px = PlotX(layout, x, markerAt);
@@ -173,17 +188,17 @@ void PaintPlot(HDC dc) {
 
 // The frame under client x of the plot is shown, as the go-to command
 // shows one.
-void GoToFrameAt(int x) {
-    if (!g_started || !TheViewer || !FileLoaded) return;
-    const PlotLayout layout = LayOutPlot(PlotBounds());
-    const int32_t frame = g_axis.FrameAt(x - layout.area.left, layout.Width());
+void GoToFrameAt(const TraceState& s, int x) {
+    if (!s.started || !TheViewer || !FileLoaded) return;
+    const PlotLayout layout = LayOutPlot(PlotBounds(s.window));
+    const int32_t frame = s.axis.FrameAt(x - layout.area.left, layout.Width());
     if (frame < 0 || frame >= static_cast<int32_t>(TheViewer->Movie().FrameCount()) || frame == TheViewer->CurFrame) return;
     TheViewer->StopPlay();
     TheViewer->GoToFrame(frame);
 }
 
-bool InPlot(int x, int y) {
-    const PlotLayout layout = LayOutPlot(PlotBounds());
+bool InPlot(HWND window, int x, int y) {
+    const PlotLayout layout = LayOutPlot(PlotBounds(window));
     const POINT at = {x, y};
     return PtInRect(&layout.area, at) != 0;
 }
@@ -213,18 +228,36 @@ void LayOutTexts(HWND window, int width) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window's state is made and the window filled in; -1 (the window is
+// not made) when there is no memory for it.
+LRESULT OnCreate(HWND window) {
+    auto* s = new (std::nothrow) TraceState;
+    if (!s) return -1;
+    s->window = window;
+    s->trace.reset(new (std::nothrow) BackgroundTrace);
+    if (!s->trace) {
+        delete s;
+        return -1;
+    }
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    TraceWindow = window;
+    s->marker = TheViewer ? static_cast<int>(TheViewer->CurFrame) : -1;
+    CreateControls(window);
+    ShowWholeMovie(*s);
+    EnableControls(*s);
+    return 0;
+}
+
 LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) return OnCreate(window);
+    TraceState* state = StateOf(window);
+    // Before WM_CREATE made the state and after WM_NCDESTROY deleted it the
+    // window is left to the system.
+    if (!state) return DefWindowProcA(window, message, wParam, lParam);
+    TraceState& s = *state;
     switch (message) {
-        case WM_CREATE:
-            TraceWindow = window;
-            g_trace = std::make_unique<BackgroundTrace>();
-            g_marker = TheViewer ? static_cast<int>(TheViewer->CurFrame) : -1;
-            CreateControls(window);
-            ShowWholeMovie();
-            EnableControls();
-            return 0;
         case kTraceChangedMessage:
-            if (wParam == g_generation) TakeNewPoints();
+            if (wParam == s.generation) TakeNewPoints(s);
             return 0;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
@@ -232,16 +265,16 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                     StartTrace();
                     return 0;
                 case IDC_TRACE_CANCEL:
-                    if (g_trace) g_trace->Cancel();
+                    if (s.trace) s.trace->Cancel();
                     return 0;
                 case IDC_TRACE_SAVE:
                     if (std::string path;
-                        (!g_points.empty() || !g_failures.empty()) && ChooseCsvPath(window, "trace.csv", path))
+                        (!s.points.empty() || !s.failures.empty()) && ChooseCsvPath(window, "trace.csv", path))
                         SaveTraceCsv(path.c_str());
                     return 0;
                 case IDC_TRACE_COPY:
-                    if (!g_points.empty() || !g_failures.empty())
-                        CopyTextToClipboard(window, TraceCsv(g_points, g_failures));
+                    if (!s.points.empty() || !s.failures.empty())
+                        CopyTextToClipboard(window, TraceCsv(s.points, s.failures));
                     return 0;
                 case IDOK:
                     StartTrace();
@@ -257,44 +290,48 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_PAINT:
-            PaintWindow(window, PaintPlot);
+            PaintWindow(window, [&s](HDC dc) { PaintPlot(s, dc); });
             return 0;
         case WM_LBUTTONDOWN:
-            if (InPlot(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
-                g_seeking = true;
+            if (InPlot(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+                s.seeking = true;
                 SetCapture(window);
-                GoToFrameAt(GET_X_LPARAM(lParam));
+                GoToFrameAt(s, GET_X_LPARAM(lParam));
             }
             return 0;
         case WM_MOUSEMOVE:
-            if (g_seeking) GoToFrameAt(GET_X_LPARAM(lParam));
+            if (s.seeking) GoToFrameAt(s, GET_X_LPARAM(lParam));
             return 0;
         case WM_LBUTTONUP:
-            if (g_seeking) ReleaseCapture();
-            g_seeking = false;
+            if (s.seeking) ReleaseCapture();
+            s.seeking = false;
             return 0;
         case WM_CAPTURECHANGED:
-            g_seeking = false;
+            s.seeking = false;
             return 0;
         case WM_LBUTTONDBLCLK:
-            g_axis.ShowAll();
-            RepaintPlot();
+            s.axis.ShowAll();
+            RepaintPlot(s);
             return 0;
         case WM_MOUSEWHEEL: {
             POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(window, &at);
             const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-            const PlotLayout layout = LayOutPlot(PlotBounds());
-            if (notches != 0 && g_axis.Zoom(notches, at.x - layout.area.left, layout.Width())) RepaintPlot();
+            const PlotLayout layout = LayOutPlot(PlotBounds(window));
+            if (notches != 0 && s.axis.Zoom(notches, at.x - layout.area.left, layout.Width())) RepaintPlot(s);
             return 0;
         }
         case WM_DESTROY:
             // The trace ends here, before the window goes: no thread of it
-            // outlives the window.
-            Forget();
-            g_trace.reset();
-            TraceWindow = nullptr;
+            // outlives the window, and none writes to the state after it.
+            Forget(s);
+            s.trace.reset();
+            if (TraceWindow == window) TraceWindow = nullptr;
             return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            delete state;
+            return DefWindowProcA(window, message, wParam, lParam);
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -311,100 +348,114 @@ void ShowTraceWindow() {
 }
 
 void StartTrace() {
-    if (!TraceWindow) return;
-    Forget();
+    TraceState* state = StateOf(TraceWindow);
+    if (!state) return;
+    TraceState& s = *state;
+    Forget(s);
     const std::optional<PixelRect>& region = DrawnShapes().Region;
     const SharedMovie& movie = TheViewer->SharedMovieShown();
     if (!FileLoaded || !movie || movie->FrameCount() == 0 || !region) {
-        SetText(IDC_TRACE_STATUS, "Draw a region on the image (Shift+drag), then Compute.");
-        SetText(IDC_TRACE_UNREADABLE, "");
-        EnableControls();
-        RepaintPlot();
+        SetText(s, IDC_TRACE_STATUS, "Draw a region on the image (Shift+drag), then Compute.");
+        SetText(s, IDC_TRACE_UNREADABLE, "");
+        EnableControls(s);
+        RepaintPlot(s);
         return;
     }
     const uint32_t count = LoadedFrames(*movie);
     BOOL ok = FALSE;
-    uint32_t first = GetDlgItemInt(TraceWindow, IDC_TRACE_FROM, &ok, FALSE);
+    uint32_t first = GetDlgItemInt(s.window, IDC_TRACE_FROM, &ok, FALSE);
     if (!ok) first = 0;
-    uint32_t last = GetDlgItemInt(TraceWindow, IDC_TRACE_TO, &ok, FALSE);
+    uint32_t last = GetDlgItemInt(s.window, IDC_TRACE_TO, &ok, FALSE);
     if (!ok || last >= count) last = count - 1;
     if (first > last) std::swap(first, last);
-    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, first, FALSE);
-    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, last, FALSE);
+    SetDlgItemInt(s.window, IDC_TRACE_FROM, first, FALSE);
+    SetDlgItemInt(s.window, IDC_TRACE_TO, last, FALSE);
 
-    SetAxis(first, last);
+    SetAxis(s, first, last);
     TraceRequest request;
     request.region = *region;
     request.first = first;
     request.last = last;
-    HWND window = TraceWindow;
-    const WPARAM generation = g_generation;
-    g_started = g_trace->Start(movie, request,
+    HWND window = s.window;
+    const WPARAM generation = s.generation;
+    s.started = s.trace->Start(movie, request,
                                [window, generation] { PostMessageA(window, kTraceChangedMessage, generation, 0); });
-    g_status = g_trace->GetStatus();
+    s.status = s.trace->GetStatus();
     const std::string what = std::to_string(region->width) + " x " + std::to_string(region->height) + " at " +
                              std::to_string(region->x) + ", " + std::to_string(region->y);
-    SetWindowTextA(TraceWindow, ("Time trace of " + what).c_str());
-    SetText(IDC_TRACE_STATUS, g_started ? "Reading..." : "Not traced: no thread could be started.");
-    SetText(IDC_TRACE_UNREADABLE, "");
-    EnableControls();
-    RepaintPlot();
+    SetWindowTextA(s.window, ("Time trace of " + what).c_str());
+    SetText(s, IDC_TRACE_STATUS, s.started ? "Reading..." : "Not traced: no thread could be started.");
+    SetText(s, IDC_TRACE_UNREADABLE, "");
+    EnableControls(s);
+    RepaintPlot(s);
 }
 
 void TraceFrameShown(int frame) {
-    if (g_marker == frame) return;
-    g_marker = frame;
-    if (TraceWindow && g_started) RepaintPlot();
+    TraceState* s = StateOf(TraceWindow);
+    if (!s || s->marker == frame) return;
+    s->marker = frame;
+    if (s->started) RepaintPlot(*s);
 }
 
 void TraceMovieChanged() {
-    g_marker = -1;
-    if (!TraceWindow) return;
-    const bool had = g_started;
-    Forget();
-    ShowWholeMovie();
+    TraceState* state = StateOf(TraceWindow);
+    if (!state) return;
+    TraceState& s = *state;
+    s.marker = -1;
+    const bool had = s.started;
+    Forget(s);
+    ShowWholeMovie(s);
     // Nothing of the movie before stays: an empty plot over this movie's
     // frames (ShowWholeMovie), under the plain title.
-    SetWindowTextA(TraceWindow, kTraceTitle);
-    SetText(IDC_TRACE_STATUS, had ? "Another movie: Compute traces the region in it." : "");
-    SetText(IDC_TRACE_UNREADABLE, "");
-    SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_SETPOS, 0, 0);
-    EnableControls();
-    RepaintPlot();
+    SetWindowTextA(s.window, kTraceTitle);
+    SetText(s, IDC_TRACE_STATUS, had ? "Another movie: Compute traces the region in it." : "");
+    SetText(s, IDC_TRACE_UNREADABLE, "");
+    SendDlgItemMessageA(s.window, IDC_TRACE_PROGRESS, PBM_SETPOS, 0, 0);
+    EnableControls(s);
+    RepaintPlot(s);
 }
 
 bool SaveTraceCsv(const char* path) {
-    return TraceWindow && g_started && !g_status.running && (!g_points.empty() || !g_failures.empty()) &&
-           WriteCsvFile(TraceWindow, path, TraceCsv(g_points, g_failures));
+    const TraceState* s = StateOf(TraceWindow);
+    return s && s->started && !s->status.running && (!s->points.empty() || !s->failures.empty()) &&
+           WriteCsvFile(s->window, path, TraceCsv(s->points, s->failures));
 }
 
 const std::vector<TracePoint>& TracePoints() {
-    return g_points;
+    static const std::vector<TracePoint> none;
+    const TraceState* s = StateOf(TraceWindow);
+    return s ? s->points : none;
 }
 
 const std::vector<TraceFailure>& TraceFailures() {
-    return g_failures;
+    static const std::vector<TraceFailure> none;
+    const TraceState* s = StateOf(TraceWindow);
+    return s ? s->failures : none;
 }
 
 const TraceAxis& TraceTimeAxis() {
-    return g_axis;
+    static const TraceAxis none;
+    const TraceState* s = StateOf(TraceWindow);
+    return s ? s->axis : none;
 }
 
 bool TraceRunning() {
-    return g_trace && g_trace->GetStatus().running;
+    const TraceState* s = StateOf(TraceWindow);
+    return s && s->trace && s->trace->GetStatus().running;
 }
 
 uint32_t TraceUnreadable() {
-    return static_cast<uint32_t>(g_failures.size());
+    return static_cast<uint32_t>(TraceFailures().size());
 }
 
 RECT TracePlotArea() {
     if (!TraceWindow) return {};
-    return LayOutPlot(PlotBounds()).area;
+    return LayOutPlot(PlotBounds(TraceWindow)).area;
 }
 
 int TraceMarkerFrame() {
-    return g_marker;
+    const TraceState* s = StateOf(TraceWindow);
+    return s ? s->marker : -1;
 }
 
 bool TraceWindowMessage(MSG* message) {

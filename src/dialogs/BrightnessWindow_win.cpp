@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "base/Handles_win.h"
@@ -22,25 +23,39 @@ constexpr COLORREF kBarColour = RGB(128, 128, 128);
 constexpr COLORREF kLowerLineColour = RGB(0, 0, 255);
 constexpr COLORREF kUpperLineColour = RGB(255, 0, 0);
 
-// What the window shows and was counted from. The histogram is shared with
-// the automatic window command, which may run while the window is closed.
-SampleHistogram g_histogram;
-ShownFrameKey g_counted;
-bool g_logCount = false;     // the plot's heights from log(1 + count)
-WindowLimits g_shown;        // the limits in the fields and on the plot
-WindowLimits g_resetLimits;  // "Reset" goes back to these
-ShownFrameKey g_resetMovie;  // ... taken when the window opened or this movie came
-PlotLine g_dragging = PlotLine::None;
-bool g_closing = false;          // a field losing the focus on the way out applies nothing
-std::vector<int32_t> g_heights;  // storage reused by every paint
-std::vector<uint64_t> g_columnCounts;
+// The plot's heights from log(1 + count) rather than the counts, as the
+// user last chose: kept while the viewer runs for the window's next opening.
+bool g_logCount = false;
+
+// One window's own state: made on WM_INITDIALOG, held by the window through
+// DWLP_USER and deleted on WM_NCDESTROY, so that nothing of a closed window
+// is left for the next one.
+struct BrightnessState {
+    HWND dialog = nullptr;
+    // What the window shows and was counted from.
+    SampleHistogram histogram;
+    ShownFrameKey counted;
+    WindowLimits shown;        // the limits in the fields and on the plot
+    WindowLimits resetLimits;  // "Reset" goes back to these
+    ShownFrameKey resetMovie;  // ... taken when the window opened or this movie came
+    PlotLine dragging = PlotLine::None;
+    bool closing = false;          // a field losing the focus on the way out applies nothing
+    std::vector<int32_t> heights;  // storage reused by every paint
+    std::vector<uint64_t> columnCounts;
+};
+
+// The state of `dialog`; null before WM_INITDIALOG made it, after
+// WM_NCDESTROY deleted it, and without a window.
+BrightnessState* StateOf(HWND dialog) {
+    return dialog ? reinterpret_cast<BrightnessState*>(GetWindowLongPtrA(dialog, DWLP_USER)) : nullptr;
+}
 
 WindowLimits CurrentLimits() {
     return {ViewerSettings.ImageMin, ViewerSettings.ImageMax};
 }
 
-HWND Plot() {
-    return GetDlgItem(BrightnessDialog, kBrightnessPlotId);
+HWND Plot(const BrightnessState& s) {
+    return GetDlgItem(s.dialog, kBrightnessPlotId);
 }
 
 PlotScale ScaleOf(HWND plot) {
@@ -51,27 +66,28 @@ PlotScale ScaleOf(HWND plot) {
 
 // The frame counted, numbered from 0 as the status bar numbers it, and the
 // smallest and largest of its values.
-void ShowInfo() {
+void ShowInfo(const BrightnessState& s) {
     char text[128] = "No frame";
     uint32_t low = 0, high = 0;
-    if (g_counted.Loaded && g_histogram.ValueAtRank(0, low) && g_histogram.ValueAtRank(g_histogram.Total() - 1, high))
-        std::snprintf(text, sizeof text, "Frame %d: values %u to %u", static_cast<int>(g_counted.Frame),
+    if (s.counted.Loaded && s.histogram.ValueAtRank(0, low) && s.histogram.ValueAtRank(s.histogram.Total() - 1, high))
+        std::snprintf(text, sizeof text, "Frame %d: values %u to %u", static_cast<int>(s.counted.Frame),
                       static_cast<unsigned>(low), static_cast<unsigned>(high));
-    SetDlgItemTextA(BrightnessDialog, kBrightnessInfoId, text);
+    SetDlgItemTextA(s.dialog, kBrightnessInfoId, text);
 }
 
-// The fields and the lines for the limits now set.
-void ShowLimits() {
-    g_shown = CurrentLimits();
-    if (!BrightnessDialog) return;
-    SetDlgItemInt(BrightnessDialog, kBrightnessMinId, static_cast<UINT>(g_shown.ImageMin), TRUE);
-    SetDlgItemInt(BrightnessDialog, kBrightnessMaxId, static_cast<UINT>(g_shown.ImageMax), TRUE);
-    InvalidateRect(Plot(), nullptr, FALSE);
+// The fields and the lines for the limits now set (no window: nothing).
+void ShowLimits(BrightnessState* s) {
+    if (!s) return;
+    s->shown = CurrentLimits();
+    SetDlgItemInt(s->dialog, kBrightnessMinId, static_cast<UINT>(s->shown.ImageMin), TRUE);
+    SetDlgItemInt(s->dialog, kBrightnessMaxId, static_cast<UINT>(s->shown.ImageMax), TRUE);
+    InvalidateRect(Plot(*s), nullptr, FALSE);
 }
 
 // Sets the limits as the colour bar's drag does: the shown frame is mapped
-// again with them and the colour bar redraws.
-void ApplyLimits(const WindowLimits& limits) {
+// again with them and the colour bar redraws; the window `s` (if any) shows
+// them.
+void ApplyLimits(BrightnessState* s, const WindowLimits& limits) {
     const WindowLimits current = CurrentLimits();
     if (limits != current) {
         // The playback thread may take up the pair between the two writes:
@@ -85,41 +101,41 @@ void ApplyLimits(const WindowLimits& limits) {
         }
         IntensityLimitsChanged();
     }
-    ShowLimits();
+    ShowLimits(s);
 }
 
 // The typed numbers; a field that holds no number shows its limit again.
-void ApplyTypedLimits() {
+void ApplyTypedLimits(BrightnessState& s) {
     const WindowLimits current = CurrentLimits();
     char text[64];
     int64_t typedMin = current.ImageMin, typedMax = current.ImageMax;
-    GetDlgItemTextA(BrightnessDialog, kBrightnessMinId, text, sizeof text);
+    GetDlgItemTextA(s.dialog, kBrightnessMinId, text, sizeof text);
     if (!ParseLimitText(text, typedMin)) typedMin = current.ImageMin;
-    GetDlgItemTextA(BrightnessDialog, kBrightnessMaxId, text, sizeof text);
+    GetDlgItemTextA(s.dialog, kBrightnessMaxId, text, sizeof text);
     if (!ParseLimitText(text, typedMax)) typedMax = current.ImageMax;
-    ApplyLimits(TypedWindow(current, ViewerSettings.PixelMax, typedMin, typedMax));
+    ApplyLimits(&s, TypedWindow(current, ViewerSettings.PixelMax, typedMin, typedMax));
 }
 
 // Counts the frame on screen when it is not the one counted last.
-bool CountWhenChanged() {
-    if (!TheViewer || CurrentFrameKey(*TheViewer) == g_counted) return false;
-    CountShownFrame(*TheViewer, g_histogram, g_counted);
+bool CountWhenChanged(BrightnessState& s) {
+    if (!TheViewer || CurrentFrameKey(*TheViewer) == s.counted) return false;
+    CountShownFrame(*TheViewer, s.histogram, s.counted);
     return true;
 }
 
 // The timer's look at the viewer: a new frame is counted and drawn, limits
 // set elsewhere are shown, and a new movie's limits become those "Reset"
 // returns to.
-void Follow() {
-    if (CountWhenChanged()) {
-        InvalidateRect(Plot(), nullptr, FALSE);
-        ShowInfo();
+void Follow(BrightnessState& s) {
+    if (CountWhenChanged(s)) {
+        InvalidateRect(Plot(s), nullptr, FALSE);
+        ShowInfo(s);
     }
-    if (!g_counted.SameMovie(g_resetMovie)) {
-        g_resetMovie = g_counted;
-        g_resetLimits = CurrentLimits();
+    if (!s.counted.SameMovie(s.resetMovie)) {
+        s.resetMovie = s.counted;
+        s.resetLimits = CurrentLimits();
     }
-    if (CurrentLimits() != g_shown) ShowLimits();
+    if (CurrentLimits() != s.shown) ShowLimits(&s);
 }
 
 void FillColumn(HDC dc, int32_t x, int32_t top, int32_t bottom, COLORREF colour) {
@@ -130,8 +146,9 @@ void FillColumn(HDC dc, int32_t x, int32_t top, int32_t bottom, COLORREF colour)
 
 // The histogram as grey bars from the bottom, the ImageMin line blue and
 // the ImageMax line red across the whole height, and between them the
-// mapping's ramp from black to white as a thin black line.
-void PaintPlot(HWND plot, HDC target) {
+// mapping's ramp from black to white as a thin black line. Without the
+// window's state (not yet made, or gone) there are no bars.
+void PaintPlot(HWND plot, HDC target, BrightnessState* s) {
     RECT client;
     GetClientRect(plot, &client);
     const int32_t width = client.right, height = client.bottom;
@@ -146,10 +163,10 @@ void PaintPlot(HWND plot, HDC target) {
     SetBkColor(dc, kPlotBackground);
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
     const PlotScale scale = {width, ViewerSettings.PixelMax};
-    if (g_counted.Loaded) {
-        PlotHeights(g_histogram, scale, height, g_logCount, g_heights, g_columnCounts);
+    if (s && s->counted.Loaded) {
+        PlotHeights(s->histogram, scale, height, g_logCount, s->heights, s->columnCounts);
         for (int32_t x = 0; x < width; ++x)
-            if (g_heights[x] > 0) FillColumn(dc, x, height - g_heights[x], height, kBarColour);
+            if (s->heights[x] > 0) FillColumn(dc, x, height - s->heights[x], height, kBarColour);
     }
     const WindowLimits limits = CurrentLimits();
     const int32_t lower = PlotColumn(scale, limits.ImageMin), upper = PlotColumn(scale, limits.ImageMax);
@@ -165,13 +182,14 @@ void PaintPlot(HWND plot, HDC target) {
     if (dc != target) BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
 }
 
-// A line dragged to column x: its limit set by the colour bar's rules.
-void DragTo(HWND plot, int32_t x) {
+// The line being dragged to column x: its limit set by the colour bar's
+// rules.
+void DragTo(BrightnessState& s, HWND plot, int32_t x) {
     const PlotScale scale = ScaleOf(plot);
     const int32_t value = PlotValue(scale, x);
     const WindowLimits current = CurrentLimits();
-    ApplyLimits(g_dragging == PlotLine::Upper ? WithUpperLimit(current, ViewerSettings.PixelMax, value)
-                                              : WithLowerLimit(current, value));
+    ApplyLimits(&s, s.dragging == PlotLine::Upper ? WithUpperLimit(current, ViewerSettings.PixelMax, value)
+                                                  : WithLowerLimit(current, value));
 }
 
 PlotLine LineUnder(HWND plot, int32_t x) {
@@ -179,37 +197,41 @@ PlotLine LineUnder(HWND plot, int32_t x) {
     return LineNear(x, PlotColumn(scale, ViewerSettings.ImageMin), PlotColumn(scale, ViewerSettings.ImageMax));
 }
 
+// The histogram control keeps nothing of its own: what it draws and drags
+// is the state of the window it sits in.
 LRESULT CALLBACK PlotProc(HWND plot, UINT message, WPARAM wParam, LPARAM lParam) {
+    BrightnessState* s = StateOf(GetParent(plot));
     switch (message) {
         case WM_PAINT: {
             PaintScope painting(plot);
-            if (painting.get()) PaintPlot(plot, painting.get());
+            if (painting.get()) PaintPlot(plot, painting.get(), s);
             return 0;
         }
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
         case WM_LBUTTONDOWN:
-            g_dragging = LineUnder(plot, GET_X_LPARAM(lParam));
-            if (g_dragging != PlotLine::None) SetCapture(plot);
+            if (!s) return 0;
+            s->dragging = LineUnder(plot, GET_X_LPARAM(lParam));
+            if (s->dragging != PlotLine::None) SetCapture(plot);
             return 0;
         case WM_MOUSEMOVE:
-            if (g_dragging != PlotLine::None) DragTo(plot, GET_X_LPARAM(lParam));
+            if (s && s->dragging != PlotLine::None) DragTo(*s, plot, GET_X_LPARAM(lParam));
             return 0;
         case WM_LBUTTONUP:
-            if (g_dragging != PlotLine::None) {
-                DragTo(plot, GET_X_LPARAM(lParam));
-                g_dragging = PlotLine::None;
+            if (s && s->dragging != PlotLine::None) {
+                DragTo(*s, plot, GET_X_LPARAM(lParam));
+                s->dragging = PlotLine::None;
                 if (GetCapture() == plot) ReleaseCapture();
             }
             return 0;
         case WM_CAPTURECHANGED:
-            g_dragging = PlotLine::None;
+            if (s) s->dragging = PlotLine::None;
             return 0;
         case WM_SETCURSOR: {
             POINT at;
             GetCursorPos(&at);
             ScreenToClient(plot, &at);
-            if (g_dragging != PlotLine::None || LineUnder(plot, at.x) != PlotLine::None) {
+            if ((s && s->dragging != PlotLine::None) || LineUnder(plot, at.x) != PlotLine::None) {
                 SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
                 return TRUE;
             }
@@ -244,63 +266,82 @@ void PlaceBesideMainWindow(HWND dialog) {
     SetWindowPos(dialog, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window's state is made, counted afresh from the frame on screen, and
+// the window filled in. False when there is no memory for the state.
+bool OnInitDialog(HWND dialog) {
+    auto* s = new (std::nothrow) BrightnessState;
+    if (!s) return false;
+    s->dialog = dialog;
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
+    BrightnessDialog = dialog;
+    CountWhenChanged(*s);
+    s->resetMovie = s->counted;
+    s->resetLimits = CurrentLimits();
+    CheckDlgButton(dialog, kBrightnessLogId, g_logCount ? BST_CHECKED : BST_UNCHECKED);
+    ShowLimits(s);
+    ShowInfo(*s);
+    SetTimer(dialog, kRefreshTimer, kBrightnessRefreshMs, nullptr);
+    return true;
+}
+
 INT_PTR CALLBACK BrightnessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        if (!OnInitDialog(dialog)) DestroyWindow(dialog);  // the opening then finds no window
+        return TRUE;
+    }
+    BrightnessState* state = StateOf(dialog);
+    // Before WM_INITDIALOG made the state and after WM_NCDESTROY deleted it
+    // the window is left to the system.
+    if (!state) return FALSE;
+    BrightnessState& s = *state;
     switch (message) {
-        case WM_INITDIALOG:
-            BrightnessDialog = dialog;
-            g_dragging = PlotLine::None;
-            g_closing = false;
-            g_counted = ShownFrameKey();  // counted afresh for the window
-            g_histogram.Clear();
-            CountWhenChanged();
-            g_resetMovie = g_counted;
-            g_resetLimits = CurrentLimits();
-            CheckDlgButton(dialog, kBrightnessLogId, g_logCount ? BST_CHECKED : BST_UNCHECKED);
-            ShowLimits();
-            ShowInfo();
-            SetTimer(dialog, kRefreshTimer, kBrightnessRefreshMs, nullptr);
-            return TRUE;
         case WM_TIMER:
-            if (wParam == kRefreshTimer) Follow();
+            if (wParam == kRefreshTimer) Follow(s);
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDOK:  // Enter in a field
-                    ApplyTypedLimits();
+                    ApplyTypedLimits(s);
                     return TRUE;
                 case IDCANCEL:  // Esc or "Close": what is typed and not applied goes
-                    g_closing = true;
+                    s.closing = true;
                     DestroyWindow(dialog);
                     return TRUE;
                 case kBrightnessMinId:
                 case kBrightnessMaxId:
                     // Also not while the window goes with the main window.
-                    if (HIWORD(wParam) == EN_KILLFOCUS && !g_closing && IsWindowVisible(dialog)) ApplyTypedLimits();
+                    if (HIWORD(wParam) == EN_KILLFOCUS && !s.closing && IsWindowVisible(dialog)) ApplyTypedLimits(s);
                     return TRUE;
                 case kBrightnessLogId:
                     g_logCount = IsDlgButtonChecked(dialog, kBrightnessLogId) == BST_CHECKED;
-                    InvalidateRect(Plot(), nullptr, FALSE);
+                    InvalidateRect(Plot(s), nullptr, FALSE);
                     return TRUE;
                 case kBrightnessAutoId:
                     ApplyAutoWindow();
                     return TRUE;
                 case kBrightnessFullId:
-                    ApplyLimits(FullRangeWindow(ViewerSettings.PixelMax));
+                    ApplyLimits(&s, FullRangeWindow(ViewerSettings.PixelMax));
                     return TRUE;
                 case kBrightnessResetId:
-                    ApplyLimits(g_resetLimits);
+                    ApplyLimits(&s, s.resetLimits);
                     return TRUE;
                 default:
                     return FALSE;
             }
         case WM_CLOSE:
-            g_closing = true;
+            s.closing = true;
             DestroyWindow(dialog);
             return TRUE;
         case WM_DESTROY:
             KillTimer(dialog, kRefreshTimer);
-            BrightnessDialog = nullptr;
+            if (BrightnessDialog == dialog) BrightnessDialog = nullptr;
             return TRUE;
+        case WM_NCDESTROY:
+            // The fields have gone (and lost the focus) before: nothing
+            // reaches the state after this.
+            SetWindowLongPtrA(dialog, DWLP_USER, 0);
+            delete state;
+            return FALSE;
         default:
             return FALSE;
     }
@@ -316,20 +357,27 @@ void ShowBrightnessWindow() {
     }
     if (!RegisterPlotClass()) return;
     HWND dialog = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(kBrightnessDialogId), MainWindow, BrightnessProc, 0);
-    if (!dialog) return;
+    if (!dialog || !IsWindow(dialog)) return;
     PlaceBesideMainWindow(dialog);
     ShowWindow(dialog, SW_SHOW);
 }
 
 void ApplyAutoWindow() {
     if (!TheViewer) return;
-    CountShownFrame(*TheViewer, g_histogram, g_counted);
-    if (!g_counted.Loaded) return;
-    if (BrightnessDialog) {
-        InvalidateRect(Plot(), nullptr, FALSE);
-        ShowInfo();
+    // Counted into the open window, which then shows that count; without
+    // the window, for this command alone.
+    BrightnessState* s = StateOf(BrightnessDialog);
+    SampleHistogram ownHistogram;
+    ShownFrameKey ownKey;
+    SampleHistogram& histogram = s ? s->histogram : ownHistogram;
+    ShownFrameKey& counted = s ? s->counted : ownKey;
+    CountShownFrame(*TheViewer, histogram, counted);
+    if (!counted.Loaded) return;
+    if (s) {
+        InvalidateRect(Plot(*s), nullptr, FALSE);
+        ShowInfo(*s);
     }
-    ApplyLimits(AutoWindow(g_histogram, ViewerSettings.PixelMax, CurrentLimits()));
+    ApplyLimits(s, AutoWindow(histogram, ViewerSettings.PixelMax, CurrentLimits()));
 }
 
 bool BrightnessWindowMessage(MSG* message) {
@@ -344,9 +392,13 @@ bool BrightnessWindowMessage(MSG* message) {
 }
 
 const SampleHistogram& BrightnessHistogram() {
-    return g_histogram;
+    static const SampleHistogram none;
+    const BrightnessState* s = StateOf(BrightnessDialog);
+    return s ? s->histogram : none;
 }
 
 const ShownFrameKey& BrightnessHistogramKey() {
-    return g_counted;
+    static const ShownFrameKey none;
+    const BrightnessState* s = StateOf(BrightnessDialog);
+    return s ? s->counted : none;
 }

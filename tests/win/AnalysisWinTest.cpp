@@ -544,6 +544,88 @@ TEST_F(AnalysisTest, AnotherMovieLeavesNothingOfTheTraceBefore) {
     EXPECT_STREQ(text, "Time trace of 4 x 4 at 0, 0");
 }
 
+// A closed trace window keeps nothing of itself: no points, axis or marker.
+// Opened again it starts as the first opening did: the whole movie in its
+// fields and on its axis, not zoomed, the marker on the frame shown, no
+// points, the plain title.
+TEST_F(AnalysisTest, AClosedTraceWindowKeepsNothingAndReopensFresh) {
+    Drag(4, 5, 9, 7, MK_SHIFT);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    ASSERT_TRUE(WaitForTrace());
+    // A range of frames, the axis zoomed in, the marker moved on.
+    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, 10, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, 39, FALSE);
+    SendMessageA(TraceWindow, WM_COMMAND, IDC_TRACE_COMPUTE, 0);
+    ASSERT_TRUE(WaitForTrace());
+    ASSERT_EQ(TracePoints().size(), 30u);
+    const RECT area = TracePlotArea();
+    POINT centre = {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    ClientToScreen(TraceWindow, &centre);
+    SendMessageA(TraceWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), MAKELPARAM(centre.x, centre.y));
+    ASSERT_NE(TraceTimeAxis().Shown(), TraceTimeAxis().Full());
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    Pump();
+    ASSERT_EQ(TraceMarkerFrame(), 1);
+
+    // Esc closes it.
+    MSG esc = {};
+    esc.hwnd = TraceWindow;
+    esc.message = WM_KEYDOWN;
+    esc.wParam = VK_ESCAPE;
+    esc.lParam = 1;
+    TraceWindowMessage(&esc);
+    Pump();
+    ASSERT_EQ(TraceWindow, nullptr);
+    EXPECT_FALSE(TraceRunning());
+    EXPECT_TRUE(TracePoints().empty());
+    EXPECT_TRUE(TraceFailures().empty());
+    EXPECT_EQ(TraceTimeAxis().First(), TraceAxis{}.First());
+    EXPECT_EQ(TraceTimeAxis().Last(), TraceAxis{}.Last());
+    EXPECT_EQ(TraceMarkerFrame(), -1);
+    EXPECT_FALSE(SaveTraceCsv((dir_ + "closed.csv").c_str()));
+
+    // Opened again without a region: nothing to trace yet.
+    SendMessageA(MainWindow, WM_COMMAND, cmd::Rewind, 0);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::ClearShapes, 0);
+    ASSERT_FALSE(DrawnShapes().Region);
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    Pump();
+    EXPECT_FALSE(TraceRunning());
+    EXPECT_TRUE(TracePoints().empty());
+    EXPECT_TRUE(TraceFailures().empty());
+    EXPECT_EQ(TraceMarkerFrame(), 2);
+    EXPECT_EQ(TraceTimeAxis().First(), 0);
+    EXPECT_EQ(TraceTimeAxis().Last(), static_cast<int32_t>(kFrames - 1));
+    EXPECT_EQ(TraceTimeAxis().Shown(), TraceTimeAxis().Full());
+    BOOL ok = FALSE;
+    EXPECT_EQ(GetDlgItemInt(TraceWindow, IDC_TRACE_FROM, &ok, FALSE), 0u);
+    EXPECT_EQ(GetDlgItemInt(TraceWindow, IDC_TRACE_TO, &ok, FALSE), kFrames - 1);
+    char text[256] = {};
+    GetWindowTextA(TraceWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Time trace");
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_STATUS, text, sizeof text);
+    EXPECT_STREQ(text, "Draw a region on the image (Shift+drag), then Compute.");
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_GETPOS, 0, 0), 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_SAVE)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_COPY)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_CANCEL)));
+
+    // A region and Compute: the whole movie is traced.
+    Drag(0, 0, 3, 3, MK_SHIFT);
+    SendMessageA(TraceWindow, WM_COMMAND, IDC_TRACE_COMPUTE, 0);
+    ASSERT_TRUE(WaitForTrace());
+    ASSERT_EQ(TracePoints().size(), kFrames);
+    EXPECT_EQ(TracePoints().front().frame, 0u);
+    GetWindowTextA(TraceWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Time trace of 4 x 4 at 0, 0");
+}
+
 // A long trace: JPEG-2000 frames, closed or its movie replaced while it
 // runs. Nothing waits long, and no worker stays behind.
 TEST_F(AnalysisTest, ClosingOrAnotherMovieStopsARunningTrace) {

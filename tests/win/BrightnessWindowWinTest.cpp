@@ -15,6 +15,7 @@
 #include "dialogs/BrightnessWindow.h"
 #include "dialogs/BrightnessWindow_win.h"
 #include "imaging/Histogram.h"
+#include "display/ColourBar_win.h"
 #include "display/ImageView_win.h"
 #include "imaging/PixelMap.h"
 #include "movie/MovieLoader.h"
@@ -334,6 +335,47 @@ TEST_F(BrightnessWindowTest, DraggingALineSetsItsLimit) {
     const WindowLimits before = Limits();
     drag(2, scale.Width / 3);
     EXPECT_EQ(Limits(), before);
+}
+
+// A closed window keeps nothing of what it counted. Opened again it counts
+// the frame on screen at once, and Reset goes back to the limits set when
+// it opened again; the choice of log counts stays for the next opening.
+TEST_F(BrightnessWindowTest, ReopensWithTheFrameAndLimitsOfItsOpening) {
+    Open();
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    ASSERT_TRUE(WaitForCount(1));
+    Click(kBrightnessFullId);
+    Click(kBrightnessLogId);
+    ASSERT_EQ(IsDlgButtonChecked(BrightnessDialog, kBrightnessLogId), BST_CHECKED);
+    SendMessageA(BrightnessDialog, WM_CLOSE, 0, 0);
+    ASSERT_EQ(BrightnessDialog, nullptr);
+    EXPECT_FALSE(BrightnessHistogramKey().Loaded);
+    EXPECT_EQ(BrightnessHistogram().Total(), 0u);
+
+    // While it is closed: another frame and other limits.
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    ASSERT_EQ(TheViewer->CurFrame, 2);
+    ViewerSettings.ImageMin = 1000;
+    ViewerSettings.ImageMax = 3000;
+    IntensityLimitsChanged();
+
+    SendMessageA(MainWindow, WM_COMMAND, cmd::BrightnessContrast, 0);
+    ASSERT_NE(BrightnessDialog, nullptr);
+    const SampleHistogram expected = Counted(FrameSamples(2));
+    EXPECT_TRUE(BrightnessHistogramKey().Loaded);
+    EXPECT_EQ(BrightnessHistogramKey().Frame, 2);
+    ASSERT_EQ(BrightnessHistogram().Total(), expected.Total());
+    EXPECT_TRUE(std::equal(BrightnessHistogram().Counts(), BrightnessHistogram().Counts() + expected.Entries(),
+                           expected.Counts()));
+    EXPECT_EQ(ItemText(kBrightnessInfoId), "Frame 2: values 0 to 4095");
+    EXPECT_EQ(ItemText(kBrightnessMinId), "1000");
+    EXPECT_EQ(ItemText(kBrightnessMaxId), "3000");
+    EXPECT_EQ(IsDlgButtonChecked(BrightnessDialog, kBrightnessLogId), BST_CHECKED);
+    Click(kBrightnessFullId);
+    ASSERT_EQ(Limits(), (WindowLimits{0, kPixelMax}));
+    Click(kBrightnessResetId);
+    EXPECT_EQ(Limits(), (WindowLimits{1000, 3000}));
+    Click(kBrightnessLogId);  // as it was
 }
 
 TEST_F(BrightnessWindowTest, FollowsTheFrameOnScreen) {
