@@ -171,6 +171,21 @@ protected:
     HWND view_ = nullptr;
 };
 
+// The trace window shows no trace: the plain title, `status`, nothing
+// unreadable, no progress, and nothing to save or copy.
+void ExpectNoTraceShown(const char* status) {
+    char text[256] = {};
+    GetWindowTextA(TraceWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Time trace");
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_STATUS, text, sizeof text);
+    EXPECT_STREQ(text, status);
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_GETPOS, 0, 0), 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_SAVE)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_COPY)));
+}
+
 TEST_F(AnalysisTest, ShiftDragDrawsARegionAndCtrlShiftDragALine) {
     const int32_t scrollX = TheViewer->ScrollX;
     Drag(14, 11, 5, 4, MK_SHIFT);  // up and left: the same region
@@ -523,16 +538,7 @@ TEST_F(AnalysisTest, AnotherMovieLeavesNothingOfTheTraceBefore) {
     EXPECT_EQ(TraceTimeAxis().Last(), 24);
     EXPECT_TRUE(TraceTimeAxis().ByTime());
     EXPECT_EQ(TraceTimeAxis().Full(), (AxisRange{2.0, 14.0}));
-    char text[256] = {};
-    GetWindowTextA(TraceWindow, text, sizeof text);
-    EXPECT_STREQ(text, "Time trace");
-    GetDlgItemTextA(TraceWindow, IDC_TRACE_STATUS, text, sizeof text);
-    EXPECT_STREQ(text, "Another movie: Compute traces the region in it.");
-    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
-    EXPECT_STREQ(text, "");
-    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_GETPOS, 0, 0), 0);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_SAVE)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_COPY)));
+    ExpectNoTraceShown("Another movie: Compute traces the region in it.");
     EXPECT_FALSE(SaveTraceCsv((dir_ + "stale.csv").c_str()));
 
     // Compute traces the new movie.
@@ -540,6 +546,7 @@ TEST_F(AnalysisTest, AnotherMovieLeavesNothingOfTheTraceBefore) {
     ASSERT_TRUE(WaitForTrace());
     ASSERT_EQ(TracePoints().size(), 25u);
     EXPECT_EQ(TracePoints().back().time, 14.0);
+    char text[256] = {};
     GetWindowTextA(TraceWindow, text, sizeof text);
     EXPECT_STREQ(text, "Time trace of 4 x 4 at 0, 0");
 }
@@ -604,16 +611,7 @@ TEST_F(AnalysisTest, AClosedTraceWindowKeepsNothingAndReopensFresh) {
     BOOL ok = FALSE;
     EXPECT_EQ(GetDlgItemInt(TraceWindow, IDC_TRACE_FROM, &ok, FALSE), 0u);
     EXPECT_EQ(GetDlgItemInt(TraceWindow, IDC_TRACE_TO, &ok, FALSE), kFrames - 1);
-    char text[256] = {};
-    GetWindowTextA(TraceWindow, text, sizeof text);
-    EXPECT_STREQ(text, "Time trace");
-    GetDlgItemTextA(TraceWindow, IDC_TRACE_STATUS, text, sizeof text);
-    EXPECT_STREQ(text, "Draw a region on the image (Shift+drag), then Compute.");
-    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
-    EXPECT_STREQ(text, "");
-    EXPECT_EQ(SendDlgItemMessageA(TraceWindow, IDC_TRACE_PROGRESS, PBM_GETPOS, 0, 0), 0);
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_SAVE)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_COPY)));
+    ExpectNoTraceShown("Draw a region on the image (Shift+drag), then Compute.");
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(TraceWindow, IDC_TRACE_CANCEL)));
 
     // A region and Compute: the whole movie is traced.
@@ -622,6 +620,7 @@ TEST_F(AnalysisTest, AClosedTraceWindowKeepsNothingAndReopensFresh) {
     ASSERT_TRUE(WaitForTrace());
     ASSERT_EQ(TracePoints().size(), kFrames);
     EXPECT_EQ(TracePoints().front().frame, 0u);
+    char text[256] = {};
     GetWindowTextA(TraceWindow, text, sizeof text);
     EXPECT_STREQ(text, "Time trace of 4 x 4 at 0, 0");
 }
