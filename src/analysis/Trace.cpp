@@ -44,12 +44,30 @@ void Deliver(const QmvMovie& movie, uint32_t frame, Slot& slot, const TraceSink&
 
 }  // namespace
 
+std::string TraceProblemText(const TraceOutcome& outcome) {
+    switch (outcome.problem) {
+        case TraceOutcome::None:
+            return "";
+        case TraceOutcome::RegionOutside:
+            return "the region lies outside the frame";
+        case TraceOutcome::NoFramesAsked:
+            return "the movie has none of the frames asked for";
+        case TraceOutcome::NoSuchFrame:
+            return "the movie has no frame " + std::to_string(outcome.missing);
+        case TraceOutcome::FileUnopenable:
+            return "can't open '" + outcome.path + "'";
+        case TraceOutcome::Failed:
+            return outcome.note;
+    }
+    return "";
+}
+
 TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const CancelToken& cancel,
                       const TraceSink& sink) {
     TraceOutcome out;
     out.area = ClipRegion(request.region, movie.MovieHeader.Width, movie.MovieHeader.Height);
     if (out.area.Empty()) {
-        out.problem = "the region lies outside the frame";
+        out.problem = TraceOutcome::RegionOutside;
         return out;
     }
     const auto count = static_cast<uint32_t>(
@@ -57,19 +75,21 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
     const uint32_t first = request.first;
     const uint32_t last = count == 0 ? 0 : std::min(request.last, count - 1);
     if (count == 0 || (request.frames.empty() && first > last) || request.frames.size() > UINT32_MAX) {
-        out.problem = "the movie has none of the frames asked for";
+        out.problem = TraceOutcome::NoFramesAsked;
         return out;
     }
     for (const uint32_t frame : request.frames) {
         if (frame >= count) {
-            out.problem = "the movie has no frame " + std::to_string(frame);
+            out.problem = TraceOutcome::NoSuchFrame;
+            out.missing = frame;
             return out;
         }
     }
     const TraceFrames frames{first, request.frames};
     MovieFile file;
     if (!file.Open(movie.Path.c_str())) {
-        out.problem = "can't open '" + movie.Path + "'";
+        out.problem = TraceOutcome::FileUnopenable;
+        out.path = movie.Path;
         return out;
     }
     out.ran = true;
@@ -153,7 +173,8 @@ BackgroundTrace::Status BackgroundTrace::GetStatus() const {
         // The trace threw (out of memory while the points grew): what came
         // in before stays, and the outcome says why it went no further.
         status.outcome.ran = false;
-        status.outcome.problem = job.note;
+        status.outcome.problem = TraceOutcome::Failed;
+        status.outcome.note = job.note;
     }
     return status;
 }

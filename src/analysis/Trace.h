@@ -40,14 +40,31 @@ struct TraceSink {
 };
 
 struct TraceOutcome {
-    bool ran = false;     // false: nothing was read, `problem` says why
-    std::string problem;  // "the region lies outside the frame", "can't open ..."
+    // Why nothing was read (ran is false); TraceProblemText words it.
+    enum Problem {
+        None,
+        RegionOutside,   // the region lies wholly outside the frame
+        NoFramesAsked,   // the range holds none of the movie's frames
+        NoSuchFrame,     // a frame asked for by number is not in the movie (`missing`)
+        FileUnopenable,  // the movie's file could not be opened (`path`)
+        Failed,          // the trace failed while it ran (`note`: the job's words)
+    };
+    bool ran = false;  // false: nothing was read, `problem` says why
+    Problem problem = None;
+    uint32_t missing = 0;  // the frame of NoSuchFrame
+    std::string path;      // the file of FileUnopenable
+    std::string note;      // the words of Failed
     FrameRect area;       // the region clipped to the frame
     uint32_t total = 0;   // frames in the range
     uint32_t read = 0;    // frames measured
     uint32_t unreadable = 0;
     bool cancelled = false;  // stopped before the end of the range
 };
+
+// Why a trace did not run, in words: "the region lies outside the frame",
+// "the movie has none of the frames asked for", "can't open 'PATH'", ...;
+// empty when it ran.
+std::string TraceProblemText(const TraceOutcome& outcome);
 
 // Runs the trace on `request.jobs` workers (at most one per frame; with one,
 // on the calling thread alone) and returns when it is over or cancelled:

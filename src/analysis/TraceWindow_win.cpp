@@ -136,7 +136,7 @@ void TakeNewPoints(TraceState& s) {
     SendDlgItemMessageA(s.window, IDC_TRACE_PROGRESS, PBM_SETPOS, s.status.done, 0);
     std::string progress =
         TraceProgressText(s.status.done, s.status.total, s.status.finished && s.status.outcome.cancelled);
-    if (s.status.finished && !s.status.outcome.ran) progress = "Not traced: " + s.status.outcome.problem;
+    if (s.status.finished && !s.status.outcome.ran) progress = "Not traced: " + TraceProblemText(s.status.outcome);
     SetText(s, IDC_TRACE_STATUS, progress);
     SetText(s, IDC_TRACE_UNREADABLE, UnreadableFramesText(s.failures));
     EnableControls(s);

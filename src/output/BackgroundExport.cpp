@@ -19,11 +19,15 @@ std::string FolderText(const std::string& folder) {
     return folder.empty() ? OutputFile::FullPath(".") : OutputFile::FullPath(folder.c_str());
 }
 
-std::string ExportStackFile(const FramesExport& r, const std::atomic<bool>* cancel,
-                            const std::function<void(uint32_t)>& tell) {
+FramesOutcome ExportStackFile(const FramesExport& r, const std::atomic<bool>* cancel,
+                              const std::function<void(uint32_t)>& tell) {
+    FramesOutcome out;
+    out.Stack = true;
     char path[kTextBytes];
-    if (!ComposeExportPath(r.Folder.c_str(), r.Name.c_str(), path))
-        return "export failed: the folder and file name are longer than 255 characters; no file written";
+    if (!ComposeExportPath(r.Folder.c_str(), r.Name.c_str(), path)) {
+        out.Kind = FramesOutcome::Ending::PathTooLong;
+        return out;
+    }
     StackExport s;
     s.Movie = r.Movie;
     s.Display = r.Display;
@@ -37,37 +41,46 @@ std::string ExportStackFile(const FramesExport& r, const std::atomic<bool>* canc
     s.ImageMin = r.ImageMin;
     s.ImageMax = r.ImageMax;
     s.Cancel = cancel;
-    std::string reason;
     s.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string& why) {
-        if (outcome == FrameOutcome::Unreadable) reason = why;
+        if (outcome == FrameOutcome::Unreadable) out.Problem = why;
         tell(frame);
     };
     const StackResult result = ExportStack(s);
-    const std::string full = OutputFile::FullPath(path);
-    const std::string problem = result.Problem.empty() ? "" : " (" + result.Problem + ")";
+    out.Where = OutputFile::FullPath(path);
+    out.Frame = result.Frame;
+    out.BigTiff = result.BigTiff;
+    out.Written = result.Outcome == StackOutcome::Written ? result.Pages : 0;
     switch (result.Outcome) {
         case StackOutcome::Written:
-            return "wrote " + Count(result.Pages, "frame", "frames") + " into " + full +
-                   (result.BigTiff ? " (BigTIFF)" : "");
+            out.Kind = FramesOutcome::Ending::Written;
+            break;
         case StackOutcome::Cancelled:
-            return "export cancelled: no file written";
+            out.Kind = FramesOutcome::Ending::Cancelled;
+            break;
         case StackOutcome::NotCreated:
-            return "export failed: can't create " + full + problem + "; no file written";
+            out.Kind = FramesOutcome::Ending::NotCreated;
+            out.Problem = result.Problem;
+            break;
         case StackOutcome::Unreadable:
-            return "export failed: frame " + std::to_string(result.Frame) + " cannot be read" +
-                   (reason.empty() ? "" : ": " + reason) + "; no file written";
+            out.Kind = FramesOutcome::Ending::Unreadable;
+            break;
         case StackOutcome::NotWritten:
-            return "export failed: can't write " + full + problem + "; no file written";
+            out.Kind = FramesOutcome::Ending::NotWritten;
+            out.Problem = result.Problem;
+            break;
         case StackOutcome::BadRange:
-            return "export failed: the frames are not in the movie; no file written";
+            out.Kind = FramesOutcome::Ending::BadRange;
+            break;
         case StackOutcome::NoWorkers:
+            out.Kind = FramesOutcome::Ending::NoMemory;
             break;
     }
-    return "export failed: not enough memory to start it; no file written";
+    return out;
 }
 
-std::string ExportFrameFiles(const FramesExport& r, const std::atomic<bool>* cancel,
-                             const std::function<void(uint32_t)>& tell) {
+FramesOutcome ExportFrameFiles(const FramesExport& r, const std::atomic<bool>* cancel,
+                               const std::function<void(uint32_t)>& tell) {
+    FramesOutcome out;
     BatchExport b;
     b.Movie = r.Movie;
     b.Display = r.Display;
@@ -80,22 +93,21 @@ std::string ExportFrameFiles(const FramesExport& r, const std::atomic<bool>* can
     b.ImageMin = r.ImageMin;
     b.ImageMax = r.ImageMax;
     b.Cancel = cancel;
-    uint32_t failed = 0;
     b.Done = [&](uint32_t frame, FrameOutcome outcome, const std::string&) {
-        if (outcome == FrameOutcome::NotWritten) failed = frame;
+        if (outcome == FrameOutcome::NotWritten) out.Frame = frame;
         tell(frame);
     };
     const BatchResult result = ExportFrames(b);
-    const std::string folder = FolderText(r.Folder);
-    const std::string written = Count(result.Written, "file", "files");
-    if (!result.Ran) return "export failed: not enough memory to start it; no file written";
-    if (result.Cancelled) return "export cancelled: the " + written + " written before stay in " + folder;
-    if (result.Stopped)
-        return "export failed: can't write frame " + std::to_string(failed) + " into " + folder + "; the " + written +
-               " written before stay";
-    std::string note = "wrote " + written + " into " + folder;
-    if (result.Unreadable > 0) note += "; " + Count(result.Unreadable, "frame", "frames") + " could not be read";
-    return note;
+    out.Where = FolderText(r.Folder);
+    out.Written = result.Written;
+    out.Unreadable = result.Unreadable;
+    if (!result.Ran)
+        out.Kind = FramesOutcome::Ending::NoMemory;
+    else if (result.Cancelled)
+        out.Kind = FramesOutcome::Ending::Cancelled;
+    else if (result.Stopped)
+        out.Kind = FramesOutcome::Ending::NotWritten;
+    return out;
 }
 
 }  // namespace
@@ -127,8 +139,38 @@ std::string FrameFilesPattern(FramesFormat format, int32_t shot) {
     return pattern.substr(0, underscore + 1) + "NNNN" + pattern.substr(dot);
 }
 
-std::string RunFramesExport(const FramesExport& request, BackgroundJob* job,
-                            const std::function<void(uint32_t frame)>& afterFrame) {
+std::string FramesOutcomeText(const FramesOutcome& o) {
+    const std::string problem = o.Problem.empty() ? "" : " (" + o.Problem + ")";
+    const std::string files = Count(o.Written, "file", "files");
+    switch (o.Kind) {
+        case FramesOutcome::Ending::Written:
+            if (o.Stack) return "wrote " + Count(o.Written, "frame", "frames") + " into " + o.Where + (o.BigTiff ? " (BigTIFF)" : "");
+            return "wrote " + files + " into " + o.Where +
+                   (o.Unreadable > 0 ? "; " + Count(o.Unreadable, "frame", "frames") + " could not be read" : "");
+        case FramesOutcome::Ending::Cancelled:
+            if (o.Stack) return "export cancelled: no file written";
+            return "export cancelled: the " + files + " written before stay in " + o.Where;
+        case FramesOutcome::Ending::PathTooLong:
+            return "export failed: the folder and file name are longer than 255 characters; no file written";
+        case FramesOutcome::Ending::NotCreated:
+            return "export failed: can't create " + o.Where + problem + "; no file written";
+        case FramesOutcome::Ending::Unreadable:
+            return "export failed: frame " + std::to_string(o.Frame) + " cannot be read" +
+                   (o.Problem.empty() ? "" : ": " + o.Problem) + "; no file written";
+        case FramesOutcome::Ending::NotWritten:
+            if (o.Stack) return "export failed: can't write " + o.Where + problem + "; no file written";
+            return "export failed: can't write frame " + std::to_string(o.Frame) + " into " + o.Where + "; the " +
+                   files + " written before stay";
+        case FramesOutcome::Ending::BadRange:
+            return "export failed: the frames are not in the movie; no file written";
+        case FramesOutcome::Ending::NoMemory:
+            break;
+    }
+    return "export failed: not enough memory to start it; no file written";
+}
+
+FramesOutcome RunFramesExport(const FramesExport& request, BackgroundJob* job,
+                              const std::function<void(uint32_t frame)>& afterFrame) {
     const uint32_t total = FramesInRun(request.First, request.Last, request.Step);
     uint32_t done = 0;
     const auto tell = [&](uint32_t frame) {
@@ -144,6 +186,7 @@ std::string RunFramesExport(const FramesExport& request, BackgroundJob* job,
 
 bool BackgroundExport::Start(const FramesExport& request, std::function<void()> changed) {
     job_.Stop();
-    return job_.Start([this, request](BackgroundJob& job) { return RunFramesExport(request, &job, AfterFrame); },
-                      std::move(changed));
+    return job_.Start(
+        [this, request](BackgroundJob& job) { return FramesOutcomeText(RunFramesExport(request, &job, AfterFrame)); },
+        std::move(changed));
 }

@@ -51,14 +51,38 @@ std::string StackFileName(int32_t shot, uint32_t first, uint32_t last);
 // "4711_NNNN.png".
 std::string FrameFilesPattern(FramesFormat format, int32_t shot);
 
-// Runs `request` to the end, on the calling thread, telling
-// `job` (when given) of each frame done and stopping at its cancel flag.
-// Returns what the user is told: "wrote 700 frames into C:\out\a.tif",
-// "export cancelled: no file written", ...
-std::string RunFramesExport(const FramesExport& request, BackgroundJob* job,
-                            const std::function<void(uint32_t frame)>& afterFrame = {});
+// How an export of frames ended: what the user is told, as a value.
+struct FramesOutcome {
+    enum class Ending {
+        Written,      // every file (or the whole stack) is on disk; Unreadable frames were left out
+        Cancelled,    // stopped by Cancel
+        PathTooLong,  // the folder and the stack's name exceed 255 characters
+        NotCreated,   // the stack's file could not be created (Problem: libtiff's complaint)
+        Unreadable,   // a frame of a stack could not be read (Frame; Problem: why)
+        NotWritten,   // a file, or the stack, could not be written (Frame for a file per frame; Problem for a stack)
+        BadRange,     // the frames are not in the movie
+        NoMemory,     // no worker could be set up
+    };
+    Ending Kind = Ending::Written;
+    bool Stack = false;       // a TIFF stack, else a file per frame
+    uint32_t Written = 0;     // pages in the stack, or files written
+    uint32_t Unreadable = 0;  // frames of a file-per-frame export that could not be read
+    uint32_t Frame = 0;       // the frame the export stopped at
+    bool BigTiff = false;
+    std::string Where;    // the stack's full path, or the folder of the files
+    std::string Problem;  // libtiff's complaint, or why the frame could not be read
+};
 
-// The export on a BackgroundJob. AfterFrame, for tests, is called on the
+// What the user is told: "wrote 700 frames into C:\out\a.tif", "export
+// cancelled: no file written", ...
+std::string FramesOutcomeText(const FramesOutcome& outcome);
+
+// Runs `request` to the end, on the calling thread, telling `job` (when
+// given) of each frame done and stopping at its cancel flag.
+FramesOutcome RunFramesExport(const FramesExport& request, BackgroundJob* job,
+                              const std::function<void(uint32_t frame)>& afterFrame = {});
+
+// The export on a BackgroundJob, whose note is the outcome's text. AfterFrame, for tests, is called on the
 // export's thread after each frame is done (it may hold the export there).
 class BackgroundExport {
 public:

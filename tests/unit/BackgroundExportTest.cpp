@@ -200,6 +200,35 @@ TEST(BackgroundJob, TimeLeftAtThePaceSoFar) {
     EXPECT_EQ(FramesDoneText(37, 700), "37 of 700 frames done");
 }
 
+// The words of the endings no run below comes to.
+TEST(FramesOutcome, WordsEveryEnding) {
+    const auto outcome = [](FramesOutcome::Ending kind, bool stack) {
+        FramesOutcome o;
+        o.Kind = kind;
+        o.Stack = stack;
+        o.Written = 700;
+        o.Where = "C:\\out\\a.tif";
+        return o;
+    };
+    FramesOutcome big = outcome(FramesOutcome::Ending::Written, true);
+    big.BigTiff = true;
+    FramesOutcome one = outcome(FramesOutcome::Ending::Written, false);
+    one.Written = 1;
+    one.Unreadable = 1;
+    const struct {
+        FramesOutcome o;
+        std::string text;
+    } cases[] = {
+        {big, "wrote 700 frames into C:\\out\\a.tif (BigTIFF)"},
+        {one, "wrote 1 file into C:\\out\\a.tif; 1 frame could not be read"},
+        {outcome(FramesOutcome::Ending::PathTooLong, true),
+         "export failed: the folder and file name are longer than 255 characters; no file written"},
+        {outcome(FramesOutcome::Ending::BadRange, true), "export failed: the frames are not in the movie; no file written"},
+        {outcome(FramesOutcome::Ending::NoMemory, false), "export failed: not enough memory to start it; no file written"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FramesOutcomeText(c.o), c.text);
+}
+
 class BackgroundExportTest : public ViewerTest {
 protected:
     void OpenMovie(uint32_t frames, uint16_t base = 0, const char* name = "movie.qmv") {
@@ -324,18 +353,27 @@ TEST_F(BackgroundExportTest, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo) {
         FramesExport stack = Request(FramesFormat::TiffStack, 0, 3, 1);
         stack.Folder = Path("missing");
         const std::string full = OutputFile::FullPath((Path("missing") + "\\stack.tif").c_str());
-        EXPECT_EQ(RunFramesExport(stack, nullptr).rfind("export failed: can't create " + full, 0), 0u);
+        const FramesOutcome notCreated = RunFramesExport(stack, nullptr);
+        EXPECT_EQ(notCreated.Kind, FramesOutcome::Ending::NotCreated);
+        EXPECT_EQ(notCreated.Where, full);
+        EXPECT_EQ(FramesOutcomeText(notCreated).rfind("export failed: can't create " + full, 0), 0u);
         FramesExport files = Request(FramesFormat::Png, 0, 3, 1);
         files.Folder = Path("missing");
-        EXPECT_EQ(RunFramesExport(files, nullptr), "export failed: can't write frame 0 into " +
-                                                               OutputFile::FullPath(Path("missing").c_str()) +
-                                                               "; the 0 files written before stay");
+        const FramesOutcome notWritten = RunFramesExport(files, nullptr);
+        EXPECT_EQ(notWritten.Kind, FramesOutcome::Ending::NotWritten);
+        EXPECT_EQ(notWritten.Frame, 0u);
+        EXPECT_EQ(notWritten.Written, 0u);
+        EXPECT_EQ(FramesOutcomeText(notWritten), "export failed: can't write frame 0 into " +
+                                                     OutputFile::FullPath(Path("missing").c_str()) +
+                                                     "; the 0 files written before stay");
         EXPECT_EQ(Files(), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 
         FramesExport ok = Request(FramesFormat::Png, 1, 3, 2);
-        EXPECT_EQ(RunFramesExport(ok, nullptr),
-                  "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
+        const FramesOutcome written = RunFramesExport(ok, nullptr);
+        EXPECT_EQ(written.Kind, FramesOutcome::Ending::Written);
+        EXPECT_EQ(written.Written, 2u);
+        EXPECT_EQ(FramesOutcomeText(written), "wrote 2 files into " + OutputFile::FullPath(dir_.string().c_str()));
         EXPECT_EQ(Files(), (std::vector<std::string>{"0_0001.png", "0_0003.png"}));
     });
 }
@@ -347,9 +385,9 @@ std::string RunToTheEnd(const FramesExport& request) {
     return testsupport::RunBounded(
         [&] {
             std::string told;
-            const std::string note = RunFramesExport(request, nullptr, [&](uint32_t frame) {
+            const std::string note = FramesOutcomeText(RunFramesExport(request, nullptr, [&](uint32_t frame) {
                 told += (told.empty() ? "" : " ") + std::to_string(frame);
-            });
+            }));
             return note + "\ntold " + told;
         },
         30.0, 256 * testsupport::kMiB);

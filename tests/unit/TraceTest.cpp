@@ -227,7 +227,7 @@ TEST_F(TraceTest, TheRangeIsCutToTheMovie) {
                 const Collected got = Trace(frames, request);
                 if (c.tracedFirst > c.tracedLast) {
                     EXPECT_FALSE(got.outcome.ran);
-                    EXPECT_EQ(got.outcome.problem, "the movie has none of the frames asked for");
+                    EXPECT_EQ(got.outcome.problem, TraceOutcome::NoFramesAsked);
                     EXPECT_TRUE(got.order.empty());
                     continue;
                 }
@@ -251,7 +251,8 @@ TEST_F(TraceTest, RefusesWhatCannotBeTraced) {
         request.region = {8, 0, 2, 2};
         Collected got = Trace(frames, request);
         EXPECT_FALSE(got.outcome.ran);
-        EXPECT_EQ(got.outcome.problem, "the region lies outside the frame");
+        EXPECT_EQ(got.outcome.problem, TraceOutcome::RegionOutside);
+        EXPECT_EQ(TraceProblemText(got.outcome), "the region lies outside the frame");
         EXPECT_TRUE(got.order.empty());
 
         request.region = {0, 0, 2, 2};
@@ -263,7 +264,8 @@ TEST_F(TraceTest, RefusesWhatCannotBeTraced) {
         request.first = 0;
         got = Trace(frames, request);
         EXPECT_FALSE(got.outcome.ran);
-        EXPECT_NE(got.outcome.problem.find("can't open"), std::string::npos);
+        EXPECT_EQ(got.outcome.problem, TraceOutcome::FileUnopenable);
+        EXPECT_EQ(TraceProblemText(got.outcome), "can't open '" + Path("movie.qmv") + "'");
     });
 }
 

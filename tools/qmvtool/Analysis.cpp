@@ -275,7 +275,7 @@ int TraceCommand(int argc, char** argv) {
     const TraceOutcome outcome = RunTrace(*movie, request, never, sink);
     line.End();
     if (!outcome.ran) {
-        std::fprintf(stderr, "qmvtool: %s\n", outcome.problem.c_str());
+        std::fprintf(stderr, "qmvtool: %s\n", TraceProblemText(outcome).c_str());
         out.Finish();
         return 1;
     }
