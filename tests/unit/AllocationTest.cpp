@@ -9,6 +9,7 @@
 #include <new>
 
 #include "ViewerTestSupport.h"
+#include "playback/TimeStep.h"
 
 // The replacements below pair malloc with free; the compiler cannot see
 // that they replace the global operators and would warn.
@@ -72,6 +73,27 @@ TEST_F(ViewerTest, HundredReadsAllocateNothing) {
         g_counting = false;
         EXPECT_EQ(g_allocations, 0) << (codec[0] ? codec : "raw");
         EXPECT_EQ(host_.timeReadouts.size() - shownBefore, 100u);  // every step read and showed a frame
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeStepAllocation, LookUpsAllocateNothing) {
+    for (const bool inOrder : {true, false}) {
+        QmvMovie movie;
+        movie.MovieHeader.NumFrames = 1000;
+        movie.FrameIndex.Offsets.assign(1000, 0);
+        for (uint32_t i = 0; i < 1000; ++i) movie.FrameIndex.Times.push_back((inOrder ? i : 999 - i) * 0.001);
+        const TimeSteps steps(movie);
+        g_allocations = 0;
+        g_counting = true;
+        uint32_t frames = 0;
+        for (int i = 0; i < 100; ++i) frames += steps.Nearest(i * 0.01, 0.0005).frame;
+        g_counting = false;
+        EXPECT_EQ(g_allocations, 0);
+        EXPECT_GT(frames, 0u);
     }
 }
 
