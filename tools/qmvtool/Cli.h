@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "movie/QmvMovie.h"
 
@@ -106,13 +107,15 @@ inline bool ParseJobs(const char* text, unsigned& jobs) {
 // option (an argument starting with '-') goes to `option` with a function
 // that takes the next argument as its value (null when there is none);
 // `option` returns nullopt for an option it does not know, "" when it took
-// it, else the problem. The one argument that is no option is the
-// `operand`. Returns the exit status (0 after --help, 2 with the usage on
-// stderr for a problem), or -1 when the caller goes on.
+// it, else the problem. The arguments that are no option are the
+// `operands`, at least one and at most `most`. Returns the exit status (0
+// after --help, 2 with the usage on stderr for a problem), or -1 when the
+// caller goes on.
 using OptionHandler =
     std::function<std::optional<std::string>(const std::string& name, const std::function<const char*()>& value)>;
-inline int WalkArguments(int argc, char** argv, const char* usage, const char*& operand, const OptionHandler& option) {
-    operand = nullptr;
+inline int WalkArguments(int argc, char** argv, const char* usage, std::vector<const char*>& operands, size_t most,
+                         const OptionHandler& option) {
+    operands.clear();
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (IsHelp(argv[i])) {
@@ -124,14 +127,22 @@ inline int WalkArguments(int argc, char** argv, const char* usage, const char*& 
                 option(arg, [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; });
             if (!problem) return Usage(usage, ("unknown option '" + arg + "'").c_str());
             if (!problem->empty()) return Usage(usage, problem->c_str());
-        } else if (operand) {
+        } else if (operands.size() == most) {
             return Usage(usage, "too many arguments");
         } else {
-            operand = argv[i];
+            operands.push_back(argv[i]);
         }
     }
-    if (!operand) return Usage(usage, "missing argument");
+    if (operands.empty()) return Usage(usage, "missing argument");
     return -1;
+}
+
+// The same for a command of one operand.
+inline int WalkArguments(int argc, char** argv, const char* usage, const char*& operand, const OptionHandler& option) {
+    std::vector<const char*> operands;
+    const int rc = WalkArguments(argc, argv, usage, operands, 1, option);
+    operand = operands.empty() ? nullptr : operands[0];
+    return rc;
 }
 
 // The count of frames done on stderr, on one line rewritten in place while
@@ -187,3 +198,5 @@ int ExportCommand(int argc, char** argv);
 // `qmvtool trace ARGS` and `qmvtool profile ARGS`.
 int TraceCommand(int argc, char** argv);
 int ProfileCommand(int argc, char** argv);
+// `qmvtool align ARGS`.
+int AlignCommand(int argc, char** argv);

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  export MOVIE    write frames as BMP, PNG or raw files\n"
     "  trace MOVIE     a region's statistics through the frames, as CSV\n"
     "  profile MOVIE   the raw values along a line of a frame, as CSV\n"
+    "  align MOVIES    the frames of several movies in step by time, as CSV\n"
     "  demo OUT.qmv    write a demonstration movie (12-bit JPEG-2000 frames)\n"
     "\n"
     "  --version       print the version of qmvtool and the viewer\n"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "export") == 0) return ExportCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "trace") == 0) return TraceCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "align") == 0) return AlignCommand(argc - 2, argv + 2);
     const std::string problem = std::string("unknown command '") + command + "'";
     return Usage(kUsage, problem.c_str());
 }
