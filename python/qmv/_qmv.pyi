@@ -1,6 +1,6 @@
 # Types of qmv._qmv, the compiled part of the module qmv: movies opened and
 # frames read by the viewer's own code. The package's Movie wraps Movie.
-from typing import Any, Dict, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -34,5 +34,7 @@ class Movie:
               jobs: int = 0) -> Tuple[Dict[str, npt.NDArray[Any]], List[Optional[str]]]: ...
     def profile(self, frame: int, x0: int, y0: int, x1: int, y1: int) -> Dict[str, npt.NDArray[Any]]: ...
 
+def align(movies: Sequence[Movie], offsets_us: Sequence[float]) -> Tuple[
+    npt.NDArray[np.float64], List[Tuple[npt.NDArray[np.int64], npt.NDArray[np.float64]]]]: ...
 def colour_image(raw: npt.NDArray[np.unsignedinteger[Any]], colour: int, lo: int,
                  hi: int) -> npt.NDArray[np.uint8]: ...

@@ -23,6 +23,7 @@
 #include "base/Version.h"
 #include "movie/Jpeg2000Decoder.h"
 #include "movie/QmvMovie.h"
+#include "playback/TimeStep.h"
 
 namespace py = pybind11;
 
@@ -326,6 +327,62 @@ py::array ColourImage(py::array raw, unsigned colour, int32_t lo, int32_t hi) {
     return out;
 }
 
+// The movies side by side in step by time, as qmvtool align writes them:
+// for every frame of the first movie its time and, for each other movie,
+// the frame it shows then and that frame's time (each movie's times plus
+// its offset, given in microseconds); frame -1 and time NaN where the
+// first movie's time lies before its first or after its last frame.
+// Returns (times of the first movie, [(frames, times) of each other]).
+py::tuple Align(const py::sequence& movies, const py::sequence& offsets) {
+    std::vector<const QmvMovie*> cores;
+    for (const py::handle item : movies) cores.push_back(&item.cast<const Movie&>().Core());
+    std::vector<double> offsetsUs;
+    for (const py::handle item : offsets) offsetsUs.push_back(item.cast<double>());
+    if (cores.size() < 2) throw py::value_error("align takes at least two movies");
+    if (offsetsUs.size() != cores.size())
+        throw py::value_error("offsets takes one offset per movie: " + std::to_string(cores.size()) + " movies, " +
+                              std::to_string(offsetsUs.size()) + " offsets");
+    std::vector<double> seconds;
+    for (double us : offsetsUs) {
+        if (!std::isfinite(us) || std::fabs(us) > kMostOffsetMicroseconds)
+            throw py::value_error("offsets are microseconds from -1000000000 to 1000000000");
+        seconds.push_back(OffsetSeconds(us));
+    }
+    const QmvMovie& lead = *cores[0];
+    const auto n = static_cast<py::ssize_t>(lead.FrameCount());
+    py::array_t<double> leadTimes(n);
+    std::vector<py::array_t<int64_t>> frames;
+    std::vector<py::array_t<double>> times;
+    for (size_t k = 1; k < cores.size(); ++k) {
+        frames.emplace_back(n);
+        times.emplace_back(n);
+    }
+    {
+        std::vector<int64_t*> f;
+        std::vector<double*> t;
+        for (size_t k = 0; k + 1 < cores.size(); ++k) {
+            f.push_back(frames[k].mutable_data());
+            t.push_back(times[k].mutable_data());
+        }
+        double* at = leadTimes.mutable_data();
+        py::gil_scoped_release unlocked;
+        std::vector<TimeSteps> steps;
+        for (const QmvMovie* movie : cores) steps.emplace_back(*movie);
+        for (py::ssize_t i = 0; i < n; ++i) {
+            at[i] = lead.Time(static_cast<uint32_t>(i)) + seconds[0];
+            for (size_t k = 1; k < cores.size(); ++k) {
+                const TimeMatch match = steps[k].Nearest(at[i], seconds[k]);
+                const bool inside = match.where == TimeMatch::Inside;
+                f[k - 1][i] = inside ? int64_t{match.frame} : -1;
+                t[k - 1][i] = inside ? cores[k]->Time(match.frame) + seconds[k] : std::nan("");
+            }
+        }
+    }
+    py::list others;
+    for (size_t k = 0; k + 1 < cores.size(); ++k) others.append(py::make_tuple(frames[k], times[k]));
+    return py::make_tuple(leadTimes, others);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_qmv, m) {
@@ -375,5 +432,6 @@ PYBIND11_MODULE(_qmv, m) {
         .def("profile", &Movie::Profile, py::arg("frame"), py::arg("x0"), py::arg("y0"), py::arg("x1"),
              py::arg("y1"));
 
+    m.def("align", &Align, py::arg("movies"), py::arg("offsets_us"));
     m.def("colour_image", &ColourImage, py::arg("raw"), py::arg("colour"), py::arg("lo"), py::arg("hi"));
 }

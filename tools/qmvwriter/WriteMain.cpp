@@ -15,11 +15,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: qmvwrite OUT.qmv [--size WxH] [--depth D] [--codec raw|jp2|jpc]\n"
     "                [--colour C] [--frames N] [--shot S] [--seed N]\n"
+    "                [--times T,T,...]\n"
     "\n"
     "Writes a movie of N frames (default 5) of W x H pixels (default 32x24)\n"
     "and D bits (default 12), raw or lossless JPEG-2000, with noise samples\n"
     "from the seed (every frame starts with the values 0 and 2^D - 1), frame\n"
-    "times -2 ms + k * 0.5 ms, and every header field set.\n";
+    "times -2 ms + k * 0.5 ms, and every header field set. --times gives the\n"
+    "frames' times in seconds instead, one per frame (nan for none), and so\n"
+    "their number.\n";
 
 int Fail(const char* problem) {
     std::fprintf(stderr, "qmvwrite: %s\n\n%s", problem, kUsage);
@@ -36,12 +39,26 @@ bool Number(const char* text, long low, long high, long& value) {
     return true;
 }
 
+// Numbers separated by commas, "nan" among them.
+bool Times(const char* text, std::vector<double>& times) {
+    if (!text || !*text) return false;
+    times.clear();
+    for (const char* p = text;;) {
+        char* end = nullptr;
+        times.push_back(std::strtod(p, &end));
+        if (end == p || (*end != ',' && *end != '\0') || times.size() > 100000) return false;
+        if (*end == '\0') return true;
+        p = end + 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* out = nullptr;
     long width = 32, height = 24, depth = 12, colour = 0, frames = 5, shot = 40123, seed = 1;
     std::string codec = "raw";
+    std::vector<double> times;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -64,6 +81,8 @@ int main(int argc, char** argv) {
             ok = Number(value, 0, 100000, frames);
         } else if (arg == "--shot") {
             ok = Number(value, -2147483647L - 1, 2147483647L, shot);
+        } else if (arg == "--times") {
+            ok = Times(value, times);
         } else if (arg == "--seed") {
             ok = Number(value, 0, 2147483647L, seed);
         } else if (arg[0] == '-' || out) {
@@ -76,6 +95,7 @@ int main(int argc, char** argv) {
         ++i;
     }
     if (!out) return Fail("missing OUT.qmv");
+    if (!times.empty()) frames = static_cast<long>(times.size());
 
     const auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height), d = static_cast<uint16_t>(depth);
     QmvHeader header = qmvwriter::MakeHeader(w, h, d, codec == "jp2" ? "JP2" : codec == "jpc" ? "JPC" : "");
@@ -118,7 +138,7 @@ int main(int argc, char** argv) {
         samples[0] = 0;
         if (samples.size() > 1) samples[1] = static_cast<uint16_t>(mask);
         qmvwriter::Frame f;
-        f.time = -0.002 + 0.0005 * static_cast<double>(k);
+        f.time = times.empty() ? -0.002 + 0.0005 * static_cast<double>(k) : times[static_cast<size_t>(k)];
         if (codec == "raw") {
             f.payload = qmvwriter::RawPayload(samples, d);
         } else {
