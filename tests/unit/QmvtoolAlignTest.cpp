@@ -69,11 +69,7 @@ TEST_F(QmvtoolAlign, BadArgumentsAreRefused) {
                                 "-1000000000 to 1000000000";
     std::string seventeen;
     for (int i = 0; i < 17; ++i) seventeen += " " + a;
-    const struct Case {
-        std::string args;
-        int status;
-        std::string message;  // how the first line on stderr begins
-    } cases[] = {
+    const testsupport::ToolRefusal cases[] = {
         {"align", 2, "qmvtool: missing argument"},
         {"align " + a, 2, "qmvtool: align takes at least two movies"},
         {"align" + seventeen, 2, "qmvtool: align takes at most 16 movies"},
@@ -93,13 +89,7 @@ TEST_F(QmvtoolAlign, BadArgumentsAreRefused) {
         {"align " + a + " " + b + " --frames 0:1", 2, "qmvtool: unknown option '--frames'"},
         {"align " + a + " " + Path("none.qmv"), 1, "Can't open file"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const testsupport::ToolRun run = Tool(c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(c.message, 0), 0u) << run.err;
-        EXPECT_EQ(run.out, "");
-    }
+    testsupport::ExpectRefusals(cases, dir_.string());
     // The widest offsets are taken.
     const testsupport::ToolRun widest = Tool("align " + a + " " + b + " --offsets -1000000000,1e9");
     EXPECT_EQ(widest.status, 0) << widest.err;

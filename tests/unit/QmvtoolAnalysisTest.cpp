@@ -175,12 +175,7 @@ TEST_F(QmvtoolAnalysis, UnreadableFramesAreReportedAfterTheRest) {
 TEST_F(QmvtoolAnalysis, BadArgumentsAreUsageErrors) {
     const RandomMovie movie(8, 8, 8, "", 3);
     const std::string path = Write("movie.qmv", movie.bytes);
-    struct Case {
-        std::string args;
-        int status;
-        std::string message;  // how the first line on stderr begins
-    };
-    const Case cases[] = {
+    const testsupport::ToolRefusal cases[] = {
         {"trace " + path, 2, "qmvtool: --region is required"},
         {"trace --region 0,0,1,1", 2, "qmvtool: missing argument"},
         {"trace " + path + " --region 0,0,1", 2, "qmvtool: --region takes X,Y,W,H"},
@@ -209,13 +204,7 @@ TEST_F(QmvtoolAnalysis, BadArgumentsAreUsageErrors) {
          "qmvtool: the line -5,-5,-1,-1 lies outside the frame of 8 x 8 pixels"},
         {"profile " + path + " --line 0,0,1,1 --out " + Path("no/such/folder.csv"), 1, "qmvtool: can't create"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        const testsupport::ToolRun run = Tool(c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(c.message, 0), 0u) << run.err;
-        EXPECT_EQ(run.out, "");
-    }
+    testsupport::ExpectRefusals(cases, dir_.string());
     for (const char* help : {"trace --help", "profile -h"}) {
         const testsupport::ToolRun run = Tool(help);
         EXPECT_EQ(run.status, 0);

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,14 @@ namespace testsupport {
 struct ToolRun {
     int status;
     std::string out, err;
+};
+
+// A command line qmvtool must refuse: its exit status and how the first
+// line on standard error begins. Nothing may reach standard output.
+struct ToolRefusal {
+    std::string args;
+    int status;
+    std::string message;
 };
 
 inline std::string Slurp(const std::string& path) {
@@ -34,6 +44,18 @@ inline ToolRun RunQmvtool(const std::string& args, const std::string& dir) {
     const std::string command = "timeout 120 " + std::string(QMVTOOL_PATH) + " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+// Runs each refusal in `dir` and checks how qmvtool refuses it.
+template <typename Refusals>
+void ExpectRefusals(const Refusals& refusals, const std::string& dir) {
+    for (const ToolRefusal& r : refusals) {
+        SCOPED_TRACE(r.args);
+        const ToolRun run = RunQmvtool(r.args, dir);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')).rfind(r.message, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 // Runs qmvtool with stderr on a terminal of its own (raw mode, so that the

@@ -171,6 +171,18 @@ protected:
     HWND view_ = nullptr;
 };
 
+// Esc pressed in `window`, as the message loop hands it to `handle`; then
+// the messages that follow are pumped.
+void PressEscape(HWND window, bool (*handle)(MSG*)) {
+    MSG esc = {};
+    esc.hwnd = window;
+    esc.message = WM_KEYDOWN;
+    esc.wParam = VK_ESCAPE;
+    esc.lParam = 1;
+    handle(&esc);
+    Pump();
+}
+
 // The trace window shows no trace: the plain title, `status`, nothing
 // unreadable, no progress, and nothing to save or copy.
 void ExpectNoTraceShown(const char* status) {
@@ -372,13 +384,7 @@ TEST_F(AnalysisTest, LineProfileWindowFollowsTheFrame) {
     in.close();
     DeleteFileA(path.c_str());
     // Esc in the window closes it.
-    MSG esc = {};
-    esc.hwnd = ProfileWindow;
-    esc.message = WM_KEYDOWN;
-    esc.wParam = VK_ESCAPE;
-    esc.lParam = 1;
-    AnalysisWindowMessage(&esc);
-    Pump();
+    PressEscape(ProfileWindow, AnalysisWindowMessage);
     EXPECT_EQ(ProfileWindow, nullptr);
 }
 
@@ -576,13 +582,7 @@ TEST_F(AnalysisTest, AClosedTraceWindowKeepsNothingAndReopensFresh) {
     ASSERT_EQ(TraceMarkerFrame(), 1);
 
     // Esc closes it.
-    MSG esc = {};
-    esc.hwnd = TraceWindow;
-    esc.message = WM_KEYDOWN;
-    esc.wParam = VK_ESCAPE;
-    esc.lParam = 1;
-    TraceWindowMessage(&esc);
-    Pump();
+    PressEscape(TraceWindow, TraceWindowMessage);
     ASSERT_EQ(TraceWindow, nullptr);
     EXPECT_FALSE(TraceRunning());
     EXPECT_TRUE(TracePoints().empty());
