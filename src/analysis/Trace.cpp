@@ -70,8 +70,7 @@ TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const 
         out.problem = TraceOutcome::RegionOutside;
         return out;
     }
-    const auto count = static_cast<uint32_t>(
-        std::min<uint64_t>({movie.FrameCount(), movie.FrameIndex.Offsets.size(), movie.FrameIndex.Times.size()}));
+    const uint32_t count = movie.FrameCount();
     const uint32_t first = request.first;
     const uint32_t last = count == 0 ? 0 : std::min(request.last, count - 1);
     if (count == 0 || (request.frames.empty() && first > last) || request.frames.size() > UINT32_MAX) {

@@ -82,16 +82,11 @@ void RepaintPlot(const TraceState& s) {
     InvalidateRect(s.window, &bounds, FALSE);
 }
 
-// The frames of `movie` that have times.
-uint32_t LoadedFrames(const QmvMovie& movie) {
-    return static_cast<uint32_t>(std::min<uint64_t>(movie.FrameCount(), movie.FrameIndex.Times.size()));
-}
-
 // The time axis over frames `first` to `last` of the movie loaded (none:
 // an empty axis).
 void SetAxis(TraceState& s, uint32_t first, uint32_t last) {
     s.movie = FileLoaded ? TheViewer->SharedMovieShown() : nullptr;
-    const uint32_t count = s.movie ? LoadedFrames(*s.movie) : 0;
+    const uint32_t count = s.movie ? s.movie->FrameCount() : 0;
     if (count == 0 || first > last || last >= count) {
         s.movie = nullptr;
         s.axis = TraceAxis{};
@@ -106,7 +101,7 @@ void ShowWholeMovie(TraceState& s) {
     const uint32_t frames = FileLoaded ? movie.FrameCount() : 0;
     SetDlgItemInt(s.window, IDC_TRACE_FROM, 0, FALSE);
     SetDlgItemInt(s.window, IDC_TRACE_TO, frames > 0 ? frames - 1 : 0, FALSE);
-    const uint32_t indexed = FileLoaded ? LoadedFrames(movie) : 0;
+    const uint32_t indexed = FileLoaded ? movie.FrameCount() : 0;
     SetAxis(s, 0, indexed > 0 ? indexed - 1 : 0);
 }
 
@@ -361,7 +356,7 @@ void StartTrace() {
         RepaintPlot(s);
         return;
     }
-    const uint32_t count = LoadedFrames(*movie);
+    const uint32_t count = movie->FrameCount();
     BOOL ok = FALSE;
     uint32_t first = GetDlgItemInt(s.window, IDC_TRACE_FROM, &ok, FALSE);
     if (!ok) first = 0;

@@ -22,8 +22,7 @@ uint32_t Frames(HWND dialog) {
 // command opens the dialog only for a loaded movie of two or more frames).
 void ShowTime(HWND dialog, int control, int frame) {
     const QmvMovie& movie = *Request(dialog).Movie;
-    const bool indexed = frame >= 0 && static_cast<uint32_t>(frame) < movie.FrameCount() &&
-                         static_cast<uint32_t>(frame) < movie.FrameIndex.Times.size();
+    const bool indexed = frame >= 0 && static_cast<uint32_t>(frame) < movie.FrameCount();
     SetDlgItemTextA(dialog, control, indexed ? TimeText(movie.Time(static_cast<uint32_t>(frame))).c_str() : "");
 }
 

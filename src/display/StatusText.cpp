@@ -73,7 +73,7 @@ StatusLayout StatusPartLayout(int32_t width, int32_t unit, int32_t regionWidth) 
 std::optional<double> FrameTimeOf(const QmvMovie& movie, int32_t frame) {
     if (frame < 0) return std::nullopt;
     const auto index = static_cast<uint32_t>(frame);
-    if (index >= movie.FrameIndex.Times.size() || index >= movie.FrameCount()) return std::nullopt;
+    if (index >= movie.FrameCount()) return std::nullopt;
     return movie.Time(index);
 }
 

@@ -302,9 +302,7 @@ double LoadedTimeResolution() {
     const uint32_t movie = g_follower.Movies();
     if (movie != g_resolutionMovie) {
         g_resolutionMovie = movie;
-        const QmvMovie& shown = ShownMovie();
-        const auto count = static_cast<uint32_t>(std::min<uint64_t>(LoadedFrames(), shown.FrameIndex.Times.size()));
-        g_resolution = TimeResolution(shown.FrameIndex.Times.data(), count);
+        g_resolution = TimeResolution(ShownMovie().FrameIndex.Times.data(), LoadedFrames());
     }
     return g_resolution;
 }

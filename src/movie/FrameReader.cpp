@@ -77,7 +77,7 @@ bool ReadQmvFrame(const QmvMovie& movie, uint32_t index, uint8_t* raw, std::uniq
 
 bool ReadRawFrame(const QmvMovie& movie, uint32_t index, const FrameCodec& codec, std::unique_ptr<uint8_t[]>& payload,
                   uint32_t& payloadSize, uint8_t* raw, FrameFault* fault) {
-    if (index >= movie.FrameCount() || index >= movie.FrameIndex.Offsets.size())
+    if (index >= movie.FrameCount())
         return Fail(fault, FrameFaultKind::NoSuchFrame);
     const FrameSource source{movie.Path.c_str(),
                              movie.FrameIndex.Offsets[index],

@@ -38,11 +38,12 @@ struct QmvMovie {
     // refused before.
     int32_t ShotNumber = 0;
 
-    // The frames that can be read: those indexed. MovieHeader.NumFrames of a
-    // movie refused before its frames were indexed keeps what the header
-    // declares.
+    // The frames that can be read: those indexed, each with its offset,
+    // size and time. MovieHeader.NumFrames of a movie refused before its
+    // frames were indexed keeps what the header declares.
     uint32_t FrameCount() const {
-        return static_cast<uint32_t>(std::min<uint64_t>(MovieHeader.NumFrames, FrameIndex.Offsets.size()));
+        return static_cast<uint32_t>(std::min<uint64_t>({MovieHeader.NumFrames, FrameIndex.Offsets.size(),
+                                                         FrameIndex.Sizes.size(), FrameIndex.Times.size()}));
     }
     FrameShape Shape() const { return {MovieHeader.Width, MovieHeader.Height, MovieHeader.Depth}; }
     // For a frame below FrameCount().

@@ -31,7 +31,7 @@ HGLOBAL LandscapeDevMode() {
 // The time of a frame of the movie shown; 0 for none.
 double FrameTime(int32_t frame) {
     const QmvMovie& movie = ShownMovie();
-    if (frame < 0 || static_cast<uint32_t>(frame) >= movie.FrameIndex.Times.size()) return 0;
+    if (frame < 0 || static_cast<uint32_t>(frame) >= movie.FrameCount()) return 0;
     return movie.Time(static_cast<uint32_t>(frame));
 }
 

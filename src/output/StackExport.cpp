@@ -66,7 +66,7 @@ StackResult ExportStack(const StackExport& request) {
     if (!request.Movie) return result;
     const QmvMovie& movie = *request.Movie;
     const uint32_t pages = FramesInRun(request.First, request.Last, request.Step);
-    if (pages == 0 || request.Last >= movie.FrameCount() || request.Last >= movie.FrameIndex.Times.size() || request.Jobs == 0 ||
+    if (pages == 0 || request.Last >= movie.FrameCount() || request.Jobs == 0 ||
         (request.Pages == TiffPages::RawColour && !ShowsColourImage(movie.MovieHeader.Colour)))
         return result;
 

@@ -20,8 +20,7 @@
 MovieViewer* TheViewer = nullptr;
 
 const QmvMovie& ShownMovie() {
-    static const QmvMovie none;
-    return TheViewer ? TheViewer->Movie() : none;
+    return TheViewer ? TheViewer->Movie() : MovieViewer::kNoMovie;
 }
 
 int StepTarget(int current, int delta, int count) {
@@ -59,8 +58,7 @@ void MovieViewer::SetupMovie(SharedMovie movie) {
     // that the cursor read-out there finds no frame.
     ShowNoFrame();
 
-    Codec = CodecKind::Raw;
-    ClassifyCodec(m.MovieHeader.Codec, Codec);
+    Codec = m.Codec;
     if (Codec != CodecKind::Raw) {
         DecoderFormat = DecoderFormatFor(Codec);
         DecoderThreads = FixedDecoderThreads > 0 ? FixedDecoderThreads

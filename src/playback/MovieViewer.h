@@ -127,6 +127,8 @@ public:
     // header) when none was opened. The playback thread reads it too: it
     // is replaced only once that thread has ended.
     const QmvMovie& Movie() const { return movie_ ? *movie_ : kNoMovie; }
+    // The movie of a viewer that has none: no frames, a zeroed header.
+    static inline const QmvMovie kNoMovie{};
     // The same, for work that goes on while the viewer moves on (an export,
     // a trace): it keeps the movie open however long it runs. Null when
     // none was opened.
@@ -208,7 +210,6 @@ public:
     bool AdvanceTo(int index, FramePrefetch* ahead = nullptr);
 
 private:
-    static inline const QmvMovie kNoMovie{};
     SharedMovie movie_;
     // Reads frame `index` into the hidden slot (taking it from `ahead` when
     // that has read it), which it returns; -1, with the reason in `fault`,

@@ -22,7 +22,7 @@ const char* TimeMatchText(TimeMatch::Where where) {
 
 TimeSteps::TimeSteps(const QmvMovie& movie)
     : times_(movie.FrameIndex.Times.data()),
-      count_(static_cast<uint32_t>(std::min<size_t>(movie.FrameCount(), movie.FrameIndex.Times.size()))) {
+      count_(movie.FrameCount()) {
     uint32_t timed = 0;
     for (uint32_t i = 0; i < count_; ++i) {
         const double t = times_[i];

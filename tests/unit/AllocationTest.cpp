@@ -85,6 +85,7 @@ TEST(TimeStepAllocation, LookUpsAllocateNothing) {
         QmvMovie movie;
         movie.MovieHeader.NumFrames = 1000;
         movie.FrameIndex.Offsets.assign(1000, 0);
+        movie.FrameIndex.Sizes.assign(1000, 0);
         for (uint32_t i = 0; i < 1000; ++i) movie.FrameIndex.Times.push_back((inOrder ? i : 999 - i) * 0.001);
         const TimeSteps steps(movie);
         g_allocations = 0;

@@ -203,25 +203,19 @@ TEST_F(MainWindowTest, KeepTheSetSpeedTogglesAndPersists) {
     const int32_t rate = 300;
     wintest::WriteValue(HKEY_CURRENT_USER, "Rate", REG_BINARY, &rate, 4);
     RegistryStore store;
-    LoadSettings(ViewerSettings, store);
-    Start();
-    EXPECT_EQ(ViewerSettings.KeepSpeed, 0);
-    EXPECT_FALSE(checked());
-    Command(cmd::KeepSpeed);
-    EXPECT_EQ(ViewerSettings.KeepSpeed, 1);
-    EXPECT_TRUE(checked());
-    Close();
-    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "KeepSpeed"), 1);
-
-    LoadSettings(ViewerSettings, store);
-    Start();
-    EXPECT_EQ(ViewerSettings.KeepSpeed, 1);
-    EXPECT_TRUE(checked());
-    Command(cmd::KeepSpeed);
-    EXPECT_EQ(ViewerSettings.KeepSpeed, 0);
-    EXPECT_FALSE(checked());
-    Close();
-    EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "KeepSpeed"), 0);
+    // Each start finds what the one before stored: off, then on.
+    for (const int32_t before : {0, 1}) {
+        SCOPED_TRACE(before);
+        LoadSettings(ViewerSettings, store);
+        Start();
+        EXPECT_EQ(ViewerSettings.KeepSpeed, before);
+        EXPECT_EQ(checked(), before == 1);
+        Command(cmd::KeepSpeed);
+        EXPECT_EQ(ViewerSettings.KeepSpeed, 1 - before);
+        EXPECT_EQ(checked(), before == 0);
+        Close();
+        EXPECT_EQ(wintest::ReadNumber(HKEY_CURRENT_USER, "KeepSpeed"), 1 - before);
+    }
     LoadSettings(ViewerSettings, store);
     EXPECT_EQ(ViewerSettings.KeepSpeed, 0);
 }
