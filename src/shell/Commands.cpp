@@ -58,6 +58,12 @@ constexpr GuardEntry kGuards[] = {
     {cmd::PageDown, Guard::None},
     {cmd::PageLeft, Guard::None},
     {cmd::PageUp, Guard::None},
+    {cmd::OpenBeside, Guard::None},
+    {cmd::ClosePane, Guard::None},
+    {cmd::StepByTime, Guard::None},
+    {cmd::TimeOffset, Guard::Loaded},
+    {cmd::LinkViews, Guard::None},
+    {cmd::RegionToPanes, Guard::Loaded},
     {cmd::Help, Guard::None},
     {cmd::About, Guard::None},
 };

@@ -68,6 +68,15 @@ inline constexpr int PageRight = IDM_PAGE_RIGHT;
 inline constexpr int PageDown = IDM_PAGE_DOWN;
 inline constexpr int PageLeft = IDM_PAGE_LEFT;
 inline constexpr int PageUp = IDM_PAGE_UP;
+// Movies side by side: another pane with a chosen movie, closing the active
+// pane, stepping the other panes by time, the active pane's time offset,
+// linked zoom and scroll, and the active pane's region in every pane.
+inline constexpr int OpenBeside = IDM_OPEN_BESIDE;
+inline constexpr int ClosePane = IDM_CLOSE_PANE;
+inline constexpr int StepByTime = IDM_STEP_BY_TIME;
+inline constexpr int TimeOffset = IDM_TIME_OFFSET;
+inline constexpr int LinkViews = IDM_LINK_VIEWS;
+inline constexpr int RegionToPanes = IDM_REGION_TO_PANES;
 inline constexpr int Help = IDM_HELP;
 inline constexpr int About = IDM_ABOUT;
 // The recent movies at the end of the File menu, the newest first.

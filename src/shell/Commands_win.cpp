@@ -20,6 +20,7 @@
 #include "dialogs/GoToDialog_win.h"
 #include "dialogs/HelpText.h"
 #include "dialogs/SmallDialogs_win.h"
+#include "dialogs/TimeOffsetDialog_win.h"
 #include "display/Bars_win.h"
 #include "display/ColourBar_win.h"
 #include "display/ImageView_win.h"
@@ -33,6 +34,7 @@
 #include "playback/MovieViewer.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
+#include "shell/Panes_win.h"
 #include "shell/RecentMenu_win.h"
 #include "shell/RecentMovies.h"
 #include "shell/Startup.h"
@@ -197,6 +199,12 @@ const Handler kHandlers[] = {
     {cmd::PageDown, [](int) { ScrollPageDown(); }},
     {cmd::PageLeft, [](int) { ScrollPageLeft(); }},
     {cmd::PageUp, [](int) { ScrollPageUp(); }},
+    {cmd::OpenBeside, [](int) { OpenBesideCommand(); }},
+    {cmd::ClosePane, [](int) { ClosePaneCommand(); }},
+    {cmd::StepByTime, [](int) { ToggleStepByTime(); }},
+    {cmd::TimeOffset, [](int) { TimeOffsetCommand(); }},
+    {cmd::LinkViews, [](int) { ToggleLinkViews(); }},
+    {cmd::RegionToPanes, [](int) { RegionToAllPanes(); }},
     {cmd::Help, [](int) { OpenHelp(); }},
     {cmd::About, [](int) { ShowAbout(); }},
 };

@@ -1,0 +1,5 @@
+#include "dialogs/TimeOffsetDialog_win.h"
+
+void (*TimeOffsetChangedHook)() = nullptr;
+
+void TimeOffsetCommand() {}
