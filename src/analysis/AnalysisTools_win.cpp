@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "analysis/AnalysisText.h"
 #include "analysis/ProfileWindow_win.h"
@@ -101,10 +102,14 @@ int Clamp(int64_t v, int64_t low, int64_t high) {
 // by side, which show on any palette, and white handles; inside the painted
 // part of the image, so that scrolling moves them with it.
 void OnPaint(const MovieViewer& viewer, HDC dc) {
-    const ImageShapes& shapes = g_editor.Shapes();
-    if ((!shapes.Region && !shapes.Line) || !FileLoaded || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0)
+    const bool onScreen = &viewer == TheViewer;
+    const ImageShapes* painted = onScreen ? &g_editor.Shapes() : PaneShapesHook ? PaneShapesHook(viewer) : nullptr;
+    if (!painted) return;
+    const ImageShapes& shapes = *painted;
+    if ((!shapes.Region && !shapes.Line) || !(onScreen ? FileLoaded != 0 : viewer.MovieLoaded()) ||
+        viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0)
         return;
-    const ViewZoom zoom = CurrentViewZoom();
+    const ViewZoom zoom = ViewZoomOf(viewer);
     const int64_t pl = viewer.ImageLeft, pt = 0;
     const int64_t pr = pl + ImageToClient(viewer.VisibleWidth, zoom), pb = ImageToClient(viewer.VisibleHeight, zoom);
     SavedDC saved(dc);
@@ -179,6 +184,16 @@ bool AnalysisWindowMessage(MSG* message) {
 
 AnalysisTool CurrentAnalysisTool() {
     return g_tool;
+}
+
+const ImageShapes* (*PaneShapesHook)(const MovieViewer& viewer) = nullptr;
+
+void ExchangeShapeEditor(ShapeEditor& kept) {
+    std::swap(g_editor, kept);
+    g_stats = {};
+    if (!TheViewer) return;
+    if (TheViewer->HasFrame()) g_editor.ShowSize(TheViewer->ImageWidth, TheViewer->ImageHeight);
+    ShapesChanged(*TheViewer);
 }
 
 const ImageShapes& DrawnShapes() {

@@ -22,6 +22,15 @@ const ImageShapes& DrawnShapes();
 // Sets them (clipped to the frame), as a drag would leave them.
 void SetDrawnShapes(const ImageShapes& shapes);
 
+// Movies side by side: each pane keeps its own region and line. The pane
+// put on screen hands its editor over here, and takes the one of the pane
+// that leaves the screen (the two are exchanged); the statistics, the
+// picture and the windows follow.
+void ExchangeShapeEditor(ShapeEditor& kept);
+// The shapes painted over a view beside the one on screen (null: none);
+// set by the panes.
+extern const ImageShapes* (*PaneShapesHook)(const MovieViewer& viewer);
+
 // The region's statistics of the frame on screen as last worked out; pixels
 // 0 while there is no region or no frame.
 const RegionStats& ShownRegionStats();

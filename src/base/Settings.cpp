@@ -144,3 +144,14 @@ void RescaleIntensityLimits(unsigned depth, ViewerSettingsRecord& s) {
     s.PixelMax = static_cast<int32_t>(newMax);
     ApplyLimitInvariant(newMax, imageMax, imageMin, s);
 }
+
+void CopyPaneSettings(const ViewerSettingsRecord& from, ViewerSettingsRecord& to) {
+    to.Zoom = from.Zoom;
+    to.Shrink = from.Shrink;
+    to.FitWindow = from.FitWindow;
+    to.PixelMax = from.PixelMax;
+    to.ImageMax = from.ImageMax.load();
+    to.ImageMin = from.ImageMin.load();
+    to.ColMap = from.ColMap;
+    std::memcpy(to.ImageFile, from.ImageFile, sizeof to.ImageFile);
+}

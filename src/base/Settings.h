@@ -91,6 +91,12 @@ void SaveWindowState(const WindowRect& rect, uint32_t viewMode, SettingsStore& s
 // maximised, otherwise only its low 8 bits.
 uint32_t ViewModeForExit(uint32_t viewMode, bool maximised);
 
+// Copies what each of several movies side by side keeps of its own (the
+// scale, the intensity limits, the colour map and the movie's path) from
+// one record to another; the rest (rate, background, folder, speed rule)
+// is the process's.
+void CopyPaneSettings(const ViewerSettingsRecord& from, ViewerSettingsRecord& to);
+
 // Rescales PixelMax, ImageMax and ImageMin to a movie of `depth` bits.
 void RescaleIntensityLimits(unsigned depth, ViewerSettingsRecord& settings);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,9 +32,10 @@ namespace {
 
 // The viewer and its host, made together when the view is created and
 // destroyed with it; the host outlives the viewer, whose destructor still
-// calls it.
+// calls it. Each view (one per pane) holds its own, as its window data.
 struct ViewParts {
-    explicit ViewParts(HWND view) : host(view), viewer(host) { host.Attach(viewer); }
+    explicit ViewParts(HWND view) : window(view), host(view), viewer(host) { host.Attach(viewer); }
+    HWND window;
     WinViewerHost host;
     MovieViewer viewer;
     // Screen point of the last mouse move; valid while MouseTracked. Kept on
@@ -54,16 +56,30 @@ struct ViewParts {
     POINT anchorAt = {};
 };
 
-std::unique_ptr<ViewParts> g_parts;  // the one view's; null while none exists
-
-// The scale the view shows at: the zoom step, or below 1:1 the shrink step.
-ViewZoom CurrentZoom() {
-    return {ViewerSettings.Zoom, ViewerSettings.Shrink};
+ViewParts* PartsOf(HWND view) {
+    return view ? reinterpret_cast<ViewParts*>(GetWindowLongPtrA(view, GWLP_USERDATA)) : nullptr;
 }
 
-void SetZoom(ViewZoom zoom) {
-    ViewerSettings.Zoom = zoom.Zoom;
-    ViewerSettings.Shrink = zoom.Shrink;
+// The parts of the view a viewer belongs to.
+ViewParts* PartsOf(const MovieViewer& viewer) {
+    return PartsOf(ViewOfViewer(viewer));
+}
+
+// The scale a viewer's view shows at: the zoom step, or below 1:1 the
+// shrink step, of the settings it shows its movie with.
+ViewZoom ZoomOf(const MovieViewer& viewer) {
+    return {viewer.Settings->Zoom, viewer.Settings->Shrink};
+}
+
+void SetZoom(MovieViewer& viewer, ViewZoom zoom) {
+    viewer.Settings->Zoom = zoom.Zoom;
+    viewer.Settings->Shrink = zoom.Shrink;
+}
+
+// A movie is loaded in the viewer: FileLoaded for the one on screen, the
+// viewer's own state for one beside it.
+bool Loaded(const MovieViewer& viewer) {
+    return &viewer == TheViewer ? FileLoaded != 0 : viewer.MovieLoaded();
 }
 
 int ClampToInt(int64_t v) {
@@ -76,7 +92,7 @@ RECT PaintedRect(const MovieViewer& viewer, ViewZoom zoom) {
             ClampToInt(ImageToClient(viewer.VisibleHeight, zoom))};
 }
 
-void SetBar(int bar, const ScrollBarSetting& setting) {
+void SetBar(HWND view, int bar, const ScrollBarSetting& setting) {
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
@@ -85,7 +101,7 @@ void SetBar(int bar, const ScrollBarSetting& setting) {
     info.nPage = static_cast<UINT>(setting.Page);
     info.nPos = setting.Position;
     info.nTrackPos = setting.Position;
-    SetScrollInfo(ImageView, bar, &info, TRUE);
+    SetScrollInfo(view, bar, &info, TRUE);
 }
 
 // The visible part of the shown slot's display image, drawn in one stretch
@@ -99,7 +115,7 @@ void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
     if (viewer.FrameUnreadable || !host.HasImage(slot) || viewer.VisibleWidth <= 0 || viewer.VisibleHeight <= 0)
         return;
     frameprofile::NotePainted(viewer.CurFrame);
-    const ViewZoom zoom = CurrentZoom();
+    const ViewZoom zoom = ZoomOf(viewer);
     const RECT to = PaintedRect(viewer, zoom);
     // Shrunk, each client pixel averages the image pixels it stands for
     // instead of keeping one of them.
@@ -116,38 +132,44 @@ void PaintView(MovieViewer& viewer, const WinViewerHost& host, HDC dc) {
 // pixels: no whole-pixel move matches a fresh painting there, so the
 // visible part is painted afresh instead; likewise shrunk, where a column
 // is a part of a client pixel.
-void Scroll(MovieViewer& viewer, ScrollAxis axis, int code, int position) {
-    const ViewZoom zoom = CurrentZoom();
+void Scroll(ViewParts& parts, ScrollAxis axis, int code, int position) {
+    MovieViewer& viewer = parts.viewer;
+    const HWND view = parts.window;
+    const ViewZoom zoom = ZoomOf(viewer);
     const bool horizontal = axis == ScrollAxis::Horizontal;
     const int32_t before = horizontal ? viewer.ScrollX : viewer.ScrollY;
     const int moved = ClampToInt(ScrollView(viewer, axis, code, position, zoom));
     if ((horizontal ? viewer.ScrollX : viewer.ScrollY) == before) return;
-    SetScrollPos(ImageView, horizontal ? SB_HORZ : SB_VERT, horizontal ? viewer.ScrollX : viewer.ScrollY, TRUE);
+    SetScrollPos(view, horizontal ? SB_HORZ : SB_VERT, horizontal ? viewer.ScrollX : viewer.ScrollY, TRUE);
     const RECT painted = PaintedRect(viewer, zoom);
     if (moved == 0 || ShrinkStep(zoom.Shrink) > 1 || ZoomStep(zoom.Zoom) == 1)
-        InvalidateRect(ImageView, &painted, FALSE);
+        InvalidateRect(view, &painted, FALSE);
     else
-        ScrollWindowEx(ImageView, horizontal ? moved : 0, horizontal ? 0 : moved, &painted, &painted, nullptr, nullptr,
+        ScrollWindowEx(view, horizontal ? moved : 0, horizontal ? 0 : moved, &painted, &painted, nullptr, nullptr,
                        SW_INVALIDATE);
-    UpdateWindow(ImageView);
+    UpdateWindow(view);
+    if (ViewScrolledHook) ViewScrolledHook(viewer);
 }
 
 // The image pixel under client point (mx, my) now, or none.
 ImagePoint CursorPixel(const MovieViewer& viewer, int mx, int my) {
-    return FileLoaded ? PixelAt(viewer, mx, my, CurrentZoom()) : ImagePoint{};
+    return Loaded(viewer) ? PixelAt(viewer, mx, my, ZoomOf(viewer)) : ImagePoint{};
 }
 
-void TrackCursor(MovieViewer& viewer, int mx, int my) {
+void TrackCursor(ViewParts& parts, int mx, int my) {
+    MovieViewer& viewer = parts.viewer;
     if (!viewer.MouseTracked) {
-        TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, ImageView, HOVER_DEFAULT};
+        TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, parts.window, HOVER_DEFAULT};
         TrackMouseEvent(&leave);
         viewer.MouseTracked = 1;
     }
     POINT screen = {mx, my};
-    ClientToScreen(ImageView, &screen);
-    g_parts->mouse = screen;
+    ClientToScreen(parts.window, &screen);
+    parts.mouse = screen;
     const ImagePoint point = CursorPixel(viewer, mx, my);
     if (!MoveCursor(viewer, point)) return;
+    // The bars show the pixel under the mouse in the view on screen only.
+    if (&viewer != TheViewer) return;
     ViewReadouts.Position(point.X, point.Y);
     ShowPixelValue(viewer);
 }
@@ -155,20 +177,22 @@ void TrackCursor(MovieViewer& viewer, int mx, int my) {
 void ForgetCursor(MovieViewer& viewer) {
     viewer.MouseTracked = 0;
     MoveCursor(viewer, {});
+    if (&viewer != TheViewer) return;
     ViewReadouts.Position(-1, 0);
     ViewReadouts.Value(-1);
 }
 
 // Scrolls one axis to show `target` first (clamped to the image).
-void ScrollTo(MovieViewer& viewer, ScrollAxis axis, int32_t target) {
-    Scroll(viewer, axis, kScrollThumbPosition, target);
+void ScrollTo(ViewParts& parts, ScrollAxis axis, int32_t target) {
+    Scroll(parts, axis, kScrollThumbPosition, target);
 }
 
 // `tenths` tenths of the visible part on (positive) or back along one axis.
-void ScrollTenths(MovieViewer& viewer, ScrollAxis axis, int32_t tenths) {
+void ScrollTenths(ViewParts& parts, ScrollAxis axis, int32_t tenths) {
+    const MovieViewer& viewer = parts.viewer;
     const bool horizontal = axis == ScrollAxis::Horizontal;
     if (!(horizontal ? viewer.HScrolling : viewer.VScrolling)) return;
-    ScrollTo(viewer, axis,
+    ScrollTo(parts, axis,
              horizontal ? TenthsTarget(tenths, viewer.ScrollX, viewer.VisibleWidth, viewer.ImageWidth)
                         : TenthsTarget(tenths, viewer.ScrollY, viewer.VisibleHeight, viewer.ImageHeight));
 }
@@ -176,14 +200,16 @@ void ScrollTenths(MovieViewer& viewer, ScrollAxis axis, int32_t tenths) {
 // Lays the view out at `zoom` so that the image pixel under client point
 // (mx, my) stays there as far as the image reaches; about the middle when
 // no pixel is there. The scale no longer follows the window's size.
-void ZoomAbout(MovieViewer& viewer, ViewZoom zoom, int mx, int my) {
-    g_parts->anchorPixel = CursorPixel(viewer, mx, my);
-    g_parts->anchorAt = {mx, my};
-    g_parts->anchored = true;
-    SetZoom(zoom);
-    ViewerSettings.FitWindow = 0;
+void ZoomAbout(ViewParts& parts, ViewZoom zoom, int mx, int my) {
+    MovieViewer& viewer = parts.viewer;
+    parts.anchorPixel = CursorPixel(viewer, mx, my);
+    parts.anchorAt = {mx, my};
+    parts.anchored = true;
+    SetZoom(viewer, zoom);
+    viewer.Settings->FitWindow = 0;
     RelayoutImageView(viewer, viewer.ClientWidth, viewer.ClientHeight);
-    g_parts->anchored = false;
+    parts.anchored = false;
+    if (ViewScrolledHook) ViewScrolledHook(viewer);
 }
 
 // Whole notches of a wheel turn, keeping the rest for the next turn; a turn
@@ -199,48 +225,49 @@ int Notches(int& kept, int delta) {
 // The wheel scrolls up and down, with Shift sideways, and with Ctrl zooms
 // about the cursor; turning it away from the user scrolls up (left) and
 // zooms in. The tilt of a wheel scrolls sideways.
-void OnWheel(HWND window, MovieViewer& viewer, UINT message, WPARAM wParam, LPARAM lParam) {
+void OnWheel(ViewParts& parts, UINT message, WPARAM wParam, LPARAM lParam) {
     const int keys = GET_KEYSTATE_WPARAM(wParam);
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
     if (message == WM_MOUSEHWHEEL) {
-        if (const int n = Notches(g_parts->hwheel, delta)) ScrollTenths(viewer, ScrollAxis::Horizontal, n);
+        if (const int n = Notches(parts.hwheel, delta)) ScrollTenths(parts, ScrollAxis::Horizontal, n);
         return;
     }
-    const int n = Notches(g_parts->wheel, delta);
+    const int n = Notches(parts.wheel, delta);
     if (n == 0) return;
     if (keys & MK_CONTROL) {
-        ViewZoom zoom = CurrentZoom();
-        if (!FileLoaded || !ZoomByLevels(zoom, n)) return;
+        ViewZoom zoom = ZoomOf(parts.viewer);
+        if (!Loaded(parts.viewer) || !ZoomByLevels(zoom, n)) return;
         POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
-        ScreenToClient(window, &at);
-        ZoomAbout(viewer, zoom, at.x, at.y);
+        ScreenToClient(parts.window, &at);
+        ZoomAbout(parts, zoom, at.x, at.y);
     } else {
-        ScrollTenths(viewer, keys & MK_SHIFT ? ScrollAxis::Horizontal : ScrollAxis::Vertical, -n);
+        ScrollTenths(parts, keys & MK_SHIFT ? ScrollAxis::Horizontal : ScrollAxis::Vertical, -n);
     }
 }
 
 // The left button drags a scrolled image along with the mouse.
-void StartDrag(HWND window, MovieViewer& viewer, LPARAM at) {
-    if (!FileLoaded || !(viewer.HScrolling || viewer.VScrolling)) return;
-    g_parts->dragging = true;
-    g_parts->dragFrom = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    g_parts->dragScrollX = viewer.ScrollX;
-    g_parts->dragScrollY = viewer.ScrollY;
-    SetCapture(window);
+void StartDrag(ViewParts& parts, LPARAM at) {
+    const MovieViewer& viewer = parts.viewer;
+    if (!Loaded(viewer) || !(viewer.HScrolling || viewer.VScrolling)) return;
+    parts.dragging = true;
+    parts.dragFrom = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    parts.dragScrollX = viewer.ScrollX;
+    parts.dragScrollY = viewer.ScrollY;
+    SetCapture(parts.window);
     SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
 }
 
-void Drag(MovieViewer& viewer, LPARAM at) {
-    const ScrollPair to =
-        PanTarget(viewer, g_parts->dragScrollX, g_parts->dragScrollY, GET_X_LPARAM(at) - g_parts->dragFrom.x,
-                  GET_Y_LPARAM(at) - g_parts->dragFrom.y, CurrentZoom());
-    if (viewer.HScrolling) ScrollTo(viewer, ScrollAxis::Horizontal, to.X);
-    if (viewer.VScrolling) ScrollTo(viewer, ScrollAxis::Vertical, to.Y);
+void Drag(ViewParts& parts, LPARAM at) {
+    const MovieViewer& viewer = parts.viewer;
+    const ScrollPair to = PanTarget(viewer, parts.dragScrollX, parts.dragScrollY, GET_X_LPARAM(at) - parts.dragFrom.x,
+                                    GET_Y_LPARAM(at) - parts.dragFrom.y, ZoomOf(viewer));
+    if (viewer.HScrolling) ScrollTo(parts, ScrollAxis::Horizontal, to.X);
+    if (viewer.VScrolling) ScrollTo(parts, ScrollAxis::Vertical, to.Y);
 }
 
-void EndOverlayDrag() {
-    if (!g_parts->overlayDragging) return;
-    g_parts->overlayDragging = false;
+void EndOverlayDrag(ViewParts& parts) {
+    if (!parts.overlayDragging) return;
+    parts.overlayDragging = false;
     if (ViewOverlayHooks.EndDrag) ViewOverlayHooks.EndDrag();
 }
 
@@ -252,38 +279,65 @@ void HandOverRightClick(HWND window, LPARAM at) {
     PostMessageA(GetParent(window), WM_NCRBUTTONDOWN, HTCLIENT, MAKELPARAM(point.x, point.y));
 }
 
+// The first view made is the one on screen (ImageView, TheViewer) until
+// another is put there.
 LRESULT OnCreate(HWND window) {
-    if (g_parts) return -1;  // one view, one viewer
-    ImageView = window;
-    g_parts.reset(new (std::nothrow) ViewParts(window));
-    if (!g_parts) {
-        ImageView = nullptr;
-        return -1;
+    auto* parts = new (std::nothrow) ViewParts(window);
+    if (!parts) return -1;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(parts));
+    if (!ImageView) {
+        ImageView = window;
+        TheViewer = &parts->viewer;
     }
-    TheViewer = &g_parts->viewer;
     ShowScrollBar(window, SB_HORZ, FALSE);
     ShowScrollBar(window, SB_VERT, FALSE);
     return 0;
 }
 
-void OnDestroy() {
-    // The playback thread ends before TheViewer goes, as the messages it
+void OnDestroy(HWND window, ViewParts* parts) {
+    // The playback thread ends before the viewer goes, as the messages it
     // sends meanwhile may still reach the viewer through it.
-    g_parts->viewer.StopAndWait();
-    TheViewer = nullptr;
-    g_parts.reset();
-    ImageView = nullptr;
+    parts->viewer.StopAndWait();
+    if (ImageView == window) {
+        TheViewer = nullptr;
+        ImageView = nullptr;
+    }
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    delete parts;
 }
 
 }  // namespace
 
+void (*ViewPressedHook)(HWND view) = nullptr;
+void (*ViewScrolledHook)(MovieViewer& viewer) = nullptr;
+
+HWND ViewOfViewer(const MovieViewer& viewer) {
+    const auto* host = dynamic_cast<const WinViewerHost*>(&const_cast<MovieViewer&>(viewer).Host());
+    return host ? host->View() : nullptr;
+}
+
+MovieViewer* ViewerOfView(HWND view) {
+    char name[32] = {};
+    if (!view || !GetClassNameA(view, name, sizeof name) || std::strcmp(name, kImageViewClass) != 0) return nullptr;
+    ViewParts* parts = PartsOf(view);
+    return parts ? &parts->viewer : nullptr;
+}
+
+void PutOnScreen(HWND view) {
+    ViewParts* parts = PartsOf(view);
+    if (!parts) return;
+    ImageView = view;
+    TheViewer = &parts->viewer;
+}
+
 LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) return OnCreate(window);
-    if (!g_parts || window != ImageView) return DefWindowProcA(window, message, wParam, lParam);
-    MovieViewer& viewer = g_parts->viewer;
+    ViewParts* parts = PartsOf(window);
+    if (!parts) return DefWindowProcA(window, message, wParam, lParam);
+    MovieViewer& viewer = parts->viewer;
     switch (message) {
         case WM_DESTROY:
-            OnDestroy();
+            OnDestroy(window, parts);
             return 0;
         case WM_SIZE:
             RelayoutImageView(viewer, LOWORD(lParam), HIWORD(lParam));
@@ -295,51 +349,55 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_PAINT: {
             PaintScope paint(window);
-            PaintView(viewer, g_parts->host, paint.get());
+            PaintView(viewer, parts->host, paint.get());
             if (ViewOverlayHooks.Paint && paint.get()) ViewOverlayHooks.Paint(viewer, paint.get());
             return 0;
         }
         case WM_HSCROLL:
-            Scroll(viewer, ScrollAxis::Horizontal, LOWORD(wParam), HIWORD(wParam));
+            Scroll(*parts, ScrollAxis::Horizontal, LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_VSCROLL:
-            Scroll(viewer, ScrollAxis::Vertical, LOWORD(wParam), HIWORD(wParam));
+            Scroll(*parts, ScrollAxis::Vertical, LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_MOUSEMOVE:
-            if (g_parts->overlayDragging && ViewOverlayHooks.Drag)
+            if (parts->overlayDragging && ViewOverlayHooks.Drag)
                 ViewOverlayHooks.Drag(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            else if (g_parts->dragging)
-                Drag(viewer, lParam);
-            TrackCursor(viewer, LOWORD(lParam), HIWORD(lParam));
+            else if (parts->dragging)
+                Drag(*parts, lParam);
+            TrackCursor(*parts, LOWORD(lParam), HIWORD(lParam));
             return 0;
         case WM_LBUTTONDOWN:
-            if (ViewOverlayHooks.Press && ViewOverlayHooks.Press(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam)) {
-                g_parts->overlayDragging = true;
+            // A press in a view beside the one on screen puts it there first.
+            if (window != ImageView && ViewPressedHook) ViewPressedHook(window);
+            if (window == ImageView && ViewOverlayHooks.Press &&
+                ViewOverlayHooks.Press(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam)) {
+                parts->overlayDragging = true;
                 SetCapture(window);
             } else {
-                StartDrag(window, viewer, lParam);
+                StartDrag(*parts, lParam);
             }
             return 0;
         case WM_LBUTTONUP:
-            if (g_parts->overlayDragging && ViewOverlayHooks.Drag)
+            if (parts->overlayDragging && ViewOverlayHooks.Drag)
                 ViewOverlayHooks.Drag(viewer, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            if (g_parts->dragging || g_parts->overlayDragging) ReleaseCapture();
-            g_parts->dragging = false;
-            EndOverlayDrag();
+            if (parts->dragging || parts->overlayDragging) ReleaseCapture();
+            parts->dragging = false;
+            EndOverlayDrag(*parts);
             return 0;
         case WM_CAPTURECHANGED:
-            g_parts->dragging = false;
-            EndOverlayDrag();
+            parts->dragging = false;
+            EndOverlayDrag(*parts);
             return 0;
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
             // Never passed on: the main window hands the wheel to the view.
-            OnWheel(window, viewer, message, wParam, lParam);
+            OnWheel(*parts, message, wParam, lParam);
             return 0;
         case WM_MOUSELEAVE:
             ForgetCursor(viewer);
             return 0;
         case WM_RBUTTONDOWN:
+            if (window != ImageView && ViewPressedHook) ViewPressedHook(window);
             HandOverRightClick(window, lParam);
             return 0;
         case kFrameReadoutsMessage: {
@@ -349,7 +407,7 @@ LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             HoldStatusBarDrawing(true);
             static const std::string kNoFault;
             const auto* fault = reinterpret_cast<const std::string*>(lParam);
-            g_parts->host.ShowFrameReadouts(static_cast<int>(wParam), fault ? *fault : kNoFault);
+            parts->host.ShowFrameReadouts(static_cast<int>(wParam), fault ? *fault : kNoFault);
             handling.Stop();
             ReplyMessage(0);
             HoldStatusBarDrawing(false);
@@ -384,29 +442,34 @@ bool RegisterImageViewClass(HINSTANCE instance) {
 }
 
 void RelayoutImageView(MovieViewer& viewer, int clientWidth, int clientHeight) {
+    ViewParts* parts = PartsOf(viewer);
     // Fitting, the scale follows the client area: every layout picks it.
-    ViewZoom zoom = CurrentZoom();
-    if (ViewerSettings.FitWindow && FileLoaded &&
+    ViewZoom zoom = ZoomOf(viewer);
+    if (viewer.Settings->FitWindow && Loaded(viewer) &&
         FitZoom(viewer.ImageWidth, viewer.ImageHeight, clientWidth, clientHeight, zoom))
-        SetZoom(zoom);
+        SetZoom(viewer, zoom);
     ComputeViewGeometry(viewer, clientWidth, clientHeight, zoom);
-    if (g_parts && g_parts->anchored)
-        KeepPixelAt(viewer, g_parts->anchorPixel, g_parts->anchorAt.x, g_parts->anchorAt.y, zoom);
+    if (parts && parts->anchored)
+        KeepPixelAt(viewer, parts->anchorPixel, parts->anchorAt.x, parts->anchorAt.y, zoom);
+    if (!parts) return;
     // Showing or hiding a bar resizes the client area, and the WM_SIZE that
     // follows lays the view out again before SetScrollInfo returns: each bar
     // is set from the fields as they are then, the newest layout.
-    SetBar(SB_HORZ, HorizontalBar(viewer));
-    SetBar(SB_VERT, VerticalBar(viewer));
-    InvalidateRect(ImageView, nullptr, TRUE);
+    SetBar(parts->window, SB_HORZ, HorizontalBar(viewer));
+    SetBar(parts->window, SB_VERT, VerticalBar(viewer));
+    InvalidateRect(parts->window, nullptr, TRUE);
     RefreshCursorReadout(viewer);
-    if (ViewReadouts.Zoom) ViewReadouts.Zoom(ZoomText(CurrentZoom(), ViewerSettings.FitWindow != 0).c_str());
+    if (&viewer == TheViewer && ViewReadouts.Zoom)
+        ViewReadouts.Zoom(ZoomText(ZoomOf(viewer), viewer.Settings->FitWindow != 0).c_str());
 }
 
 void RefreshCursorReadout(MovieViewer& viewer) {
-    POINT client = g_parts ? g_parts->mouse : POINT{};
-    ScreenToClient(ImageView, &client);
-    const ImagePoint point = g_parts && viewer.MouseTracked ? CursorPixel(viewer, client.x, client.y) : ImagePoint{};
+    ViewParts* parts = PartsOf(viewer);
+    POINT client = parts ? parts->mouse : POINT{};
+    if (parts) ScreenToClient(parts->window, &client);
+    const ImagePoint point = parts && viewer.MouseTracked ? CursorPixel(viewer, client.x, client.y) : ImagePoint{};
     MoveCursor(viewer, point);
+    if (&viewer != TheViewer) return;
     // Written whether or not the cursor fields changed: they may have been
     // set without the read-outs (a clear sets them to none).
     ViewReadouts.Position(point.X, point.Y);
@@ -419,33 +482,55 @@ void ShowPixelValue(MovieViewer& viewer) {
 
 namespace {
 
+ViewParts* OnScreenParts() {
+    return TheViewer ? PartsOf(ImageView) : nullptr;
+}
+
 // A zoom command: the new scale, shown from the middle of the image.
 void ZoomTo(ViewZoom zoom) {
-    SetZoom(zoom);
+    SetZoom(*TheViewer, zoom);
     ViewerSettings.FitWindow = 0;
     RelayoutImageView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+    if (ViewScrolledHook) ViewScrolledHook(*TheViewer);
 }
 
 }  // namespace
 
 ViewZoom CurrentViewZoom() {
-    return CurrentZoom();
+    return TheViewer ? ZoomOf(*TheViewer) : ViewZoom{ViewerSettings.Zoom, ViewerSettings.Shrink};
+}
+
+ViewZoom ViewZoomOf(const MovieViewer& viewer) {
+    return ZoomOf(viewer);
+}
+
+void SetViewScale(MovieViewer& viewer, ViewZoom zoom, bool fit, int32_t scrollX, int32_t scrollY) {
+    ViewParts* parts = PartsOf(viewer);
+    if (!parts) return;
+    SetZoom(viewer, zoom);
+    viewer.Settings->FitWindow = fit ? 1 : 0;
+    RelayoutImageView(viewer, viewer.ClientWidth, viewer.ClientHeight);
+    if (viewer.HScrolling) Scroll(*parts, ScrollAxis::Horizontal, kScrollThumbPosition, scrollX);
+    if (viewer.VScrolling) Scroll(*parts, ScrollAxis::Vertical, kScrollThumbPosition, scrollY);
 }
 
 void ZoomIn() {
-    ViewZoom zoom = CurrentZoom();
-    if (TheViewer && FileLoaded && ZoomInLevel(zoom)) ZoomTo(zoom);
+    if (!TheViewer) return;
+    ViewZoom zoom = CurrentViewZoom();
+    if (FileLoaded && ZoomInLevel(zoom)) ZoomTo(zoom);
 }
 
 void ZoomOut() {
-    ViewZoom zoom = CurrentZoom();
-    if (TheViewer && FileLoaded && ZoomOutLevel(zoom)) ZoomTo(zoom);
+    if (!TheViewer) return;
+    ViewZoom zoom = CurrentViewZoom();
+    if (FileLoaded && ZoomOutLevel(zoom)) ZoomTo(zoom);
 }
 
 void FitToWindow() {
     if (!TheViewer || !FileLoaded) return;
     ViewerSettings.FitWindow = 1;
     RelayoutImageView(*TheViewer, TheViewer->ClientWidth, TheViewer->ClientHeight);
+    if (ViewScrolledHook) ViewScrolledHook(*TheViewer);
 }
 
 void ActualSize() {
@@ -453,35 +538,35 @@ void ActualSize() {
 }
 
 void ScrollRight() {
-    if (TheViewer) Scroll(*TheViewer, ScrollAxis::Horizontal, SB_LINERIGHT, 0);
+    if (ViewParts* parts = OnScreenParts()) Scroll(*parts, ScrollAxis::Horizontal, SB_LINERIGHT, 0);
 }
 
 void ScrollDown() {
-    if (TheViewer) Scroll(*TheViewer, ScrollAxis::Vertical, SB_LINEDOWN, 0);
+    if (ViewParts* parts = OnScreenParts()) Scroll(*parts, ScrollAxis::Vertical, SB_LINEDOWN, 0);
 }
 
 void ScrollLeft() {
-    if (TheViewer) Scroll(*TheViewer, ScrollAxis::Horizontal, SB_LINELEFT, 0);
+    if (ViewParts* parts = OnScreenParts()) Scroll(*parts, ScrollAxis::Horizontal, SB_LINELEFT, 0);
 }
 
 void ScrollUp() {
-    if (TheViewer) Scroll(*TheViewer, ScrollAxis::Vertical, SB_LINEUP, 0);
+    if (ViewParts* parts = OnScreenParts()) Scroll(*parts, ScrollAxis::Vertical, SB_LINEUP, 0);
 }
 
 void ScrollPageRight() {
-    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Horizontal, 1);
+    if (ViewParts* parts = OnScreenParts()) ScrollTenths(*parts, ScrollAxis::Horizontal, 1);
 }
 
 void ScrollPageDown() {
-    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Vertical, 1);
+    if (ViewParts* parts = OnScreenParts()) ScrollTenths(*parts, ScrollAxis::Vertical, 1);
 }
 
 void ScrollPageLeft() {
-    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Horizontal, -1);
+    if (ViewParts* parts = OnScreenParts()) ScrollTenths(*parts, ScrollAxis::Horizontal, -1);
 }
 
 void ScrollPageUp() {
-    if (TheViewer) ScrollTenths(*TheViewer, ScrollAxis::Vertical, -1);
+    if (ViewParts* parts = OnScreenParts()) ScrollTenths(*parts, ScrollAxis::Vertical, -1);
 }
 
 void ApplyBackground() {
@@ -493,5 +578,8 @@ void ApplyBackground() {
     if (previous == 0 && GetLastError() != ERROR_SUCCESS) return;  // still the old one; the new brush goes
     brush.release();                                               // the class's from now on
     GdiBrush replaced(reinterpret_cast<HBRUSH>(previous));
-    InvalidateRect(ImageView, nullptr, TRUE);
+    // The class's brush paints every view.
+    for (HWND view = FindWindowExA(GetParent(ImageView), nullptr, kImageViewClass, nullptr); view;
+         view = FindWindowExA(GetParent(ImageView), view, kImageViewClass, nullptr))
+        InvalidateRect(view, nullptr, TRUE);
 }

@@ -15,8 +15,10 @@ inline constexpr int kImageViewId = IDW_IMAGE_VIEW;
 
 extern HWND ImageView;  // null until created
 
-// Window procedure of the DAZUzerview class; WM_CREATE makes the one viewer
-// (TheViewer), WM_DESTROY stops playback and destroys it.
+// Window procedure of the DAZUzerview class; WM_CREATE makes the view's
+// viewer (the first view's is TheViewer, and the view ImageView), WM_DESTROY
+// stops playback and destroys it. Several views may exist side by side,
+// each with its own viewer; one of them is on screen (ImageView).
 LRESULT CALLBACK ImageViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The class background brush made from Background, for registration.
@@ -78,8 +80,25 @@ void ScrollPageUp();
 // repaints the view.
 void ApplyBackground();
 
-// The scale the view shows at now.
+// The scale the view on screen shows at now.
 ViewZoom CurrentViewZoom();
+// The scale a viewer's view shows at.
+ViewZoom ViewZoomOf(const MovieViewer& viewer);
+// Lays a viewer's view out at `zoom` (fitting when `fit`) and scrolls it to
+// show (scrollX, scrollY) first, as far as the image reaches.
+void SetViewScale(MovieViewer& viewer, ViewZoom zoom, bool fit, int32_t scrollX, int32_t scrollY);
+
+// The view of a viewer and the viewer of a view; null for none.
+HWND ViewOfViewer(const MovieViewer& viewer);
+MovieViewer* ViewerOfView(HWND view);
+// Puts a view on screen: it becomes ImageView and its viewer TheViewer.
+// The caller stops playback first and sets what follows from it.
+void PutOnScreen(HWND view);
+// A view other than the one on screen was pressed with a mouse button
+// (before the press is handled there), and a view's scale or scroll
+// changed by the user's hand. Null: nothing.
+extern void (*ViewPressedHook)(HWND view);
+extern void (*ViewScrolledHook)(MovieViewer& viewer);
 
 // What a layer above adds to the view (the analysis tools' region and line),
 // set once at start-up; members left null do nothing.

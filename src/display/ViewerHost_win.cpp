@@ -1,17 +1,25 @@
 #include "display/ViewerHost_win.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "display/Bars_win.h"
 #include "display/ImageView_win.h"
 #include "display/Timeline_win.h"
 #include "imaging/BitmapInfo.h"
+#include "imaging/ColourMaps.h"
 #include "playback/PlaybackThread_win.h"
 
 // The descriptions are handed to GDI as they are.
 static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
 static_assert(offsetof(BitmapInfo, colours) == offsetof(BITMAPINFO, bmiColors));
 static_assert(sizeof(BitmapInfo::colours) == 256 * sizeof(RGBQUAD));
+
+void (*PaneFrameShownHook)(MovieViewer& viewer, int frame) = nullptr;
+
+bool WinViewerHost::OnScreen() const {
+    return viewer_ && viewer_ == TheViewer;
+}
 
 void WinViewerHost::InvalidateView(bool erase) {
     InvalidateRect(view_, nullptr, erase ? TRUE : FALSE);
@@ -22,21 +30,26 @@ void WinViewerHost::LayoutView() {
 }
 
 void WinViewerHost::UpdatePlayButtons(int play) {
-    ::UpdatePlayButtons(play);
+    if (OnScreen()) ::UpdatePlayButtons(play);
 }
 
 void WinViewerHost::UpdateTimeReadout(int frame) {
-    ::UpdateTimeReadout(frame);
+    if (OnScreen()) ::UpdateTimeReadout(frame);
 }
 
 void WinViewerHost::UpdateStatusFrame(int frame) {
+    if (!OnScreen()) {
+        if (frame < 0 && viewer_ && PaneFrameShownHook) PaneFrameShownHook(*viewer_, -1);
+        return;
+    }
     ::UpdateStatusFrame(frame);
     // No frame any more (a movie set up or cleared, on the view's thread).
     if (frame < 0 && viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, -1);
+    if (frame < 0 && viewer_ && PaneFrameShownHook) PaneFrameShownHook(*viewer_, -1);
 }
 
 void WinViewerHost::ShowPixelValue() {
-    if (viewer_) ::ShowPixelValue(*viewer_);
+    if (OnScreen()) ::ShowPixelValue(*viewer_);
 }
 
 void WinViewerHost::ShowFrameReadouts(int frame, const std::string& fault) {
@@ -49,20 +62,22 @@ void WinViewerHost::ShowFrameReadouts(int frame, const std::string& fault) {
         return;
     }
     ViewerHost::ShowFrameReadouts(frame, fault);
-    if (viewer_ && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, frame);
+    if (OnScreen() && ViewOverlayHooks.FrameShown) ViewOverlayHooks.FrameShown(*viewer_, frame);
+    if (viewer_ && PaneFrameShownHook) PaneFrameShownHook(*viewer_, frame);
 }
 
 void WinViewerHost::ShowFrameFault(const std::string& text) {
-    ::UpdateStatusFault(text);
+    if (OnScreen()) ::UpdateStatusFault(text);
 }
 
 void WinViewerHost::ShowPlaybackSpeed() {
+    if (!OnScreen()) return;
     ShowPlaybackSlowDown();
     RefreshTimeReadout();
 }
 
 void WinViewerHost::RefreshCursorReadout() {
-    if (viewer_) ::RefreshCursorReadout(*viewer_);
+    if (OnScreen()) ::RefreshCursorReadout(*viewer_);
 }
 
 bool WinViewerHost::UpdateBitmap(int slot, bool colour) {
@@ -70,8 +85,16 @@ bool WinViewerHost::UpdateBitmap(int slot, bool colour) {
     SlotImage& image = slots_[slot];
     if (!(colour ? viewer_->Rgb[slot] : viewer_->Mapped[slot])) return image.ready;
     // A copy of the description (no allocation): a palette loaded later
-    // reaches this slot only with its next mapping.
+    // reaches this slot only with its next mapping. Sized for this viewer's
+    // frames and with its palette: a movie beside the one on screen may
+    // have another size and colour map.
     image.info = colour ? RgbInfo : MappedInfo;
+    DescribeImage(image.info, static_cast<uint32_t>(viewer_->ImageWidth), static_cast<uint32_t>(viewer_->ImageHeight));
+    if (!colour && !OnScreen())
+        std::memcpy(image.info.colours,
+                    PaletteBytes(ChooseColourMap(viewer_->MovieLoaded(), viewer_->Movie().MovieHeader.Colour,
+                                                 viewer_->Settings->ColMap)),
+                    sizeof image.info.colours);
     image.colour = colour;
     image.ready = true;
     return true;
@@ -97,9 +120,11 @@ void WinViewerHost::DeleteBitmaps() {
 }
 
 bool WinViewerHost::StartPlayback() {
-    return viewer_ && StartPlaybackThread(*viewer_);
+    return OnScreen() && StartPlaybackThread(*viewer_);
 }
 
 void WinViewerHost::WaitForPlaybackEnd() {
-    WaitForPlaybackThread();
+    // Only the viewer on screen plays; the others follow it on this thread,
+    // while the playback thread may wait for it.
+    if (OnScreen()) WaitForPlaybackThread();
 }

@@ -13,6 +13,11 @@
 // shown (empty when it is), on the user-interface thread.
 inline constexpr UINT kFrameReadoutsMessage = WM_APP + 0x51;
 
+// Every frame a viewer shows (-1: none any more), on the view's thread,
+// after its read-outs: the panes' labels and the movies that follow the one
+// on screen. Null: nothing.
+extern void (*PaneFrameShownHook)(MovieViewer& viewer, int frame);
+
 class WinViewerHost final : public ViewerHost {
 public:
     // Serves the image view window `view`, which outlives this host.
@@ -47,6 +52,11 @@ public:
     void DeleteBitmaps() override;
     bool StartPlayback() override;
     void WaitForPlaybackEnd() override;
+
+    // The viewer served is the one on screen (TheViewer): the bars' read-outs
+    // and playback are its alone.
+    bool OnScreen() const;
+    HWND View() const { return view_; }
 
 private:
     HWND view_;

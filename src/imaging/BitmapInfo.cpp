@@ -16,11 +16,13 @@ void InitBitmapInfos() {
     RgbInfo.header.biBitCount = 24;
 }
 
+void DescribeImage(BitmapInfo& info, uint32_t width, uint32_t height) {
+    info.header.biWidth = static_cast<int32_t>(width);
+    info.header.biHeight = static_cast<int32_t>(height);
+    info.header.biSizeImage = (info.header.biBitCount == 24 ? RgbStrideFor(width) : MappedStrideFor(width)) * height;
+}
+
 void SizeBitmapInfos(uint32_t width, uint32_t height) {
-    MappedInfo.header.biWidth = static_cast<int32_t>(width);
-    MappedInfo.header.biHeight = static_cast<int32_t>(height);
-    MappedInfo.header.biSizeImage = MappedStrideFor(width) * height;
-    RgbInfo.header.biWidth = static_cast<int32_t>(width);
-    RgbInfo.header.biHeight = static_cast<int32_t>(height);
-    RgbInfo.header.biSizeImage = RgbStrideFor(width) * height;
+    DescribeImage(MappedInfo, width, height);
+    DescribeImage(RgbInfo, width, height);
 }

@@ -46,5 +46,8 @@ extern BitmapInfo RgbInfo;
 // planes, bit counts).
 void InitBitmapInfos();
 
+// Sets width, height and image size of one description for frames of
+// `width` x `height` pixels (its bit count kept).
+void DescribeImage(BitmapInfo& info, uint32_t width, uint32_t height);
 // Sets width, height and image size of both descriptions for a movie.
 void SizeBitmapInfos(uint32_t width, uint32_t height);

@@ -10,8 +10,8 @@
 bool MapFrame(MovieViewer& viewer, int slot) {
     // The limits may change on the other thread meanwhile: one pair serves
     // the whole frame.
-    const int32_t lo = ViewerSettings.ImageMin;
-    const int32_t hi = ViewerSettings.ImageMax;
+    const int32_t lo = viewer.Settings->ImageMin;
+    const int32_t hi = viewer.Settings->ImageMax;
     {
         PhaseTimer mapping(FramePhase::Map);
         if (!MapRawFrame(viewer.Movie().MovieHeader, viewer.Raw[slot], lo, hi, viewer.Intensity, viewer.Mapped[slot], viewer.Rgb[slot]))
@@ -28,6 +28,6 @@ void RefreshDisplay(MovieViewer& viewer) {
 }
 
 void ReloadColourMap(MovieViewer& viewer) {
-    LoadColourMap(FileLoaded != 0, viewer.Movie().MovieHeader.Colour, ViewerSettings.ColMap);
+    LoadColourMap(FileLoaded != 0, viewer.Movie().MovieHeader.Colour, viewer.Settings->ColMap);
     RefreshDisplay(viewer);
 }

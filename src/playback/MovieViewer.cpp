@@ -30,14 +30,23 @@ int StepTarget(int current, int delta, int count) {
     return static_cast<int>(target);
 }
 
+namespace {
+// Viewers alive: the first one sets the process's image descriptions up;
+// a viewer made beside it (another pane) leaves them to the one on screen.
+std::atomic<int> LiveViewers{0};
+}  // namespace
+
 MovieViewer::MovieViewer(ViewerHost& host) : host_(host) {
-    InitBitmapInfos();
-    LoadColourMap(FileLoaded != 0, Movie().MovieHeader.Colour, ViewerSettings.ColMap);
+    if (LiveViewers++ == 0) {
+        InitBitmapInfos();
+        LoadColourMap(FileLoaded != 0, Movie().MovieHeader.Colour, ViewerSettings.ColMap);
+    }
 }
 
 MovieViewer::~MovieViewer() {
     StopAndWait();
     host_.DeleteBitmaps();
+    --LiveViewers;
 }
 
 void MovieViewer::StopAndWait() {
@@ -48,6 +57,7 @@ void MovieViewer::StopAndWait() {
 void MovieViewer::SetupMovie(SharedMovie movie) {
     StopAndWait();
     movie_ = std::move(movie);
+    loaded_ = true;
     const QmvMovie& m = Movie();
     host_.DeleteBitmaps();
     // The blocks the previous movie's frames were decoded in need not fit
@@ -95,7 +105,7 @@ void MovieViewer::SetupMovie(SharedMovie movie) {
     // now spares growing the buffer during playback.
     if (Codec != CodecKind::Raw) ReservePayload(*this, frameBytes);
 
-    LoadColourMap(FileLoaded != 0, m.MovieHeader.Colour, ViewerSettings.ColMap);
+    LoadColourMap(FileLoaded != 0, m.MovieHeader.Colour, Settings->ColMap);
 
     if (m.FrameCount() < 2)
         ShowFrame(0);
@@ -107,6 +117,7 @@ void MovieViewer::SetupMovie(SharedMovie movie) {
 void MovieViewer::ClearMovie(SharedMovie tried) {
     StopAndWait();
     movie_ = std::move(tried);
+    loaded_ = false;
     host_.DeleteBitmaps();
     DecoderBlocks().Trim();
     ShowNoFrame();

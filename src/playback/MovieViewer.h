@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/Settings.h"
 #include "imaging/PixelMap.h"
 #include "movie/MovieFormat.h"
 #include "movie/QmvMovie.h"
@@ -115,6 +116,12 @@ public:
     std::unique_ptr<uint8_t[]> Payload;
     uint32_t PayloadSize = 0;
 
+    // The settings this viewer shows its movie with (zoom, intensity window,
+    // palette): the process's record while its pane is the active one (or
+    // the only one), else a copy its pane keeps. Set on the user-interface
+    // thread while no playback runs.
+    ViewerSettingsRecord* Settings = &ViewerSettings;
+
     // Display values of the current intensity window, rebuilt when the
     // window changes; used by whichever thread maps a frame.
     IntensityTable Intensity;
@@ -133,6 +140,8 @@ public:
     // a trace): it keeps the movie open however long it runs. Null when
     // none was opened.
     const SharedMovie& SharedMovieShown() const { return movie_; }
+    // True from SetupMovie on until ClearMovie: a movie was taken up.
+    bool MovieLoaded() const { return loaded_; }
 
     // Takes up `movie`, just loaded with its frames indexed:
     // stops playback and waits for its thread, drops the bitmaps and the
@@ -211,6 +220,7 @@ public:
 
 private:
     SharedMovie movie_;
+    bool loaded_ = false;
     // Reads frame `index` into the hidden slot (taking it from `ahead` when
     // that has read it), which it returns; -1, with the reason in `fault`,
     // when it cannot.

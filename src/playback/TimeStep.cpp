@@ -79,3 +79,8 @@ TimeMatch TimeSteps::Search(double time, double offsetSeconds) const {
 TimeMatch NearestFrame(const QmvMovie& movie, double time, double offsetSeconds) {
     return TimeSteps(movie).Nearest(time, offsetSeconds);
 }
+
+TimeMatch FollowMatch(const QmvMovie& leader, uint32_t leaderFrame, double leaderOffsetSeconds,
+                      const TimeSteps& follower, double followerOffsetSeconds) {
+    return follower.Nearest(leader.Time(leaderFrame) + leaderOffsetSeconds, followerOffsetSeconds);
+}

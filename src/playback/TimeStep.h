@@ -64,6 +64,13 @@ private:
 // (O(n)); hold a TimeSteps to look up many times.
 TimeMatch NearestFrame(const QmvMovie& movie, double time, double offsetSeconds = 0);
 
+// The frame a movie following another shows while that one shows
+// `leaderFrame` (below its FrameCount()): the follower's frame nearest to
+// the leader's time plus `leaderOffsetSeconds`, its own times shifted by
+// `followerOffsetSeconds`.
+TimeMatch FollowMatch(const QmvMovie& leader, uint32_t leaderFrame, double leaderOffsetSeconds,
+                      const TimeSteps& follower, double followerOffsetSeconds);
+
 // An offset given in microseconds, in seconds, as qmvtool and the Python
 // module both turn it.
 inline double OffsetSeconds(double microseconds) {

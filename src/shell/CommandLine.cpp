@@ -16,6 +16,41 @@ bool IsControl(unsigned char c) {
 
 }  // namespace
 
+namespace {
+
+// Where the path that starts at `text` (after white space) ends: at the end
+// of the text, at white space outside quotes or at a control character.
+// The end of the whole command line is -1.
+const char* PastPath(const char* text) {
+    while (*text != '\0' && IsSpace(static_cast<unsigned char>(*text))) ++text;
+    bool quoted = false;
+    for (; *text != '\0'; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if ((IsSpace(c) && !quoted)) return text;
+        if (IsControl(c) && c != ' ' && c != '\t') return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseCommandLineBeside(const char* text, size_t most) {
+    std::vector<std::string> paths;
+    const char* at = PastPath(text);
+    while (at && paths.size() < most) {
+        char name[kTextBytes];
+        ParseCommandLineFile(at, name);
+        if (name[0] == '\0') break;
+        paths.emplace_back(name);
+        at = PastPath(at);
+    }
+    return paths;
+}
+
 void ParseCommandLineFile(const char* text, char (&name)[kTextBytes]) {
     // What the scan keeps (at most the 256 characters it examines), then cut
     // to the 255 bytes a path may hold without splitting a character.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/AnalysisCommands_win.h"
 #include "base/Paths.h"
@@ -18,7 +20,9 @@
 #include "movie/MovieLoader.h"
 #include "playback/FrameMapping.h"
 #include "playback/MovieViewer.h"
+#include "display/PaneLayout.h"
 #include "shell/Commands.h"
+#include "shell/Panes_win.h"
 #include "shell/RecentMenu_win.h"
 #include "shell/RecentMovies.h"
 #include "shell/RegistryStore_win.h"
@@ -48,9 +52,6 @@ const WindowClass kClasses[] = {
     {kColourMapPreviewClass, ColourMapPreviewProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, WHITE_BRUSH, false, nullptr},
 };
 
-void SetTitle(HWND window) {
-    SetWindowTextA(window, MainWindowTitle(FileLoaded ? ViewerSettings.ImageFile : nullptr).c_str());
-}
 
 // The children in their order; false when one that the window cannot do
 // without is missing.
@@ -78,6 +79,8 @@ LRESULT OnCreate(HWND window) {
     // The view draws the analysis tools' region and line from the first
     // frame on; the menu and the tool bar show the tool in use.
     InstallAnalysisTools();
+    // The view made with the window is the first of the panes.
+    InstallPanes();
     // The status bar needs its parts before the start-up movie shows its
     // first frame in them.
     LayoutChildren(window);
@@ -87,25 +90,32 @@ LRESULT OnCreate(HWND window) {
     g_creating = false;
     ShowOpenedMovie(std::move(movie));
     if (FileLoaded) NoteOpenedMovie(ViewerSettings.ImageFile);
+    g_creating = true;
+    OpenCommandLineBeside(std::exchange(CommandLineBeside, {}));
+    g_creating = false;
     // Files dropped on the window arrive as WM_DROPFILES.
     DragAcceptFiles(window, TRUE);
     return 0;
 }
 
-// Files dropped on the window: the first is opened as the open command
-// opens a chosen file.
+// Files dropped on the window: the first is opened in the pane under the
+// drop point as the open command opens a chosen file, the others beside it.
 void OpenDroppedMovie(HDROP drop) {
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    std::string path;
-    if (count > 0) {
-        path.resize(DragQueryFileA(drop, 0, nullptr, 0));
-        DragQueryFileA(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+    std::vector<std::string> paths;
+    for (UINT i = 0; i < count && paths.size() < static_cast<size_t>(kMostPanes); ++i) {
+        std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+        DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        if (!path.empty()) paths.push_back(std::move(path));
     }
+    POINT at = {};
+    DragQueryPoint(drop, &at);
     DragFinish(drop);
-    if (!path.empty()) OpenMoviePath(path.c_str());
+    OpenDroppedMovies(paths, at);
 }
 
 void OnDestroy(HWND window) {
+    UninstallPanes();
     RegistryStore store;
     SaveSettings(ViewerSettings, store);
     RecentList.Save(store);
@@ -137,6 +147,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND:
             DispatchCommand(LOWORD(wParam));
             return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            if (HDC dc = BeginPaint(window, &paint)) {
+                PaintPaneFrames(dc);
+                EndPaint(window, &paint);
+            }
+            return 0;
+        }
         case WM_DROPFILES:
             OpenDroppedMovie(reinterpret_cast<HDROP>(wParam));
             return 0;
@@ -162,8 +180,12 @@ void ShowErrorBox(const char* text) {
     MessageBoxA(g_creating ? nullptr : MainWindow, text, nullptr, MB_ICONERROR);
 }
 
+void ShowMainTitle() {
+    SetWindowTextA(MainWindow, MainWindowTitle(FileLoaded ? ViewerSettings.ImageFile : nullptr).c_str());
+}
+
 void ShowOpenedMovie(SharedMovie movie) {
-    SetTitle(MainWindow);
+    ShowMainTitle();
     if (FileLoaded) {
         EnableMenuItem(MainMenu, cmd::ColourMap,
                        MF_BYCOMMAND | (movie->MovieHeader.Colour != 0 ? MF_GRAYED : MF_ENABLED));
@@ -244,5 +266,5 @@ void LayoutChildren(HWND window) {
         height -= r.bottom - r.top;
     }
     MoveWindow(ColourBar, width - 10, top, 10, height, TRUE);
-    MoveWindow(ImageView, 0, top, width - 10, height, TRUE);
+    LayOutPaneWindows(0, top, width - 10, height);
 }

@@ -35,3 +35,6 @@ void ShowErrorBox(const char* text);
 // what the attempt opened (loaded while FileLoaded is 1, else refused or
 // null).
 void ShowOpenedMovie(SharedMovie movie);
+// The title for the movie on screen: "DAZuzer - " and its path, or the
+// plain title while none is loaded.
+void ShowMainTitle();

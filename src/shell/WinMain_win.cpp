@@ -10,13 +10,16 @@
 #include "dialogs/BrightnessWindow_win.h"
 #include "dialogs/ExportFramesDialog_win.h"
 #include "shell/CommandLine.h"
+#include "display/PaneLayout.h"
 #include "shell/MainWindow_win.h"
+#include "shell/Panes_win.h"
 #include "shell/RegistryStore_win.h"
 #include "shell/Startup.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     AppInstance = instance;
     ParseCommandLineFile(commandLine ? commandLine : "", CommandLineFile);
+    CommandLineBeside = ParseCommandLineBeside(commandLine ? commandLine : "", kMostPanes - 1);
     SetMessageSink(ShowErrorBox);
 
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES};

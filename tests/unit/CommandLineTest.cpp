@@ -36,3 +36,26 @@ TEST(CommandLine, MoviePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The movies shown beside the first: each path read as the first one is,
+// four at most in all, nothing after a control character.
+TEST(CommandLine, MoviesBesideTheFirst) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> beside;
+    };
+    const Case cases[] = {
+        {"a.qmv", {}},
+        {"a.qmv b.qmv", {"b.qmv"}},
+        {"  \"C:\\my movies\\a.qmv\"   \"D:\\b c.qmv\" e.qmv", {"D:\\b c.qmv", "e.qmv"}},
+        {"a b c d e f", {"b", "c", "d"}},
+        {"a b\x01 c", {"b"}},
+        {"a \"\" c", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseCommandLineBeside(c.text, 3), c.beside) << c.text;
+}
+
+}  // namespace

@@ -175,3 +175,28 @@ TEST(TimeStep, AgreesWithASearchOfEveryFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A following movie takes the leader's time plus the leader's offset, and
+// compares it with its own times plus its own offset.
+TEST(TimeStep, FollowerMatchesTheLeadersTimeWithBothOffsets) {
+    const QmvMovie leader = MovieOfTimes({0.0, 0.003, 0.006, 0.009});
+    const QmvMovie follower = MovieOfTimes({0.0, 0.001, 0.002, 0.003, 0.004, 0.005, 0.006, 0.007, 0.008, 0.009});
+    const TimeSteps steps(follower);
+    struct Case {
+        uint32_t leaderFrame;
+        double leaderOffset, followerOffset;
+        uint32_t frame;
+        TimeMatch::Where where;
+    };
+    for (const Case c : {Case{1, 0, 0, 3, TimeMatch::Inside}, Case{2, 0, 0, 6, TimeMatch::Inside},
+                         Case{1, 0.002, 0, 5, TimeMatch::Inside}, Case{1, 0, 0.002, 1, TimeMatch::Inside},
+                         Case{0, 0, 0.005, 0, TimeMatch::Before}, Case{3, 0.004, 0, 9, TimeMatch::After}}) {
+        const TimeMatch m = FollowMatch(leader, c.leaderFrame, c.leaderOffset, steps, c.followerOffset);
+        EXPECT_EQ(m.frame, c.frame) << c.leaderFrame << " " << c.leaderOffset << " " << c.followerOffset;
+        EXPECT_EQ(m.where, c.where);
+    }
+}
+
+}  // namespace
