@@ -276,6 +276,15 @@ void RemovePane(size_t index) {
     if (pane->label) DestroyWindow(pane->label);
 }
 
+// The first pane of several just opened is the active one, and plays as a
+// single movie starts.
+void PlayFrom(size_t index) {
+    Activate(index);
+    if (TheViewer && FileLoaded && TheViewer->Movie().FrameCount() >= 2 && TheViewer->Play == 0)
+        TheViewer->TogglePlay();
+    FollowActive();
+}
+
 }  // namespace
 
 std::vector<std::string> CommandLineBeside;
@@ -411,18 +420,17 @@ bool OpenBeside(const char* path) {
 void OpenCommandLineBeside(std::vector<std::string> paths) {
     if (paths.empty()) return;
     for (const std::string& path : paths) OpenBeside(path.c_str());
-    // The first movie is the active one, and plays as a single movie starts.
-    Activate(0);
-    if (TheViewer && FileLoaded && TheViewer->Movie().FrameCount() >= 2 && TheViewer->Play == 0)
-        TheViewer->TogglePlay();
-    FollowActive();
+    PlayFrom(0);
 }
 
 void OpenDroppedMovies(const std::vector<std::string>& paths, POINT client) {
     if (paths.empty()) return;
     if (const int index = PaneAtPoint(client); index >= 0) Activate(static_cast<size_t>(index));
+    const size_t first = g_state.active;
     OpenMoviePath(paths[0].c_str());
+    if (paths.size() < 2) return;
     for (size_t i = 1; i < paths.size(); ++i) OpenBeside(paths[i].c_str());
+    PlayFrom(first);
 }
 
 void OpenBesideCommand() {

@@ -865,12 +865,21 @@ TEST_F(ImageViewTest, EachMovieOpenedInTheViewPaintsItself) {
     }
 }
 
-TEST_F(ImageViewTest, OneViewAtATime) {
+// A view made beside the one on screen gets a viewer of its own and leaves
+// the first on screen; destroying it leaves the first as it was.
+TEST_F(ImageViewTest, ViewsBesideTheFirstHaveTheirOwnViewer) {
     CreateView(300, 200);
     MovieViewer* first = TheViewer;
     HWND second = CreateWindowA(kImageViewClass, "", WS_CHILD, 0, 0, 10, 10, parent_, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
-    EXPECT_EQ(second, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(TheViewer, first);
+    EXPECT_EQ(ImageView, view_);
+    EXPECT_EQ(ViewerOfView(view_), first);
+    ASSERT_NE(ViewerOfView(second), nullptr);
+    EXPECT_NE(ViewerOfView(second), first);
+    EXPECT_EQ(ViewerOfView(parent_), nullptr);  // no view
+    DestroyWindow(second);
     EXPECT_EQ(TheViewer, first);
     EXPECT_EQ(ImageView, view_);
     DestroyWindow(std::exchange(view_, nullptr));

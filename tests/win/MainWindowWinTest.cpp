@@ -956,11 +956,12 @@ TEST_F(MainWindowTest, AboutBoxNamesTheLibraries) {
     EXPECT_EQ(g_versionLine, "Version " QMV_VERSION);
 }
 
-TEST_F(MainWindowTest, DroppedFilesOpenTheFirst) {
+// One movie dropped on the single view replaces its movie (several open
+// side by side: the panes' tests).
+TEST_F(MainWindowTest, DroppedFileOpensInTheView) {
     const std::string playing = Movie("playing.qmv", 25, 1);
     const std::string one = Movie("one.qmv", 1, 7);
     const std::string many = Movie("many.qmv", 25, 8);
-    const std::string other = Movie("other.qmv", 1, 9);
     const std::string notes = Write("notes.txt", qmvwriter::Bytes(40, 'n'));
     const std::wstring folder = wintest::Wide(dir_) + wintest::kForeignNames[0].folder;
     wintest::RemoveFolderW(folder);
@@ -978,11 +979,11 @@ TEST_F(MainWindowTest, DroppedFilesOpenTheFirst) {
         std::vector<std::string> messages;
     } cases[] = {
         {{one}, "DAZuzer - " + one, " Shot 7", one, 0, {}},
-        {{many, other}, "DAZuzer - " + many, " Shot 8", many, 1, {}},
+        {{many}, "DAZuzer - " + many, " Shot 8", many, 1, {}},
         {{foreign}, "DAZuzer - " + foreign, " Shot 0", foreign, 0, {}},
         // Not a movie: the loader's message, and no movie is shown; the
         // remembered movie stays the one opened before.
-        {{notes, one}, "QMV file viewer", " Shot 0", foreign, 0, {"'" + notes + "' is not an QMV file"}},
+        {{notes}, "QMV file viewer", " Shot 0", foreign, 0, {"'" + notes + "' is not an QMV file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dropped[0]);

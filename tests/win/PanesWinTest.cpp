@@ -254,14 +254,14 @@ TEST_F(PanesTest, DroppedMoviesReplaceAPaneOrOpenBeside) {
     EXPECT_EQ(ViewerOfPane(0).Movie().Path, b);
     EXPECT_EQ(ViewerOfPane(1).Movie().Path, c);
     EXPECT_EQ(ViewerOfPane(2).Movie().Path, d);
-    EXPECT_EQ(ActivePaneIndex(), 2);
+    EXPECT_EQ(ActivePaneIndex(), 0);  // the first dropped stays active
 
     g_messages.clear();
     EXPECT_FALSE(OpenBeside(notes.c_str()));
     EXPECT_EQ(PaneCount(), 3);
     EXPECT_EQ(g_messages, (std::vector<std::string>{"'" + notes + "' is not an QMV file"}));
     EXPECT_EQ(FileLoaded, 1);
-    EXPECT_EQ(TextOf(MainWindow), "DAZuzer - " + d);
+    EXPECT_EQ(TextOf(MainWindow), "DAZuzer - " + b);
 
     EXPECT_TRUE(OpenBeside(e.c_str()));
     EXPECT_EQ(PaneCount(), 4);

@@ -404,7 +404,9 @@ TEST_F(TimelineWin, TellsTheSlowDownReachedWhilePlaying) {
     // At most one frame each 10 ms sleep: at least 1,000 times slower, give
     // or take a short sleep.
     EXPECT_GE(std::stod(figure), 900) << text;
-    EXPECT_GT(SliderLeft(), plainLeft);
+    // The band is laid out again for the longer text by a message of its
+    // own, which may come after the text on a busy machine.
+    EXPECT_TRUE(wintest::PumpUntil([&] { return SliderLeft() > plainLeft; }, 10000)) << SliderLeft();
     EXPECT_TRUE(wintest::PumpUntil([&] { return TipText(tip).find(kSaid) != std::string::npos; }, 10000))
         << TipText(tip);
 
@@ -413,7 +415,7 @@ TEST_F(TimelineWin, TellsTheSlowDownReachedWhilePlaying) {
     EXPECT_TRUE(wintest::PumpUntil([&] { return WindowText(Timeline).find(kSaid) == std::string::npos; }, 10000))
         << WindowText(Timeline);
     ExpectShown(TheViewer->CurFrame);
-    EXPECT_EQ(SliderLeft(), plainLeft);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return SliderLeft() == plainLeft; }, 10000)) << SliderLeft();
     EXPECT_TRUE(wintest::PumpUntil([&] { return TipText(tip).find(kSaid) == std::string::npos; }, 10000))
         << TipText(tip);
     SendMessageA(TimeReadout, WM_MOUSELEAVE, 0, 0);
