@@ -1,5 +1,6 @@
 #include "analysis/AnalysisText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -56,12 +57,69 @@ void Append(std::string& out, const CsvField& field) {
     out += '"';
 }
 
+// Appends the values separated by `separator`.
+template <typename First, typename... Rest>
+void AppendFields(std::string& out, char separator, const First& first, const Rest&... rest) {
+    Append(out, first);
+    ((out += separator, Append(out, rest)), ...);
+}
+
 // Appends the values separated by `separator` and ends the line.
 template <typename First, typename... Rest>
 void AppendLine(std::string& out, char separator, const First& first, const Rest&... rest) {
-    Append(out, first);
-    ((out += separator, Append(out, rest)), ...);
+    AppendFields(out, separator, first, rest...);
     out += '\n';
+}
+
+// A trace CSV line's fields without the line end.
+void AppendTraceFields(std::string& out, const TracePoint& point) {
+    const RegionStats& s = point.stats;
+    AppendFields(out, ',', uint64_t{point.frame}, point.time, s.pixels, s.mean, s.std, uint64_t{s.min},
+                 uint64_t{s.max}, std::string_view());
+}
+
+void AppendTraceFields(std::string& out, const TraceFailure& failure) {
+    // No statistics: five empty fields.
+    AppendFields(out, ',', uint64_t{failure.frame}, failure.time, std::string_view(",,,,"), CsvField{failure.reason});
+}
+
+// The columns of a trace CSV line, and the empty fields of a line of none.
+constexpr const char* kTraceColumns[] = {"frame", "time_s", "pixels", "mean", "std", "min", "max", "error"};
+constexpr std::string_view kNoTraceFields = ",,,,,,,";
+
+// One entry of a series in a merged CSV: a frame read or not, at its time
+// on the common axis.
+struct AxisEntry {
+    double axis = 0;
+    const TracePoint* point = nullptr;  // this, or
+    const TraceFailure* failure = nullptr;
+};
+
+// Before on the axis: the smaller time; times that are no number last.
+bool AxisBefore(double a, double b) {
+    if (std::isnan(b)) return !std::isnan(a);
+    return a < b;
+}
+
+// A series' frames in frame order, then in order of their axis times (a
+// stable sort: frames of equal times stay in frame order).
+std::vector<AxisEntry> AxisEntries(const TraceSeries& series) {
+    std::vector<AxisEntry> entries;
+    entries.reserve(series.points.size() + series.failures.size());
+    auto point = series.points.begin();
+    auto failure = series.failures.begin();
+    while (point != series.points.end() || failure != series.failures.end()) {
+        if (failure == series.failures.end() || (point != series.points.end() && point->frame < failure->frame)) {
+            entries.push_back({point->time + series.offsetSeconds, &*point, nullptr});
+            ++point;
+        } else {
+            entries.push_back({failure->time + series.offsetSeconds, nullptr, &*failure});
+            ++failure;
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const AxisEntry& a, const AxisEntry& b) { return AxisBefore(a.axis, b.axis); });
+    return entries;
 }
 
 }  // namespace
@@ -92,15 +150,13 @@ const char* TraceCsvHeader() {
 }
 
 void AppendTraceCsvLine(std::string& out, const TracePoint& point) {
-    const RegionStats& s = point.stats;
-    AppendLine(out, ',', uint64_t{point.frame}, point.time, s.pixels, s.mean, s.std, uint64_t{s.min}, uint64_t{s.max},
-               std::string_view());
+    AppendTraceFields(out, point);
+    out += '\n';
 }
 
 void AppendTraceCsvLine(std::string& out, const TraceFailure& failure) {
-    // No statistics: five empty fields.
-    AppendLine(out, ',', uint64_t{failure.frame}, failure.time, std::string_view(",,,,"),
-               CsvField{failure.reason});
+    AppendTraceFields(out, failure);
+    out += '\n';
 }
 
 std::string TraceCsv(const std::vector<TracePoint>& points, const std::vector<TraceFailure>& failures) {
@@ -112,6 +168,52 @@ std::string TraceCsv(const std::vector<TracePoint>& points, const std::vector<Tr
             AppendTraceCsvLine(out, *point++);
         else
             AppendTraceCsvLine(out, *failure++);
+    }
+    return out;
+}
+
+std::string MergedTraceCsv(const std::vector<TraceSeries>& series) {
+    if (series.empty()) return TraceCsv({});
+    if (series.size() == 1) return TraceCsv(series[0].points, series[0].failures);
+    std::string out = "axis_s";
+    for (size_t k = 1; k <= series.size(); ++k)
+        for (const char* column : kTraceColumns) {
+            out += ",p";
+            Append(out, uint64_t{k});
+            out += '_';
+            out += column;
+        }
+    out += '\n';
+    std::vector<std::vector<AxisEntry>> entries;
+    entries.reserve(series.size());
+    for (const TraceSeries& one : series) entries.push_back(AxisEntries(one));
+    std::vector<size_t> next(series.size(), 0);
+    while (true) {
+        // The line's time: the earliest of the series' next entries.
+        const AxisEntry* earliest = nullptr;
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (next[k] < entries[k].size() && (!earliest || AxisBefore(entries[k][next[k]].axis, earliest->axis)))
+                earliest = &entries[k][next[k]];
+        if (!earliest) break;
+        const double axis = earliest->axis;
+        Append(out, axis);
+        for (size_t k = 0; k < entries.size(); ++k) {
+            out += ',';
+            // A time that is no number equals none: such an entry has a line
+            // of its own.
+            const bool here = next[k] < entries[k].size() &&
+                              (&entries[k][next[k]] == earliest || entries[k][next[k]].axis == axis);
+            if (!here) {
+                out += kNoTraceFields;
+                continue;
+            }
+            const AxisEntry& entry = entries[k][next[k]++];
+            if (entry.point)
+                AppendTraceFields(out, *entry.point);
+            else
+                AppendTraceFields(out, *entry.failure);
+        }
+        out += '\n';
     }
     return out;
 }

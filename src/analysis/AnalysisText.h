@@ -17,6 +17,21 @@
 // (its statistics are then empty). A text that holds a comma, a quote or a
 // line end is quoted as CSV quotes it ("...", a quote doubled).
 //
+// The trace CSV of several movies on one time axis (the movies side by
+// side, each with a time offset in seconds added to its recorded times):
+//   axis_s,p1_frame,p1_time_s,p1_pixels,...,p1_error,p2_frame,...,p2_error
+//   -0.002,0,-0.002,256,2047.5,12.3,2001,2090,,0,-0.001,64,99,1.5,97,101,
+//   -0.001,1,-0.001,256,2050,11.9,2003,2093,,,,,,,,,
+// For each movie K (1 to N) a block of the columns of the one-movie CSV,
+// named pK_...; one line per distinct time on the common axis (recorded
+// time plus offset), in increasing time (times that are no number last).
+// axis_s is that time; a movie with a frame at it fills its block (time_s:
+// the time the movie records, without its offset), the others leave theirs
+// empty. Times on the axis are the same when their doubles are equal. A
+// movie with two frames at one time gives two lines of that time, its
+// frames in frame order; the other movies' frames at that time stand on
+// the first of them.
+//
 // The profile CSV, one line per point from the line's start:
 //   position,x,y,value
 //   1.4142135623730951,11,21,407
@@ -67,6 +82,17 @@ void AppendTraceCsvLine(std::string& out, const TraceFailure& failure);
 // The header and a line for each frame, read or not, in frame order (each
 // list in frame order).
 std::string TraceCsv(const std::vector<TracePoint>& points, const std::vector<TraceFailure>& failures = {});
+
+// One movie's part of a trace of several movies on one time axis.
+struct TraceSeries {
+    std::vector<TracePoint> points;      // in frame order
+    std::vector<TraceFailure> failures;  // in frame order
+    double offsetSeconds = 0;            // added to the recorded times on the axis
+};
+
+// The CSV of several movies' traces on one time axis (see above); for one
+// movie exactly TraceCsv of its points and failures (its offset unused).
+std::string MergedTraceCsv(const std::vector<TraceSeries>& series);
 
 // Why a region or a line that misses the frame altogether cannot be
 // measured, as qmvtool and the Python module both say it: "the region

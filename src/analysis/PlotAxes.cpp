@@ -64,22 +64,43 @@ double ValueAt(const AxisRange& range, double pixel, int32_t pixels) {
     return range.Low + pixel / (pixels - 1) * (range.High - range.Low);
 }
 
-void TraceAxis::SetFrames(const double* times, int32_t first, int32_t last) {
+void TraceAxis::SetFrames(const double* times, int32_t first, int32_t last, double offset) {
     times_ = times;
+    offset_ = offset;
     first_ = first;
     last_ = std::max(first, last);
     double low = INFINITY, high = -INFINITY;
     double smallest = INFINITY;
     for (int32_t k = first_; times_ && k <= last_; ++k) {
-        const double t = times_[k];
+        const double t = times_[k] + offset_;
         if (!std::isfinite(t)) continue;
         low = std::min(low, t);
         high = std::max(high, t);
         if (k > first_ && std::isfinite(times_[k - 1])) {
-            const double step = std::fabs(t - times_[k - 1]);
+            const double step = std::fabs(t - (times_[k - 1] + offset_));
             if (step > 0) smallest = std::min(smallest, step);
         }
     }
+    framesLow_ = low;
+    framesHigh_ = high;
+    framesStep_ = smallest;
+    SetRange(low, high, smallest);
+}
+
+void TraceAxis::Include(std::vector<double> values) {
+    std::erase_if(values, [](double v) { return !std::isfinite(v); });
+    std::sort(values.begin(), values.end());
+    double low = framesLow_, high = framesHigh_, smallest = framesStep_;
+    if (!values.empty()) {
+        low = std::min(low, values.front());
+        high = std::max(high, values.back());
+    }
+    for (size_t i = 1; i < values.size(); ++i)
+        if (values[i] > values[i - 1]) smallest = std::min(smallest, values[i] - values[i - 1]);
+    SetRange(low, high, smallest);
+}
+
+void TraceAxis::SetRange(double low, double high, double smallest) {
     byTime_ = times_ && high > low;
     if (byTime_) {
         full_ = {low, high};
@@ -97,7 +118,7 @@ bool TraceAxis::ValueOf(int32_t frame, double& value) const {
         value = frame;
         return true;
     }
-    value = times_[frame];
+    value = times_[frame] + offset_;
     return std::isfinite(value);
 }
 

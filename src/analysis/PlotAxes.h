@@ -5,6 +5,7 @@
 // through them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,13 +44,21 @@ double PixelOf(const AxisRange& range, double value, int32_t pixels);
 double ValueAt(const AxisRange& range, double pixel, int32_t pixels);
 
 // The horizontal axis of a time trace over frames First..Last of a movie.
-// Its values are the frames' times relative to the trigger; when they do not
-// spread (fewer than two different finite times in the range) the frame
+// Its values are the frames' times relative to the trigger (plus an offset
+// when the movie is traced beside others on one time axis); when they do
+// not spread (fewer than two different finite times in the range) the frame
 // numbers stand in for them.
 class TraceAxis {
 public:
-    // `times` holds at least Last + 1 entries; First <= Last.
-    void SetFrames(const double* times, int32_t first, int32_t last);
+    // `times` holds at least Last + 1 entries; First <= Last. `offset`
+    // (seconds) is added to every time.
+    void SetFrames(const double* times, int32_t first, int32_t last, double offset = 0);
+    // Widens the axis set by SetFrames to hold `values` too (the times on
+    // it of other movies' curves drawn beside its frames; those of an
+    // Include before are forgotten): the whole range then spans the
+    // frames' times and these, and the axis is by time when they spread
+    // together. Values that are no number are left out.
+    void Include(std::vector<double> values);
 
     int32_t First() const { return first_; }
     int32_t Last() const { return last_; }
@@ -84,7 +93,15 @@ public:
     std::string Caption() const;
 
 private:
+    // Sets the whole range, and shows it, from the smallest and greatest
+    // time and the smallest step between neighbouring times (infinite for
+    // none).
+    void SetRange(double low, double high, double smallest);
+
     const double* times_ = nullptr;
+    double offset_ = 0;
+    double framesLow_ = INFINITY, framesHigh_ = -INFINITY;  // of the frames' finite times
+    double framesStep_ = INFINITY;  // the smallest step between the frames' neighbouring times
     int32_t first_ = 0;
     int32_t last_ = -1;
     bool byTime_ = false;

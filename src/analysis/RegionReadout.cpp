@@ -42,3 +42,18 @@ std::string UnreadableFramesText(const std::vector<TraceFailure>& failures) {
     if (failures.size() > named) text += " and " + std::to_string(failures.size() - named) + " more";
     return text;
 }
+
+std::string SourcesNoteText(std::span<const TracedSource> sources) {
+    std::string text;
+    for (const TracedSource& source : sources) {
+        std::string part;
+        if (!source.notTraced.empty())
+            part = "not traced: " + std::string(source.notTraced);
+        else if (!source.failures.empty())
+            part = UnreadableFramesText(std::vector<TraceFailure>(source.failures.begin(), source.failures.end()));
+        if (part.empty()) continue;
+        if (!text.empty()) text += "; ";
+        text += std::string(source.label) + ": " + part;
+    }
+    return text;
+}

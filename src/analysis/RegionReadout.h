@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/AnalysisText.h"
@@ -31,3 +33,18 @@ std::string RegionShortText(const RegionStats& stats);
 inline constexpr size_t kNamedUnreadable = 3;
 std::string TraceProgressText(uint32_t done, uint32_t total, bool cancelled);
 std::string UnreadableFramesText(const std::vector<TraceFailure>& failures);
+
+// One movie of a trace of several movies side by side, for the note under
+// the plot.
+struct TracedSource {
+    std::string_view label;                  // its name in the legend
+    std::span<const TraceFailure> failures;  // its frames that could not be read
+    std::string_view notTraced;              // why it was not traced at all; empty when it was
+};
+// The note of a trace of several movies: for each movie that was not
+// traced, its label, ": not traced: " and why; for each with frames that
+// could not be read, its label, ": " and their text as above; in the
+// movies' order, separated by "; ". "" when there is nothing to say:
+// "shot 2, camera B: frame 7 could not be read: REASON; shot 3, camera C:
+// not traced: the region lies outside the frame".
+std::string SourcesNoteText(std::span<const TracedSource> sources);

@@ -1,6 +1,7 @@
 #include "analysis/Trace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/WorkerPool.h"
 
@@ -42,7 +43,67 @@ void Deliver(const QmvMovie& movie, uint32_t frame, Slot& slot, const TraceSink&
     }
 }
 
+// The frames a request asks of `movie`, as RunTrace counts them when it
+// runs.
+uint64_t PlannedFrames(const QmvMovie& movie, const TraceRequest& request) {
+    if (!request.frames.empty()) return request.frames.size();
+    const uint32_t count = movie.FrameCount();
+    if (count == 0) return 0;
+    const uint32_t last = std::min(request.last, count - 1);
+    return request.first > last ? 0 : uint64_t{last} - request.first + 1;
+}
+
 }  // namespace
+
+std::vector<TraceRequest> SourceRequests(const std::vector<TraceSource>& sources, uint32_t first, uint32_t last) {
+    std::vector<TraceRequest> requests;
+    if (sources.empty()) return requests;
+    const TraceSource& lead = sources[0];
+    TraceRequest request;
+    request.region = lead.region;
+    request.first = first;
+    request.last = last;
+    requests.push_back(request);
+
+    const uint32_t leadCount = lead.movie ? lead.movie->FrameCount() : 0;
+    const uint32_t end = leadCount == 0 ? 0 : std::min(last, leadCount - 1);
+    const bool whole = leadCount > 0 && first == 0 && end == leadCount - 1;
+    // The first's times on the common axis.
+    double low = INFINITY, high = -INFINITY;
+    for (uint32_t frame = first; !whole && leadCount > 0 && frame <= end; ++frame) {
+        const double at = lead.movie->Time(frame) + lead.offsetSeconds;
+        if (!std::isfinite(at)) continue;
+        low = std::min(low, at);
+        high = std::max(high, at);
+    }
+    for (size_t k = 1; k < sources.size(); ++k) {
+        const TraceSource& source = sources[k];
+        TraceRequest other;
+        other.region = source.region;
+        // None, unless frames are found below.
+        other.first = 1;
+        other.last = 0;
+        if (source.movie && whole) {
+            other.first = 0;
+            other.last = UINT32_MAX;
+        } else if (source.movie) {
+            std::vector<uint32_t> frames;
+            const uint32_t count = source.movie->FrameCount();
+            for (uint32_t frame = 0; frame < count; ++frame) {
+                const double at = source.movie->Time(frame) + source.offsetSeconds;
+                if (at >= low && at <= high) frames.push_back(frame);
+            }
+            if (!frames.empty() && frames.back() - frames.front() + 1 == frames.size()) {
+                other.first = frames.front();
+                other.last = frames.back();
+            } else {
+                other.frames = std::move(frames);
+            }
+        }
+        requests.push_back(std::move(other));
+    }
+    return requests;
+}
 
 std::string TraceProblemText(const TraceOutcome& outcome) {
     switch (outcome.problem) {
@@ -126,48 +187,76 @@ BackgroundTrace::~BackgroundTrace() {
 }
 
 bool BackgroundTrace::Start(SharedMovie movie, const TraceRequest& request, std::function<void()> changed) {
+    std::vector<TraceJob> jobs;
+    jobs.push_back({std::move(movie), request});
+    return Start(std::move(jobs), std::move(changed));
+}
+
+bool BackgroundTrace::Start(std::vector<TraceJob> jobs, std::function<void()> changed) {
     Stop();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        points_.clear();
-        failures_.clear();
-        outcome_ = TraceOutcome{};
+        found_.clear();
+        found_.resize(jobs.size());
     }
     return job_.Start(
-        [this, movie = std::move(movie), request](BackgroundJob& job) {
-            Run(*movie, request, job);
+        [this, jobs = std::move(jobs)](BackgroundJob& job) {
+            Run(jobs, job);
             return std::string();
         },
         std::move(changed));
 }
 
-void BackgroundTrace::Run(const QmvMovie& movie, const TraceRequest& request, BackgroundJob& job) {
-    TraceSink sink;
-    sink.point = [this](const TracePoint& p) {
+void BackgroundTrace::Run(const std::vector<TraceJob>& jobs, BackgroundJob& job) {
+    std::vector<uint64_t> planned;
+    uint64_t total = 0;
+    for (const TraceJob& one : jobs) {
+        planned.push_back(one.movie ? PlannedFrames(*one.movie, one.request) : 0);
+        total += planned.back();
+    }
+    uint64_t before = 0;  // frames handed over by the traces before
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        TraceSink sink;
+        sink.point = [this, i](const TracePoint& p) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            found_[i].points.push_back(p);
+        };
+        sink.failure = [this, i](const TraceFailure& f) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            found_[i].failures.push_back(f);
+        };
+        sink.progress = [&job, &before, &total](uint32_t done, uint32_t) { job.Progress(before + done, total); };
+        TraceOutcome outcome;
+        if (jobs[i].movie)
+            outcome = RunTrace(*jobs[i].movie, jobs[i].request, job.Token(), sink);
+        else
+            outcome.problem = TraceOutcome::NoFramesAsked;  // no movie, no frames
+        before += uint64_t{outcome.read} + outcome.unreadable;
+        if (!outcome.ran) total -= planned[i];
+        if (jobs.size() > 1) job.Progress(before, total);
         std::lock_guard<std::mutex> lock(mutex_);
-        points_.push_back(p);
-    };
-    sink.failure = [this](const TraceFailure& f) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failures_.push_back(f);
-    };
-    sink.progress = [&job](uint32_t done, uint32_t total) { job.Progress(done, total); };
-    TraceOutcome outcome = RunTrace(movie, request, job.Token(), sink);
-    std::lock_guard<std::mutex> lock(mutex_);
-    outcome_ = std::move(outcome);
+        found_[i].outcome = std::move(outcome);
+    }
 }
 
 BackgroundTrace::Status BackgroundTrace::GetStatus() const {
-    // The job says finished only once the trace has left its outcome.
+    // The job says finished only once the traces have left their outcomes.
     const BackgroundJob::Status job = job_.GetStatus();
     std::lock_guard<std::mutex> lock(mutex_);
     Status status;
     status.running = job.running;
     status.finished = job.finished;
     status.done = static_cast<uint32_t>(job.done);
-    status.total = static_cast<uint32_t>(job.finished ? outcome_.total : job.total);
-    status.unreadable = static_cast<uint32_t>(failures_.size());
-    if (job.finished) status.outcome = outcome_;
+    status.total = static_cast<uint32_t>(job.total);
+    for (const Found& found : found_) status.unreadable += static_cast<uint32_t>(found.failures.size());
+    if (job.finished) {
+        status.total = 0;
+        for (const Found& found : found_) {
+            status.total += found.outcome.total;
+            status.outcomes.push_back(found.outcome);
+        }
+        if (!found_.empty()) status.outcome = found_[0].outcome;
+    }
     if (job.failed) {
         // The trace threw (out of memory while the points grew): what came
         // in before stays, and the outcome says why it went no further.
@@ -178,21 +267,25 @@ BackgroundTrace::Status BackgroundTrace::GetStatus() const {
     return status;
 }
 
-size_t BackgroundTrace::CopyPoints(size_t from, std::vector<TracePoint>& out) const {
+size_t BackgroundTrace::CopyPoints(size_t trace, size_t from, std::vector<TracePoint>& out) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (from >= points_.size()) return 0;
-    out.insert(out.end(), points_.begin() + static_cast<ptrdiff_t>(from), points_.end());
-    return points_.size() - from;
+    if (trace >= found_.size()) return 0;
+    const std::vector<TracePoint>& points = found_[trace].points;
+    if (from >= points.size()) return 0;
+    out.insert(out.end(), points.begin() + static_cast<ptrdiff_t>(from), points.end());
+    return points.size() - from;
 }
 
-size_t BackgroundTrace::CopyFailures(size_t from, std::vector<TraceFailure>& out) const {
+size_t BackgroundTrace::CopyFailures(size_t trace, size_t from, std::vector<TraceFailure>& out) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (from >= failures_.size()) return 0;
-    out.insert(out.end(), failures_.begin() + static_cast<ptrdiff_t>(from), failures_.end());
-    return failures_.size() - from;
+    if (trace >= found_.size()) return 0;
+    const std::vector<TraceFailure>& failures = found_[trace].failures;
+    if (from >= failures.size()) return 0;
+    out.insert(out.end(), failures.begin() + static_cast<ptrdiff_t>(from), failures.end());
+    return failures.size() - from;
 }
 
 std::vector<TraceFailure> BackgroundTrace::Failures() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return failures_;
+    return found_.empty() ? std::vector<TraceFailure>() : found_[0].failures;
 }

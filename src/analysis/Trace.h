@@ -74,6 +74,39 @@ std::string TraceProblemText(const TraceOutcome& outcome);
 TraceOutcome RunTrace(const QmvMovie& movie, const TraceRequest& request, const CancelToken& cancel,
                       const TraceSink& sink);
 
+// One movie of a trace of several movies side by side on one time axis
+// (one pane of the viewer).
+struct TraceSource {
+    SharedMovie movie;         // the pane's movie
+    PixelRect region;          // the pane's region
+    std::string label;         // legend text, e.g. "shot 40123, camera Phantom 1"
+    double offsetSeconds = 0;  // added to the movie's recorded times on the common axis
+};
+
+// The requests of a trace of several sources on one time axis, one per
+// source, the first source (the active pane) traced over its frames
+// `first` to `last` (cut to its movie), each with its source's region:
+// - the first traces those frames;
+// - every other source traces all its frames when first to last is the
+//   whole of the first's movie (from frame 0 to its last frame);
+// - else the frames whose time plus the source's offset lies from the
+//   smallest to the greatest time plus offset of the first's frames first
+//   to last (both ends included, times that are no number left out): from
+//   the first frame's time to the last one's for times in order. These in
+//   frame order: as a range (`first`, `last`) when they follow each other,
+//   else by number (`frames`).
+// A source with none of its frames in that time (or without a movie) gets
+// a request of no frames (`first` above `last`), which RunTrace refuses as
+// NoFramesAsked. No requests without sources.
+std::vector<TraceRequest> SourceRequests(const std::vector<TraceSource>& sources, uint32_t first, uint32_t last);
+
+// A movie and what to trace of it, one of the traces a BackgroundTrace
+// runs one after the other.
+struct TraceJob {
+    SharedMovie movie;
+    TraceRequest request;
+};
+
 // A trace running in the background, for a window, on a BackgroundJob: it
 // collects the points and failures as they come, in frame order, and calls
 // `changed` on its own thread when frames have come in (after the first
@@ -92,11 +125,22 @@ public:
     // stopping (and forgetting) any trace before. False when its thread
     // cannot be started.
     bool Start(SharedMovie movie, const TraceRequest& request, std::function<void()> changed = {});
+    // The same for several traces, run one after the other on the one
+    // thread, each on the workers its request asks for: the progress counts
+    // the frames of all, a cancel stops the one running and those after it
+    // read nothing (each ends cancelled). A trace that cannot run (its
+    // outcome says why) takes its frames out of the total and the next one
+    // starts.
+    bool Start(std::vector<TraceJob> jobs, std::function<void()> changed = {});
     // Asks the trace to stop; returns at once.
     void Cancel() { job_.Cancel(); }
     // Cancels and waits until the trace has ended.
     void Stop() { job_.Stop(); }
 
+    // What the trace has come to. With several traces, `done`, `total` and
+    // `unreadable` count the frames of all (`total` the frames of those
+    // that ran or may still run), `outcome` is the first trace's and
+    // `outcomes` holds each trace's, in the order given.
     struct Status {
         bool running = false;  // started and not yet over
         uint32_t done = 0;     // frames handed over (read or not)
@@ -104,21 +148,29 @@ public:
         uint32_t unreadable = 0;
         bool finished = false;  // over, with `outcome` filled in
         TraceOutcome outcome;
+        std::vector<TraceOutcome> outcomes;  // once finished
     };
     Status GetStatus() const;
     // Appends the points from number `from` on (counted from 0 in frame
-    // order) to `out`; returns how many it appended.
-    size_t CopyPoints(size_t from, std::vector<TracePoint>& out) const;
+    // order) to `out`; returns how many it appended. Of the first trace, or
+    // of trace number `trace` (from 0; none of a trace not started).
+    size_t CopyPoints(size_t from, std::vector<TracePoint>& out) const { return CopyPoints(0, from, out); }
+    size_t CopyPoints(size_t trace, size_t from, std::vector<TracePoint>& out) const;
     // The same for the frames that could not be read.
-    size_t CopyFailures(size_t from, std::vector<TraceFailure>& out) const;
+    size_t CopyFailures(size_t from, std::vector<TraceFailure>& out) const { return CopyFailures(0, from, out); }
+    size_t CopyFailures(size_t trace, size_t from, std::vector<TraceFailure>& out) const;
     std::vector<TraceFailure> Failures() const;
 
 private:
-    void Run(const QmvMovie& movie, const TraceRequest& request, BackgroundJob& job);
+    // What one trace has found so far.
+    struct Found {
+        std::vector<TracePoint> points;
+        std::vector<TraceFailure> failures;
+        TraceOutcome outcome;
+    };
+    void Run(const std::vector<TraceJob>& jobs, BackgroundJob& job);
 
-    mutable std::mutex mutex_;  // guards the three below
-    std::vector<TracePoint> points_;
-    std::vector<TraceFailure> failures_;
-    TraceOutcome outcome_;
+    mutable std::mutex mutex_;  // guards the one below
+    std::vector<Found> found_;  // one per trace started
     BackgroundJob job_;  // last: its thread ends before the members above go
 };

@@ -19,14 +19,31 @@
 #include "base/Session.h"
 
 HWND TraceWindow = nullptr;
+std::vector<TraceSource> (*TraceSourcesHook)() = nullptr;
 
 namespace {
 
 constexpr int kBarHeight = 82;  // the three rows of controls and texts above the plot
 constexpr int kRowGap = 6;      // from a text's right end to the window's edge
-constexpr COLORREF kBandColour = RGB(200, 216, 240);
-constexpr COLORREF kMeanColour = RGB(0, 64, 192);
 constexpr COLORREF kMarkerColour = RGB(224, 0, 0);
+// Each curve's mean and, lighter, its band from min to max, the first in
+// blue; more curves than colours take them again from the first.
+struct CurveColours {
+    COLORREF mean, band;
+};
+constexpr CurveColours kCurveColours[] = {
+    {RGB(0, 64, 192), RGB(200, 216, 240)},
+    {RGB(208, 96, 0), RGB(248, 220, 196)},
+    {RGB(0, 140, 60), RGB(200, 236, 210)},
+    {RGB(150, 40, 170), RGB(232, 208, 238)},
+};
+constexpr size_t kColourCount = sizeof kCurveColours / sizeof kCurveColours[0];
+// The legend: its distance from the plot area's corner, its inner margin,
+// a row's height and the swatch of a curve's colour.
+constexpr int kLegendInset = 8;
+constexpr int kLegendMargin = 5;
+constexpr int kLegendRow = 16;
+constexpr int kSwatchWidth = 18, kSwatchHeight = 4, kSwatchGap = 6;
 
 // One trace window's own state: made on WM_CREATE, held by the window
 // through GWLP_USERDATA and deleted on WM_NCDESTROY, so that nothing of a
@@ -37,9 +54,12 @@ struct TraceState {
     // count of its start: those of a trace since forgotten (still queued when
     // it was stopped) are dropped, so they cannot bring its frames back.
     WPARAM generation = 0;
-    std::vector<TracePoint> points;
-    std::vector<TraceFailure> failures;
-    SharedMovie movie;  // the movie loaded when the axis was set: its frame times are the axis's
+    // One per source traced, at least one: the first (the active pane's,
+    // or the one movie's) is what TracePoints gives. Its offset counts on
+    // the axis only beside others.
+    std::vector<TraceSeries> curves = std::vector<TraceSeries>(1);
+    std::vector<std::string> labels;  // the legend's, one per curve, while there are several
+    SharedMovie movie;  // the first source's movie when the axis was set: its frame times are the axis's
     TraceAxis axis;
     double low = INFINITY, high = -INFINITY;  // of the points' min and max
     BackgroundTrace::Status status;
@@ -61,11 +81,17 @@ void SetText(const TraceState& s, int id, const std::string& text) {
     SetDlgItemTextA(s.window, id, text.c_str());
 }
 
+// Some curve holds a frame, read or not.
+bool HasFrames(const TraceState& s) {
+    return std::any_of(s.curves.begin(), s.curves.end(),
+                       [](const TraceSeries& c) { return !c.points.empty() || !c.failures.empty(); });
+}
+
 void EnableControls(const TraceState& s) {
     const bool running = s.status.running;
     EnableWindow(GetDlgItem(s.window, IDC_TRACE_CANCEL), running);
     EnableWindow(GetDlgItem(s.window, IDC_TRACE_COMPUTE), !running);
-    const bool done = s.started && !running && (!s.points.empty() || !s.failures.empty());
+    const bool done = s.started && !running && HasFrames(s);
     EnableWindow(GetDlgItem(s.window, IDC_TRACE_SAVE), done);
     EnableWindow(GetDlgItem(s.window, IDC_TRACE_COPY), done);
 }
@@ -82,17 +108,18 @@ void RepaintPlot(const TraceState& s) {
     InvalidateRect(s.window, &bounds, FALSE);
 }
 
-// The time axis over frames `first` to `last` of the movie loaded (none:
-// an empty axis).
-void SetAxis(TraceState& s, uint32_t first, uint32_t last) {
-    s.movie = FileLoaded ? TheViewer->SharedMovieShown() : nullptr;
+// The time axis over frames `first` to `last` of `movie` (none: an empty
+// axis), their times plus `offset`.
+void SetAxis(TraceState& s, SharedMovie movie, uint32_t first, uint32_t last, double offset = 0) {
+    s.movie = std::move(movie);
     const uint32_t count = s.movie ? s.movie->FrameCount() : 0;
     if (count == 0 || first > last || last >= count) {
         s.movie = nullptr;
         s.axis = TraceAxis{};
         return;
     }
-    s.axis.SetFrames(s.movie->FrameIndex.Times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last));
+    s.axis.SetFrames(s.movie->FrameIndex.Times.data(), static_cast<int32_t>(first), static_cast<int32_t>(last),
+                     offset);
 }
 
 // The fields and the time axis show the whole movie.
@@ -102,40 +129,111 @@ void ShowWholeMovie(TraceState& s) {
     SetDlgItemInt(s.window, IDC_TRACE_FROM, 0, FALSE);
     SetDlgItemInt(s.window, IDC_TRACE_TO, frames > 0 ? frames - 1 : 0, FALSE);
     const uint32_t indexed = FileLoaded ? movie.FrameCount() : 0;
-    SetAxis(s, 0, indexed > 0 ? indexed - 1 : 0);
+    SetAxis(s, FileLoaded ? TheViewer->SharedMovieShown() : nullptr, 0, indexed > 0 ? indexed - 1 : 0);
 }
 
 void Forget(TraceState& s) {
     if (s.trace) s.trace->Stop();
     ++s.generation;
-    s.points.clear();
-    s.failures.clear();
+    s.curves.assign(1, TraceSeries{});
+    s.labels.clear();
     s.low = INFINITY;
     s.high = -INFINITY;
     s.status = {};
     s.started = false;
 }
 
+// The note under the plot: the frames that could not be read, of each
+// source by its label when there are several, and the sources not traced.
+std::string NoteText(const TraceState& s) {
+    if (s.curves.size() == 1) return UnreadableFramesText(s.curves[0].failures);
+    std::vector<std::string> why(s.curves.size());
+    std::vector<TracedSource> sources;
+    for (size_t k = 0; k < s.curves.size(); ++k) {
+        // The first's problem is said in the status line.
+        if (k > 0 && k < s.status.outcomes.size() && !s.status.outcomes[k].ran)
+            why[k] = TraceProblemText(s.status.outcomes[k]);
+        sources.push_back({k < s.labels.size() ? std::string_view(s.labels[k]) : std::string_view(),
+                           s.curves[k].failures, why[k]});
+    }
+    return SourcesNoteText(sources);
+}
+
 // New frames from the trace (or its end): the plot fills in.
 void TakeNewPoints(TraceState& s) {
     if (!s.trace) return;
-    const size_t before = s.points.size();
-    s.trace->CopyPoints(before, s.points);
-    s.trace->CopyFailures(s.failures.size(), s.failures);
-    for (size_t i = before; i < s.points.size(); ++i) {
-        s.low = std::min(s.low, double(s.points[i].stats.min));
-        s.high = std::max(s.high, double(s.points[i].stats.max));
+    for (size_t k = 0; k < s.curves.size(); ++k) {
+        std::vector<TracePoint>& points = s.curves[k].points;
+        const size_t before = points.size();
+        s.trace->CopyPoints(k, before, points);
+        s.trace->CopyFailures(k, s.curves[k].failures.size(), s.curves[k].failures);
+        for (size_t i = before; i < points.size(); ++i) {
+            s.low = std::min(s.low, double(points[i].stats.min));
+            s.high = std::max(s.high, double(points[i].stats.max));
+        }
     }
     s.status = s.trace->GetStatus();
     SendDlgItemMessageA(s.window, IDC_TRACE_PROGRESS, PBM_SETRANGE32, 0, std::max<uint32_t>(s.status.total, 1));
     SendDlgItemMessageA(s.window, IDC_TRACE_PROGRESS, PBM_SETPOS, s.status.done, 0);
-    std::string progress =
-        TraceProgressText(s.status.done, s.status.total, s.status.finished && s.status.outcome.cancelled);
+    const bool cancelled = std::any_of(s.status.outcomes.begin(), s.status.outcomes.end(),
+                                       [](const TraceOutcome& o) { return o.cancelled; });
+    std::string progress = TraceProgressText(s.status.done, s.status.total, s.status.finished && cancelled);
     if (s.status.finished && !s.status.outcome.ran) progress = "Not traced: " + TraceProblemText(s.status.outcome);
     SetText(s, IDC_TRACE_STATUS, progress);
-    SetText(s, IDC_TRACE_UNREADABLE, UnreadableFramesText(s.failures));
+    SetText(s, IDC_TRACE_UNREADABLE, NoteText(s));
     EnableControls(s);
     RepaintPlot(s);
+}
+
+const CurveColours& ColoursOf(size_t curve) {
+    return kCurveColours[curve % kColourCount];
+}
+
+// The axis value of a point of curve `curve`: the first's through the axis
+// (its frames' times, or their numbers), the others' their time plus their
+// offset while the axis is by time. False when it has none.
+bool AxisValue(const TraceState& s, size_t curve, const TracePoint& p, double& value) {
+    if (curve == 0) return s.axis.ValueOf(static_cast<int32_t>(p.frame), value);
+    value = p.time + s.curves[curve].offsetSeconds;
+    return s.axis.ByTime() && std::isfinite(value);
+}
+
+// The legend's rectangle in the top right corner of the plot area, for the
+// labels' widths in `dc`'s font; empty for fewer than two curves.
+RECT LegendRect(const TraceState& s, HDC dc, const PlotLayout& layout) {
+    if (s.labels.size() < 2) return {};
+    int widest = 0;
+    for (const std::string& label : s.labels) {
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &size);
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    const int width = 2 * kLegendMargin + kSwatchWidth + kSwatchGap + widest;
+    const int height = 2 * kLegendMargin + kLegendRow * static_cast<int>(s.labels.size());
+    const RECT& a = layout.area;
+    return {a.right - kLegendInset - width, a.top + kLegendInset, a.right - kLegendInset, a.top + kLegendInset + height};
+}
+
+void DrawLegend(const TraceState& s, HDC dc, const PlotLayout& layout) {
+    Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const RECT box = LegendRect(s, dc, layout);
+    if (IsRectEmpty(&box)) return;
+    GdiPen frame(CreatePen(PS_SOLID, 1, RGB(0, 0, 0)));
+    Selection pen(dc, frame.get());
+    Selection white(dc, GetStockObject(WHITE_BRUSH));
+    Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    for (size_t k = 0; k < s.labels.size(); ++k) {
+        const int top = box.top + kLegendMargin + kLegendRow * static_cast<int>(k);
+        const int middle = top + kLegendRow / 2;
+        const RECT swatch = {box.left + kLegendMargin, middle - kSwatchHeight / 2, box.left + kLegendMargin + kSwatchWidth,
+                             middle - kSwatchHeight / 2 + kSwatchHeight};
+        GdiBrush colour(CreateSolidBrush(ColoursOf(k).mean));
+        FillRect(dc, &swatch, colour.get());
+        RECT text = {swatch.right + kSwatchGap, top, box.right - kLegendMargin, top + kLegendRow};
+        DrawTextA(dc, s.labels[k].c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
 }
 
 void PaintPlot(const TraceState& s, HDC dc) {
@@ -147,29 +245,34 @@ void PaintPlot(const TraceState& s, HDC dc) {
         DrawAxes(target, bounds, layout, x, s.axis.UnitSeconds(), s.axis.Caption(), y, "");
         SavedDC saved(target);
         IntersectClipRect(target, layout.area.left, layout.area.top, layout.area.right, layout.area.bottom);
-        std::vector<POINT> band, mean;
-        band.reserve(2 * s.points.size());
-        mean.reserve(s.points.size());
-        for (const TracePoint& p : s.points) {
-            double value;
-            if (!s.axis.ValueOf(static_cast<int32_t>(p.frame), value)) continue;
-            const int px = PlotX(layout, x, value);
-            band.push_back({px, PlotY(layout, y, p.stats.max)});
-            mean.push_back({px, PlotY(layout, y, p.stats.mean)});
+        // The bands of all curves first, then their means over them.
+        std::vector<std::vector<POINT>> means(s.curves.size());
+        for (size_t k = 0; k < s.curves.size(); ++k) {
+            const std::vector<TracePoint>& points = s.curves[k].points;
+            std::vector<POINT> band;
+            band.reserve(2 * points.size());
+            means[k].reserve(points.size());
+            for (const TracePoint& p : points) {
+                double value;
+                if (!AxisValue(s, k, p, value)) continue;
+                const int px = PlotX(layout, x, value);
+                band.push_back({px, PlotY(layout, y, p.stats.max)});
+                means[k].push_back({px, PlotY(layout, y, p.stats.mean)});
+            }
+            for (size_t i = points.size(); i-- > 0;) {
+                double value;
+                if (!AxisValue(s, k, points[i], value)) continue;
+                band.push_back({PlotX(layout, x, value), PlotY(layout, y, points[i].stats.min)});
+            }
+            if (band.size() >= 2) {
+                GdiBrush fill(CreateSolidBrush(ColoursOf(k).band));
+                GdiPen edge(CreatePen(PS_SOLID, 1, ColoursOf(k).band));
+                Selection inside(target, fill.get());
+                Selection outline(target, edge.get());
+                Polygon(target, band.data(), static_cast<int>(band.size()));
+            }
         }
-        for (size_t i = s.points.size(); i-- > 0;) {
-            double value;
-            if (!s.axis.ValueOf(static_cast<int32_t>(s.points[i].frame), value)) continue;
-            band.push_back({PlotX(layout, x, value), PlotY(layout, y, s.points[i].stats.min)});
-        }
-        if (band.size() >= 2) {
-            GdiBrush fill(CreateSolidBrush(kBandColour));
-            GdiPen edge(CreatePen(PS_SOLID, 1, kBandColour));
-            Selection inside(target, fill.get());
-            Selection outline(target, edge.get());
-            Polygon(target, band.data(), static_cast<int>(band.size()));
-        }
-        DrawSeries(target, layout, mean, kMeanColour);
+        for (size_t k = 0; k < s.curves.size(); ++k) DrawSeries(target, layout, means[k], ColoursOf(k).mean);
         double markerAt;
         if (s.started && s.axis.ValueOf(s.marker, markerAt)) {
             GdiPen marker(CreatePen(PS_SOLID, 1, kMarkerColour));
@@ -178,6 +281,7 @@ void PaintPlot(const TraceState& s, HDC dc) {
             MoveToEx(target, px, layout.area.top, nullptr);
             LineTo(target, px, layout.area.bottom);
         }
+        DrawLegend(s, target, layout);
     });
 }
 
@@ -263,13 +367,11 @@ LRESULT CALLBACK TraceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                     if (s.trace) s.trace->Cancel();
                     return 0;
                 case IDC_TRACE_SAVE:
-                    if (std::string path;
-                        (!s.points.empty() || !s.failures.empty()) && ChooseCsvPath(window, "trace.csv", path))
+                    if (std::string path; HasFrames(s) && ChooseCsvPath(window, "trace.csv", path))
                         SaveTraceCsv(path.c_str());
                     return 0;
                 case IDC_TRACE_COPY:
-                    if (!s.points.empty() || !s.failures.empty())
-                        CopyTextToClipboard(window, TraceCsv(s.points, s.failures));
+                    if (HasFrames(s)) CopyTextToClipboard(window, MergedTraceCsv(s.curves));
                     return 0;
                 case IDOK:
                     StartTrace();
@@ -342,20 +444,50 @@ void ShowTraceWindow() {
         StartTrace();
 }
 
+namespace {
+
+// What a trace started now traces: the shell's sources, or the movie
+// shown and the region drawn.
+std::vector<TraceSource> SourcesNow() {
+    if (TraceSourcesHook) return TraceSourcesHook();
+    std::vector<TraceSource> sources;
+    const std::optional<PixelRect>& region = DrawnShapes().Region;
+    if (FileLoaded && TheViewer && region) sources.push_back({TheViewer->SharedMovieShown(), *region, "", 0});
+    return sources;
+}
+
+// The values on the common axis of the frames `request` asks of `movie`,
+// each its time plus `offset`.
+std::vector<double> AxisValuesOf(const QmvMovie& movie, const TraceRequest& request, double offset) {
+    std::vector<double> values;
+    const uint32_t count = movie.FrameCount();
+    if (!request.frames.empty()) {
+        for (const uint32_t frame : request.frames)
+            if (frame < count) values.push_back(movie.Time(frame) + offset);
+    } else if (count > 0) {
+        for (uint32_t frame = request.first; frame <= std::min(request.last, count - 1); ++frame)
+            values.push_back(movie.Time(frame) + offset);
+    }
+    return values;
+}
+
+}  // namespace
+
 void StartTrace() {
     TraceState* state = StateOf(TraceWindow);
     if (!state) return;
     TraceState& s = *state;
     Forget(s);
-    const std::optional<PixelRect>& region = DrawnShapes().Region;
-    const SharedMovie& movie = TheViewer->SharedMovieShown();
-    if (!FileLoaded || !movie || movie->FrameCount() == 0 || !region) {
+    const std::vector<TraceSource> sources = SourcesNow();
+    const SharedMovie movie = sources.empty() ? nullptr : sources[0].movie;
+    if (!FileLoaded || !movie || movie->FrameCount() == 0) {
         SetText(s, IDC_TRACE_STATUS, "Draw a region on the image (Shift+drag), then Compute.");
         SetText(s, IDC_TRACE_UNREADABLE, "");
         EnableControls(s);
         RepaintPlot(s);
         return;
     }
+    const PixelRect& region = sources[0].region;
     const uint32_t count = movie->FrameCount();
     BOOL ok = FALSE;
     uint32_t first = GetDlgItemInt(s.window, IDC_TRACE_FROM, &ok, FALSE);
@@ -366,18 +498,33 @@ void StartTrace() {
     SetDlgItemInt(s.window, IDC_TRACE_FROM, first, FALSE);
     SetDlgItemInt(s.window, IDC_TRACE_TO, last, FALSE);
 
-    SetAxis(s, first, last);
-    TraceRequest request;
-    request.region = *region;
-    request.first = first;
-    request.last = last;
+    const std::vector<TraceRequest> requests = SourceRequests(sources, first, last);
+    std::vector<TraceJob> jobs;
+    const bool several = sources.size() > 1;
+    // Alone, the movie's own times make the axis, as they do without panes.
+    SetAxis(s, movie, first, last, several ? sources[0].offsetSeconds : 0);
+    s.curves.assign(sources.size(), TraceSeries{});
+    std::vector<double> others;
+    for (size_t k = 0; k < sources.size(); ++k) {
+        if (several) {
+            s.curves[k].offsetSeconds = sources[k].offsetSeconds;
+            s.labels.push_back(sources[k].label);
+        }
+        if (k > 0 && sources[k].movie) {
+            const std::vector<double> values =
+                AxisValuesOf(*sources[k].movie, requests[k], sources[k].offsetSeconds);
+            others.insert(others.end(), values.begin(), values.end());
+        }
+        jobs.push_back({sources[k].movie, requests[k]});
+    }
+    if (several) s.axis.Include(std::move(others));
     HWND window = s.window;
     const WPARAM generation = s.generation;
-    s.started = s.trace->Start(movie, request,
+    s.started = s.trace->Start(std::move(jobs),
                                [window, generation] { PostMessageA(window, kTraceChangedMessage, generation, 0); });
     s.status = s.trace->GetStatus();
-    const std::string what = std::to_string(region->width) + " x " + std::to_string(region->height) + " at " +
-                             std::to_string(region->x) + ", " + std::to_string(region->y);
+    const std::string what = std::to_string(region.width) + " x " + std::to_string(region.height) + " at " +
+                             std::to_string(region.x) + ", " + std::to_string(region.y);
     SetWindowTextA(s.window, ("Time trace of " + what).c_str());
     SetText(s, IDC_TRACE_STATUS, s.started ? "Reading..." : "Not traced: no thread could be started.");
     SetText(s, IDC_TRACE_UNREADABLE, "");
@@ -412,20 +559,56 @@ void TraceMovieChanged() {
 
 bool SaveTraceCsv(const char* path) {
     const TraceState* s = StateOf(TraceWindow);
-    return s && s->started && !s->status.running && (!s->points.empty() || !s->failures.empty()) &&
-           WriteCsvFile(s->window, path, TraceCsv(s->points, s->failures));
+    return s && s->started && !s->status.running && HasFrames(*s) &&
+           WriteCsvFile(s->window, path, MergedTraceCsv(s->curves));
 }
 
 const std::vector<TracePoint>& TracePoints() {
-    static const std::vector<TracePoint> none;
-    const TraceState* s = StateOf(TraceWindow);
-    return s ? s->points : none;
+    return TraceCurvePoints(0);
 }
 
 const std::vector<TraceFailure>& TraceFailures() {
+    return TraceCurveFailures(0);
+}
+
+size_t TraceCurveCount() {
+    const TraceState* s = StateOf(TraceWindow);
+    return s ? s->curves.size() : 0;
+}
+
+const std::vector<TracePoint>& TraceCurvePoints(size_t curve) {
+    static const std::vector<TracePoint> none;
+    const TraceState* s = StateOf(TraceWindow);
+    return s && curve < s->curves.size() ? s->curves[curve].points : none;
+}
+
+const std::vector<TraceFailure>& TraceCurveFailures(size_t curve) {
     static const std::vector<TraceFailure> none;
     const TraceState* s = StateOf(TraceWindow);
-    return s ? s->failures : none;
+    return s && curve < s->curves.size() ? s->curves[curve].failures : none;
+}
+
+COLORREF TraceCurveColour(size_t curve) {
+    return ColoursOf(curve).mean;
+}
+
+std::vector<std::string> TraceLegend() {
+    const TraceState* s = StateOf(TraceWindow);
+    return s && s->labels.size() >= 2 ? s->labels : std::vector<std::string>();
+}
+
+RECT TraceLegendArea() {
+    const TraceState* s = StateOf(TraceWindow);
+    if (!s) return {};
+    HDC dc = GetDC(s->window);
+    if (!dc) return {};
+    RECT area;
+    {
+        Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
+        area = LegendRect(*s, dc, LayOutPlot(PlotBounds(s->window)));
+    }
+    ReleaseDC(s->window, dc);
+    return area;
 }
 
 const TraceAxis& TraceTimeAxis() {

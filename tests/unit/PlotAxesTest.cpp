@@ -128,4 +128,46 @@ TEST(TraceAxis, OddTimes) {
     EXPECT_FALSE(axis.Zoom(1, 50, 100));
 }
 
+// Beside other movies: the frames' times plus their movie's offset, the
+// whole range widened to the other curves' times.
+TEST(TraceAxis, AnOffsetAndOtherCurvesOnTheSameAxis) {
+    const double times[] = {0, 0.001, 0.002, 0.003, 0.004};
+    TraceAxis axis;
+    axis.SetFrames(times, 1, 3, 0.5);
+    ASSERT_TRUE(axis.ByTime());
+    EXPECT_EQ(axis.Full(), (AxisRange{0.001 + 0.5, 0.003 + 0.5}));
+    double value = 0;
+    ASSERT_TRUE(axis.ValueOf(2, value));
+    EXPECT_EQ(value, 0.002 + 0.5);
+    EXPECT_EQ(axis.FrameAt(99, 100), 3);
+
+    // Other curves' times widen the range; the frames keep their values and
+    // the wheel may zoom to a few of the smallest step of either.
+    axis.Include({0.4995, NAN, 0.5005, 0.504});
+    EXPECT_EQ(axis.Full(), (AxisRange{0.4995, 0.504}));
+    EXPECT_EQ(axis.Shown(), axis.Full());
+    ASSERT_TRUE(axis.ValueOf(2, value));
+    EXPECT_EQ(value, 0.002 + 0.5);
+    EXPECT_EQ(axis.FrameAt(0, 100), 1);  // the frame nearest the left end
+    axis.Zoom(100, 50, 100);
+    EXPECT_NEAR(axis.Shown().High - axis.Shown().Low, 4 * 0.001, 1e-12);
+    // Values inside the frames' range change nothing; another Include
+    // forgets the values of the one before.
+    axis.Include({0.502});
+    EXPECT_EQ(axis.Full(), (AxisRange{0.001 + 0.5, 0.003 + 0.5}));
+
+    // One frame of the first movie beside a curve that spreads: by time.
+    axis.SetFrames(times, 2, 2, 0);
+    EXPECT_FALSE(axis.ByTime());
+    axis.Include({0.001, 0.0025});
+    ASSERT_TRUE(axis.ByTime());
+    EXPECT_EQ(axis.Full(), (AxisRange{0.001, 0.0025}));
+    ASSERT_TRUE(axis.ValueOf(2, value));
+    EXPECT_EQ(value, 0.002);
+    // Nothing of the other curves that is a number: as before.
+    axis.Include({NAN});
+    EXPECT_FALSE(axis.ByTime());
+    EXPECT_EQ(axis.Full(), (AxisRange{1.5, 2.5}));
+}
+
 }  // namespace

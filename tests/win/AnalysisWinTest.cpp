@@ -625,6 +625,161 @@ TEST_F(AnalysisTest, AClosedTraceWindowKeepsNothingAndReopensFresh) {
     EXPECT_STREQ(text, "Time trace of 4 x 4 at 0, 0");
 }
 
+// The panes the shell would give the trace window: set by a test, read
+// through TraceSourcesHook.
+std::vector<TraceSource> gPanes;
+std::vector<TraceSource> PaneSources() {
+    return gPanes;
+}
+
+// Sets the hook for one test and takes it away again, whatever happens.
+struct PanesHooked {
+    PanesHooked() { TraceSourcesHook = PaneSources; }
+    ~PanesHooked() {
+        TraceSourcesHook = nullptr;
+        gPanes.clear();
+    }
+};
+
+// The points and failures the core gives for `region` in frames `first`
+// to `last` (or those listed) of `movie`.
+TraceSeries DirectSeries(const QmvMovie& movie, const PixelRect& region, double offset,
+                         const std::vector<uint32_t>& frames = {}) {
+    TraceSeries series;
+    series.offsetSeconds = offset;
+    TraceRequest request;
+    request.region = region;
+    request.frames = frames;
+    request.jobs = 1;
+    TraceSink sink;
+    sink.point = [&](const TracePoint& p) { series.points.push_back(p); };
+    sink.failure = [&](const TraceFailure& f) { series.failures.push_back(f); };
+    RunTrace(movie, request, CancelToken{}, sink);
+    return series;
+}
+
+// The first row, from the top, of `picture` inside `area` that holds
+// `colour`; -1 when none does.
+int RowOfColour(const wintest::ClientPicture& picture, const RECT& area, COLORREF colour) {
+    const uint32_t wanted = (uint32_t{GetRValue(colour)} << 16) | (uint32_t{GetGValue(colour)} << 8) | GetBValue(colour);
+    for (int y = std::max(0L, area.top); y < std::min<int>(area.bottom, picture.height); ++y)
+        for (int x = std::max(0L, area.left); x < std::min<int>(area.right, picture.width); ++x)
+            if ((picture.At(x, y) & 0xFFFFFF) == wanted) return y;
+    return -1;
+}
+
+// Two panes: the movie on screen and one of a third of its frame rate,
+// each with a region of its own. One curve per pane, in its colour and
+// named in the legend, the other pane's unreadable frames named under the
+// plot, a CSV with a block per pane; the frame range of the active pane
+// picks the other's frames by time, its offset counted.
+TEST_F(AnalysisTest, TwoPanesTraceTwoCurvesOnOneTimeAxis) {
+    // Frame i of the second movie is taken when frame 3i of the first is.
+    std::vector<qmvwriter::Frame> records;
+    for (uint32_t i = 0; i < 20; ++i)
+        records.push_back({-0.01 + (3 * i) * 0.001, qmvwriter::RawPayload(FrameSamples(2 * i), 12)});
+    const std::string otherPath =
+        Write("third.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(kWidth, kHeight, 12), records));
+    const SharedMovie other = LoadMovie(otherPath.c_str());
+    ASSERT_TRUE(other && other->FrameCount() == 20);
+    // Its last two frames gone from the file since it was opened.
+    const uint64_t recordBytes = 12 + uint64_t{kWidth} * kHeight * 2;
+    HANDLE file = CreateFileA(otherPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    GetFileSizeEx(file, &size);
+    LARGE_INTEGER cut;
+    cut.QuadPart = size.QuadPart - 2 * static_cast<LONGLONG>(recordBytes);
+    ASSERT_TRUE(SetFilePointerEx(file, cut, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+
+    const PixelRect shown{4, 5, 6, 3}, beside{10, 10, 8, 8};
+    const PanesHooked hooked;
+    gPanes = {{TheViewer->SharedMovieShown(), shown, "shot 1, camera A", 0},
+              {other, beside, "shot 2, camera B", 0}};
+    SendMessageA(MainWindow, WM_COMMAND, cmd::TimeTrace, 0);
+    ASSERT_NE(TraceWindow, nullptr);
+    ASSERT_TRUE(WaitForTrace());
+    ASSERT_EQ(TraceCurveCount(), 2u);
+    EXPECT_EQ(TraceCurvePoints(0).size(), kFrames);
+    EXPECT_EQ(TraceCurvePoints(1).size(), 18u);
+    EXPECT_EQ(TraceCurveFailures(1).size(), 2u);
+    EXPECT_EQ(&TracePoints(), &TraceCurvePoints(0));
+    for (uint32_t i = 0; i < kFrames; ++i) EXPECT_NEAR(TracePoints()[i].stats.mean, Count(i, shown).mean, 1e-9);
+    for (uint32_t i = 0; i < 18; ++i)
+        EXPECT_NEAR(TraceCurvePoints(1)[i].stats.mean, Count(2 * i, beside).mean, 1e-9) << "frame " << i;
+    char text[512] = {};
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_STATUS, text, sizeof text);
+    EXPECT_STREQ(text, "80 of 80 frames");
+    GetDlgItemTextA(TraceWindow, IDC_TRACE_UNREADABLE, text, sizeof text);
+    EXPECT_STREQ(text, "shot 2, camera B: 2 frames could not be read: 18, 19 (the movie's file has been cut short "
+                       "since it was opened)");
+    GetWindowTextA(TraceWindow, text, sizeof text);
+    EXPECT_STREQ(text, "Time trace of 6 x 3 at 4, 5");
+
+    // The legend names both curves, each beside its colour, in the plot's
+    // top right corner.
+    EXPECT_EQ(TraceLegend(), (std::vector<std::string>{"shot 1, camera A", "shot 2, camera B"}));
+    EXPECT_NE(TraceCurveColour(0), TraceCurveColour(1));
+    const RECT legend = TraceLegendArea();
+    const RECT plot = TracePlotArea();
+    ASSERT_FALSE(IsRectEmpty(&legend));
+    EXPECT_EQ(legend.top > plot.top && legend.right < plot.right && legend.left > (plot.left + plot.right) / 2, true);
+    UpdateWindow(TraceWindow);
+    const wintest::ClientPicture picture = wintest::CaptureClient(TraceWindow);
+    const int first = RowOfColour(picture, legend, TraceCurveColour(0));
+    const int second = RowOfColour(picture, legend, TraceCurveColour(1));
+    EXPECT_GE(first, 0);
+    EXPECT_GT(second, first);
+
+    // The CSV: a block per pane, a line per time; the second's times are
+    // those of every third frame of the first.
+    std::string saved;
+    ASSERT_TRUE(SavedTraceCsv(saved));
+    EXPECT_EQ(saved.substr(0, saved.find('\n')),
+              "axis_s,p1_frame,p1_time_s,p1_pixels,p1_mean,p1_std,p1_min,p1_max,p1_error,"
+              "p2_frame,p2_time_s,p2_pixels,p2_mean,p2_std,p2_min,p2_max,p2_error");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), static_cast<ptrdiff_t>(kFrames + 1));
+    EXPECT_EQ(saved, MergedTraceCsv({DirectSeries(TheViewer->Movie(), shown, 0), DirectSeries(*other, beside, 0)}));
+
+    // Frames 10 to 19 of the active pane, the other half a millisecond
+    // later on the axis: its frames 4 to 6 fall in that time.
+    gPanes[1].offsetSeconds = 0.0005;
+    SetDlgItemInt(TraceWindow, IDC_TRACE_FROM, 10, FALSE);
+    SetDlgItemInt(TraceWindow, IDC_TRACE_TO, 19, FALSE);
+    SendMessageA(TraceWindow, WM_COMMAND, IDC_TRACE_COMPUTE, 0);
+    ASSERT_TRUE(WaitForTrace());
+    ASSERT_EQ(TraceCurvePoints(0).size(), 10u);
+    ASSERT_EQ(TraceCurvePoints(1).size(), 3u);
+    EXPECT_EQ(TraceCurvePoints(1).front().frame, 4u);
+    EXPECT_EQ(TraceCurvePoints(1).back().frame, 6u);
+    EXPECT_TRUE(TraceCurveFailures(1).empty());
+    EXPECT_EQ(TraceTimeAxis().Full(), (AxisRange{-0.01 + 10 * 0.001, -0.01 + 19 * 0.001}));
+    ASSERT_TRUE(SavedTraceCsv(saved));
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 14);
+    TraceSeries firstSeries = DirectSeries(TheViewer->Movie(), shown, 0);
+    firstSeries.points = {firstSeries.points.begin() + 10, firstSeries.points.begin() + 20};
+    EXPECT_EQ(saved, MergedTraceCsv({firstSeries, DirectSeries(*other, beside, 0.0005, {4, 5, 6})}));
+    // The marker stands at the active pane's frame.
+    SendMessageA(MainWindow, WM_COMMAND, cmd::NextFrame, 0);
+    Pump();
+    EXPECT_EQ(TraceMarkerFrame(), 1);
+
+    // One pane with a region: one curve, no legend, the one-movie CSV.
+    gPanes.pop_back();
+    SendMessageA(TraceWindow, WM_COMMAND, IDC_TRACE_COMPUTE, 0);
+    ASSERT_TRUE(WaitForTrace());
+    EXPECT_EQ(TraceCurveCount(), 1u);
+    EXPECT_EQ(TracePoints().size(), 10u);
+    EXPECT_TRUE(TraceLegend().empty());
+    const RECT none = TraceLegendArea();
+    EXPECT_TRUE(IsRectEmpty(&none));
+    ASSERT_TRUE(SavedTraceCsv(saved));
+    EXPECT_EQ(saved, TraceCsv(firstSeries.points));
+}
+
 // A long trace: JPEG-2000 frames, closed or its movie replaced while it
 // runs. Nothing waits long, and no worker stays behind.
 TEST_F(AnalysisTest, ClosingOrAnotherMovieStopsARunningTrace) {
