@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/AnalysisTools_win.h"
+#include "analysis/TraceWindow_win.h"
 #include "base/Session.h"
 #include "base/Settings.h"
 #include "base/TimeOffsets.h"
@@ -285,6 +286,8 @@ void PlayFrom(size_t index) {
     FollowActive();
 }
 
+std::vector<TraceSource> PaneTraceSources();
+
 }  // namespace
 
 std::vector<std::string> CommandLineBeside;
@@ -302,6 +305,7 @@ void InstallPanes() {
     };
     ViewScrolledHook = LinkOthers;
     PaneShapesHook = ShapesOfPane;
+    TraceSourcesHook = PaneTraceSources;
     TimeOffsetChangedHook = [] {
         for (auto& pane : g_state.panes) pane->where = TimeMatch::Inside;
         FollowActive();
@@ -319,6 +323,7 @@ void UninstallPanes() {
     ViewPressedHook = nullptr;
     ViewScrolledHook = nullptr;
     PaneShapesHook = nullptr;
+    TraceSourcesHook = nullptr;
     TimeOffsetChangedHook = nullptr;
 }
 
@@ -479,18 +484,12 @@ void RegionToAllPanes() {
 
 namespace {
 
-// What the time trace traces: each pane with a region, the active pane
-// first, with its movie, region, a label naming shot and camera, and its
-// time offset.
-struct PaneTraceSource {
-    SharedMovie movie;
-    PixelRect region;
-    std::string label;
-    double offsetSeconds = 0;
-};
-
-[[maybe_unused]] std::vector<PaneTraceSource> PaneTraceSources() {
-    std::vector<PaneTraceSource> sources;
+// What the time trace traces: the active pane and each other pane with a
+// region, the active pane first, each with its movie, region, a label
+// naming shot and camera, and its time offset. Nothing while the active
+// pane has no region: the window then says so, as for a single movie.
+std::vector<TraceSource> PaneTraceSources() {
+    std::vector<TraceSource> sources;
     Pane* active = ActivePane();
     if (!active) return sources;
     std::vector<Pane*> order{active};
@@ -498,17 +497,17 @@ struct PaneTraceSource {
         if (pane.get() != active) order.push_back(pane.get());
     for (Pane* pane : order) {
         MovieViewer* viewer = pane->Viewer();
-        if (!viewer || !PaneLoaded(*pane) || !viewer->SharedMovieShown()) continue;
         const ImageShapes& shapes = pane == active ? DrawnShapes() : pane->shapes.Shapes();
-        if (!shapes.Region) continue;
-        PaneTraceSource source;
+        if (!viewer || !PaneLoaded(*pane) || !viewer->SharedMovieShown() || !shapes.Region) {
+            if (pane == active) return sources;
+            continue;
+        }
+        TraceSource source;
         source.movie = viewer->SharedMovieShown();
         source.region = *shapes.Region;
         source.offsetSeconds = OffsetSecondsOf(*pane);
         const QmvMovie& movie = *source.movie;
-        char camera[64] = {};
-        std::memcpy(camera, movie.MovieHeader.Camera, sizeof camera);
-        source.label = PaneLabelText(movie.ShotNumber, camera, -1, std::nullopt, TimeMatch::Inside, "");
+        source.label = PaneLabelText(movie.ShotNumber, movie.MovieHeader.Camera, -1, std::nullopt, TimeMatch::Inside, "");
         sources.push_back(std::move(source));
     }
     return sources;
