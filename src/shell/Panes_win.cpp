@@ -233,6 +233,8 @@ void Activate(size_t index) {
     leaving.shapes = std::move(shapes);
     coming.shapes = ShapeEditor();
     coming.where = TimeMatch::Inside;
+    // The leaving view paints the shapes it keeps from now on.
+    InvalidateRect(leaving.view, nullptr, FALSE);
     ShowLabel(leaving);
     ShowLabel(coming);
     ShowActiveReadouts();

@@ -1,15 +1,18 @@
 // Movies side by side: panes opened from the command line, beside the one
 // on screen and by dropping files; the active pane and what follows it by
 // time, checked in the viewers and on the screen; closing a pane.
-#include <windows.h>
-
 #include <shlobj.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+// The analysis core's headers before the system's.
+#include "analysis/AnalysisCore_win.h"
+
 #include "WinTestSupport.h"
+#include "analysis/AnalysisTools_win.h"
+#include "analysis/TraceWindow_win.h"
 #include "base/Settings.h"
 #include "base/UserMessage.h"
 #include "display/AppWindows_win.h"
@@ -292,6 +295,53 @@ TEST_F(PanesTest, LabelSaysWhenTheTimeLiesOutsideTheFrames) {
     wintest::Pump(50, true);
     EXPECT_EQ(ViewerOfPane(1).CurFrame, 2);
     EXPECT_NE(TextOf(PaneLabel(1)).find("| after its last frame"), std::string::npos) << TextOf(PaneLabel(1));
+}
+
+// The active pane's region copied to the other pane: each pane paints its
+// own, and the time trace draws a curve per pane, the active one first.
+TEST_F(PanesTest, RegionToAllPanesTracesACurvePerPane) {
+    const std::string a = Movie("a.qmv", 12, 1, 0.0, 0.003, 100, 10, "A");
+    const std::string b = Movie("b.qmv", 36, 2, 0.0, 0.001, 400, 5, "B");
+    Start(a, {b});
+    ImageShapes shapes;
+    shapes.Region = PixelRect{4, 5, 10, 8};
+    SetDrawnShapes(shapes);
+    wintest::RunCommand(cmd::RegionToPanes);
+    ActivatePane(1);
+    ASSERT_TRUE(DrawnShapes().Region.has_value());
+    EXPECT_EQ(*DrawnShapes().Region, *shapes.Region);
+    ActivatePane(0);
+    EXPECT_EQ(*DrawnShapes().Region, *shapes.Region);
+
+    wintest::RunCommand(cmd::TimeTrace);
+    ASSERT_NE(TraceWindow, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([] { return !TraceRunning() && TraceCurveCount() == 2; }, 60000));
+    wintest::Pump(50, true);
+    EXPECT_EQ(TraceCurvePoints(0).size(), 12u);
+    ASSERT_EQ(TraceCurvePoints(1).size(), 36u);
+    EXPECT_DOUBLE_EQ(TraceCurvePoints(1)[7].stats.mean, 400 + 5 * 7);
+    EXPECT_EQ(TraceLegend(), (std::vector<std::string>{"Shot 1 | A", "Shot 2 | B"}));
+    DestroyWindow(TraceWindow);
+    wintest::Pump(50, true);
+}
+
+// Linked views: the active pane's zoom and scroll go to the panes of its
+// frame size, not to others.
+TEST_F(PanesTest, LinkedViewsTakeTheActiveScale) {
+    const std::string a = Movie("a.qmv", 3, 1, 0.0, 0.01, 0, 10);
+    const std::string b = Movie("b.qmv", 3, 2, 0.0, 0.01, 0, 10);
+    Start(a, {b});
+    wintest::RunCommand(cmd::ActualSize);
+    const ViewZoom before = ViewZoomOf(ViewerOfPane(1));
+    wintest::RunCommand(cmd::ZoomIn);
+    const ViewZoom zoomed = CurrentViewZoom();
+    EXPECT_EQ(ViewZoomOf(ViewerOfPane(1)).Zoom, before.Zoom);  // not linked: its own
+    wintest::RunCommand(cmd::LinkViews);
+    EXPECT_EQ(ViewZoomOf(ViewerOfPane(1)).Zoom, zoomed.Zoom);
+    wintest::RunCommand(cmd::ZoomIn);
+    EXPECT_EQ(ViewZoomOf(ViewerOfPane(1)).Zoom, CurrentViewZoom().Zoom);
+    EXPECT_NE(CurrentViewZoom().Zoom, zoomed.Zoom);
+    wintest::RunCommand(cmd::LinkViews);
 }
 
 }  // namespace
