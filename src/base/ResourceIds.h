@@ -139,6 +139,12 @@
 #define IDC_EXPORT_PROGRESS_DONE 6102
 #define IDC_EXPORT_PROGRESS_LEFT 6103
 
+// The time offset dialog.
+#define IDD_TIME_OFFSET 7000
+#define IDC_TIME_OFFSET_MOVIE 7001
+#define IDC_TIME_OFFSET_VALUE 7002
+#define IDC_TIME_OFFSET_PROBLEM 7003
+
 // The line profile window's controls.
 #define IDC_PROFILE_SAVE 1001
 #define IDC_PROFILE_COPY 1002

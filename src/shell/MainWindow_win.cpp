@@ -10,6 +10,7 @@
 #include "analysis/AnalysisCommands_win.h"
 #include "base/Paths.h"
 #include "base/Settings.h"
+#include "base/TimeOffsets.h"
 #include "dialogs/ConfigDialog_win.h"
 #include "dialogs/ExportFramesDialog_win.h"
 #include "display/Bars_win.h"
@@ -119,6 +120,7 @@ void OnDestroy(HWND window) {
     RegistryStore store;
     SaveSettings(ViewerSettings, store);
     RecentList.Save(store);
+    TimeOffsets.Save(store);
     if (!IsIconic(window)) {
         ViewMode = ViewModeForExit(ViewMode, IsZoomed(window) != 0);
         RECT r;
@@ -224,6 +226,7 @@ HWND CreateMainWindow() {
     WindowRect rect;
     LoadWindowState(rect, ViewMode, store);
     RecentList.Load(store);
+    TimeOffsets.Load(store);
     ForgetLastExportFolder();
     MainMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(kMainMenuId));
     ShowRecentMovies(MainMenu);

@@ -1,6 +1,6 @@
 // The fixture every test with process-wide state builds on, in the native
 // and the Windows tests: before each test the settings with the recent
-// movies, the window state word, the open-movie flag and the bitmap
+// movies and the time offsets, the window state word, the open-movie flag and the bitmap
 // descriptions are put back as they are at launch, and no viewer (which
 // holds the movie it shows) may be left over. A test then depends on nothing an earlier one did and passes in
 // any order.
@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/Settings.h"
+#include "base/TimeOffsets.h"
 #include "imaging/BitmapInfo.h"
 #include "playback/MovieViewer.h"
 #include "shell/RecentMovies.h"
@@ -33,6 +34,7 @@ inline void ResetProcessState() {
     NoSettings none;
     LoadSettings(ViewerSettings, none);
     RecentList.Load(none);
+    TimeOffsets.Load(none);
     ViewMode = kViewModeDefault;
     FileLoaded = 0;
     std::memset(CommandLineFile, 0, sizeof CommandLineFile);
