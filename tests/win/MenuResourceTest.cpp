@@ -37,6 +37,8 @@ const std::vector<Popup> kMenu = {
     {"&File",
      false,
      {{102, "&Open image file\tCtl_O"},
+      {192, "Open &beside...\tCtl_Shift_O"},
+      {193, "Close pa&ne\tCtl_F4"},
       kSeparator,
       {105, "File &info\tCtl_I"},
       kSeparator,
@@ -84,7 +86,11 @@ const std::vector<Popup> kMenu = {
       {127, "Prev -10\tCtl_PgUp"},
       kSeparator,
       {118, "Rewind\tCtl_Backspace"},
-      {119, "Go to frame...\tCtl_G"}}},
+      {119, "Go to frame...\tCtl_G"},
+      kSeparator,
+      {380, "Step by &time\tCtl_L"},
+      {381, "Time o&ffset..."},
+      {382, "&Link views"}}},
     {"&Analysis",
      false,
      {{370, "&Pointer\tCtl_Shift_P"},
@@ -95,7 +101,9 @@ const std::vector<Popup> kMenu = {
       {374, "Clear region and line\tEsc"},
       kSeparator,
       {375, "&Time trace...\tCtl_Shift_T"},
-      {376, "Line &profile...\tCtl_Shift_F"}}},
+      {376, "Line &profile...\tCtl_Shift_F"},
+      kSeparator,
+      {377, "Region to &all panes"}}},
         {"Help", true, {{800, "&Contents\tF1"}, {900, "About"}}},
 };
 
@@ -146,6 +154,10 @@ const std::vector<Accelerator> kAnalysisAccelerators = {
     {kCtrl | FSHIFT, 'P', 370}, {kCtrl | FSHIFT, 'R', 371}, {kCtrl | FSHIFT, 'L', 372}, {kCtrl | FSHIFT, 'S', 373},
     {kKey, VK_ESCAPE, 374},     {kCtrl | FSHIFT, 'T', 375}, {kCtrl | FSHIFT, 'F', 376},
 };
+
+// Movies side by side: open beside, close the pane, step by time.
+const std::vector<Accelerator> kPaneAccelerators = {
+    {kCtrl | FSHIFT, 'O', 192}, {kCtrl, VK_F4, 193}, {kCtrl, 'L', 380}};
 
 // Export frames... (a range of frames into a TIFF stack or files).
 const std::vector<Accelerator> kExportAccelerators = {{kCtrl | FSHIFT, 'E', 191}};
@@ -229,6 +241,7 @@ void ExpectTables(HMODULE module) {
     expected.insert(expected.end(), kBrightnessAccelerators.begin(), kBrightnessAccelerators.end());
     expected.insert(expected.end(), kAnalysisAccelerators.begin(), kAnalysisAccelerators.end());
     expected.insert(expected.end(), kExportAccelerators.begin(), kExportAccelerators.end());
+    expected.insert(expected.end(), kPaneAccelerators.begin(), kPaneAccelerators.end());
     std::sort(expected.begin(), expected.end());
     const std::vector<Accelerator> got = ReadAccelerators(module);
     std::vector<std::string> missing, extra;
