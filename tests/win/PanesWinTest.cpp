@@ -1,19 +1,22 @@
 // Movies side by side: panes opened from the command line, beside the one
 // on screen and by dropping files; the active pane and what follows it by
 // time, checked in the viewers and on the screen; closing a pane.
+// The analysis core's headers before the system's.
+#include "analysis/AnalysisCore_win.h"
+
+#include <windows.h>
 #include <shlobj.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-// The analysis core's headers before the system's.
-#include "analysis/AnalysisCore_win.h"
-
 #include "WinTestSupport.h"
 #include "analysis/AnalysisTools_win.h"
 #include "analysis/TraceWindow_win.h"
 #include "base/Settings.h"
+#include "base/TimeOffsets.h"
+#include "dialogs/TimeOffsetDialog_win.h"
 #include "base/UserMessage.h"
 #include "display/AppWindows_win.h"
 #include "display/Bars_win.h"
@@ -195,6 +198,15 @@ TEST_F(PanesTest, CommandLineMoviesSideBySideStepByTime) {
     EXPECT_EQ(ViewerOfPane(1).CurFrame, 27);
     wintest::RunCommand(cmd::StepByTime);
     EXPECT_EQ(ViewerOfPane(1).CurFrame, 0);
+
+    // An offset of -2 ms on the fast camera: its frame 2 now lies at 0.
+    ASSERT_TRUE(TimeOffsets.Set(fast, -2000));
+    ASSERT_NE(TimeOffsetChangedHook, nullptr);
+    TimeOffsetChangedHook();
+    EXPECT_EQ(ViewerOfPane(1).CurFrame, 2);
+    wintest::RunCommand(cmd::NextFrame);
+    EXPECT_EQ(ViewerOfPane(1).CurFrame, 5);
+    TimeOffsets.Set(fast, 0);
 }
 
 // A press in the other pane puts it on screen: its movie in the title,

@@ -76,6 +76,8 @@ protected:
             records.push_back({i * 0.0125, qmvwriter::RawPayload(std::vector<uint16_t>(48, uint16_t(i)), 12)});
         movie_ = Write("movie.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(8, 6, 12), records));
         wintest::StartMainWindow(movie_, 800, 600);
+        // The main window hooks its panes in; the count takes their place.
+        TimeOffsetChangedHook = CountChange;
         ASSERT_EQ(FileLoaded, 1);
         path_ = TheViewer->Movie().Path;
     }
