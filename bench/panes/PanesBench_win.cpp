@@ -17,7 +17,9 @@
 // plays with Rate 0 (as fast as the playback thread's 10 ms sleep allows)
 // for S seconds after a warm-up, alone in one pane and then beside a copy
 // of itself, which follows it frame by frame; the frames the active pane
-// shows per second of each, and their ratio.
+// shows per second of each, and their ratio. A third run plays the two
+// panes with Step by time off (the copy keeps its frame), which tells the
+// cost of following from the cost of a second pane.
 //
 // Times per step or per frame come from the frame profile: "read" (file
 // read), "map" (intensity mapping), "bitmap" (handing the image over) and
@@ -300,15 +302,19 @@ struct PlayFigures {
     frameprofile::Totals totals;
 };
 
+// Plays the first of `paths` with the others beside it; with `follow`
+// false, Step by time is switched off first, so that the other panes keep
+// their frame.
 PlayFigures RunPlayback(const WindowSetup& setup, const std::vector<std::string>& paths, double warmup,
-                        double seconds) {
+                        double seconds, bool follow = true) {
     PlayFigures f;
     if (!StartWindow(setup, paths)) {
         CloseWindow();
         return f;
     }
-    if (TheViewer->Play == 0) {
-        std::fprintf(stderr, "qmvpanebench: %s does not play\n", paths.front().c_str());
+    if (!follow) SendMessageA(MainWindow, WM_COMMAND, cmd::StepByTime, 0);
+    if (TheViewer->Play == 0 || StepByTimeOn() != follow) {
+        std::fprintf(stderr, "qmvpanebench: %s does not play as asked\n", paths.front().c_str());
         CloseWindow();
         return f;
     }
@@ -322,7 +328,7 @@ PlayFigures RunPlayback(const WindowSetup& setup, const std::vector<std::string>
     Pump(0.1);
     const int64_t shown = f.totals.framesShown;
     f.shownPerSecond = static_cast<double>(shown) / f.elapsed;
-    if (paths.size() > 1) {
+    if (paths.size() > 1 && follow) {
         // Every frame is mapped once where it is shown: the active pane's
         // on the playback thread, the follower's on this one.
         const int64_t mapped = f.totals.calls[static_cast<int>(FramePhase::Map)];
@@ -451,12 +457,20 @@ int main(int argc, char** argv) {
             if (one.ran) PrintPlayback("1 pane", one);
             const PlayFigures two = RunPlayback(setup, {a, b}, warmup, seconds);
             if (two.ran) PrintPlayback("2 panes", two);
-            if (!one.ran || !two.ran) status = 1;
+            // Where the difference goes: the same two panes with the second
+            // keeping its frame.
+            const PlayFigures still = RunPlayback(setup, {a, b}, warmup, seconds, false);
+            if (still.ran) PrintPlayback("2, still", still);
+            if (!one.ran || !two.ran || !still.ran) status = 1;
             if (one.ran && two.ran) {
                 std::printf("playback: 1 pane %.1f frames/s, 2 panes %.1f frames/s: ratio %.2f (target: at least "
                             "0.8)\n",
                             one.shownPerSecond, two.shownPerSecond,
                             one.shownPerSecond > 0 ? two.shownPerSecond / one.shownPerSecond : 0.0);
+                if (still.ran && one.shownPerSecond > 0)
+                    std::printf("with the second pane keeping its frame (Step by time off): %.1f frames/s, ratio "
+                                "%.2f\n",
+                                still.shownPerSecond, still.shownPerSecond / one.shownPerSecond);
                 if (!two.followed) {
                     std::printf("the second pane did not end on the active pane's frame\n");
                     status = 1;
