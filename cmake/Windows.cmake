@@ -155,3 +155,11 @@ add_executable(qmvplaybench bench/playback/PlaybackBench_win.cpp bench/playback/
 target_link_libraries(qmvplaybench PRIVATE qmvcore qmvwriter)
 target_include_directories(qmvplaybench PRIVATE ${QMV_RC_INCLUDES})
 add_dependencies(qmvplaybench qmv_generated_resources)
+
+# The panes benchmark (bench/run_panes.sh runs it under Wine): stepping and
+# playback of movies side by side in the viewer's main window, in-process.
+set_source_files_properties(bench/panes/qmvpanebench.rc PROPERTIES OBJECT_DEPENDS "${QMV_RC_DEPENDS_LIST}")
+add_executable(qmvpanebench bench/panes/PanesBench_win.cpp bench/panes/qmvpanebench.rc)
+target_link_libraries(qmvpanebench PRIVATE qmvcore qmvwriter)
+target_include_directories(qmvpanebench PRIVATE ${QMV_RC_INCLUDES})
+add_dependencies(qmvpanebench qmv_generated_resources)
