@@ -157,6 +157,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             }
             return 0;
         }
+        case kFollowPanesMessage:
+            FollowPanesNow();
+            return 0;
         case WM_DROPFILES:
             OpenDroppedMovie(reinterpret_cast<HDROP>(wParam));
             return 0;

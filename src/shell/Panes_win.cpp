@@ -68,6 +68,7 @@ struct PaneState {
     bool stepByTime = true;  // the other panes follow the active one by time
     bool linked = false;     // zoom and scroll follow the active pane's
     bool following = false;  // the panes are being moved to the active pane's time
+    bool followPosted = false;  // kFollowPanesMessage is on its way
     // Where the view area lies in the main window, and the panes in it.
     POINT origin = {};
     std::vector<PaneRects> layout;
@@ -154,12 +155,21 @@ void FollowActive() {
 }
 
 // Every frame a viewer shows: its label, and the panes that follow the one
-// on screen.
+// on screen. A frame the playback thread shows (its read-outs sent to the
+// view, the thread waiting) is followed once the thread goes on: the others
+// are read while it sleeps and reads its next frame, and a follow still
+// pending takes the newest frame.
 void OnFrameShown(MovieViewer& viewer, int) {
     Pane* pane = PaneOfViewer(viewer);
     if (!pane) return;
     ShowLabel(*pane);
-    if (pane == ActivePane()) FollowActive();
+    if (pane != ActivePane() || g_state.panes.size() < 2) return;
+    if (!InSendMessage()) {
+        FollowActive();
+        return;
+    }
+    if (!g_state.followPosted && MainWindow)
+        g_state.followPosted = PostMessageA(MainWindow, kFollowPanesMessage, 0, 0) != 0;
 }
 
 // The active pane's scale and scroll, for the panes of its frame size while
@@ -327,6 +337,11 @@ void UninstallPanes() {
     PaneShapesHook = nullptr;
     TraceSourcesHook = nullptr;
     TimeOffsetChangedHook = nullptr;
+}
+
+void FollowPanesNow() {
+    g_state.followPosted = false;
+    FollowActive();
 }
 
 void LayOutPaneWindows(int left, int top, int width, int height) {

@@ -12,6 +12,11 @@
 #include <vector>
 
 
+// Posted to the main window: the panes follow the active pane's frame now
+// (FollowPanesNow).
+inline constexpr UINT kFollowPanesMessage = WM_APP + 0x60;
+void FollowPanesNow();
+
 // The commands.
 void OpenBesideCommand();   // File > Open beside...
 void ClosePaneCommand();    // File > Close pane
