@@ -49,6 +49,7 @@
 #include "display/ImageView_win.h"
 #include "playback/MovieViewer.h"
 #include "qmvwriter/QmvWriter.h"
+#include "../ViewerBench_win.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow_win.h"
 #include "shell/Panes_win.h"
@@ -383,22 +384,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (dir.empty()) {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(sizeof temp, temp);
-        dir = std::string(temp) + "qmvpanebench";
-    }
-    CreateDirectoryA(dir.c_str(), nullptr);
-
-    AppInstance = GetModuleHandleA(nullptr);
-    SetMessageSink(PrintLoaderMessage);
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES};
-    InitCommonControlsEx(&controls);
-    RegistryStore store;
-    LoadSettings(ViewerSettings, store);
-    if (!RegisterWindowClasses(AppInstance)) return 1;
-    GetModuleFileNameA(nullptr, ProgramDir, sizeof ProgramDir - 1);
-    ProgramDir[DirectoryPrefixLength(ProgramDir)] = '\0';
+    dir = viewerbench::MovieFolder(dir, "qmvpanebench");
+    if (!viewerbench::StartViewerProcess(PrintLoaderMessage)) return 1;
     frameprofile::Enabled = true;
     std::printf("window %d x %d, %s\n", setup.width, setup.height,
                 setup.fit ? "each view fits its frame" : "zoom 1:1 (each view shows part of its frame)");

@@ -30,6 +30,7 @@
 #include "base/UserMessage.h"
 #include "playback/MovieViewer.h"
 #include "qmvwriter/QmvWriter.h"
+#include "../ViewerBench_win.h"
 #include "shell/MainWindow_win.h"
 #include "shell/RegistryStore_win.h"
 
@@ -147,24 +148,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (dir.empty()) {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(sizeof temp, temp);
-        dir = std::string(temp) + "qmvplaybench";
-    }
-    CreateDirectoryA(dir.c_str(), nullptr);
-
-    AppInstance = GetModuleHandleA(nullptr);
-    SetMessageSink(PrintLoaderMessage);
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES};
-    InitCommonControlsEx(&controls);
-    RegistryStore store;
-    LoadSettings(ViewerSettings, store);
+    dir = viewerbench::MovieFolder(dir, "qmvplaybench");
+    if (!viewerbench::StartViewerProcess(PrintLoaderMessage)) return 1;
     ViewerSettings.Rate = 0;
     ViewerSettings.Zoom = 0;
-    if (!RegisterWindowClasses(AppInstance)) return 1;
-    GetModuleFileNameA(nullptr, ProgramDir, sizeof ProgramDir - 1);
-    ProgramDir[DirectoryPrefixLength(ProgramDir)] = '\0';
     if (!CreateMainWindow()) return 1;
     ShowWindow(MainWindow, SW_SHOWNORMAL);
     MoveWindow(MainWindow, 0, 0, width, height, TRUE);

@@ -66,20 +66,8 @@ std::vector<MenuItem> FileMenu() {
     return items;
 }
 
-// Files dropped on the main window as Explorer hands them over: a DROPFILES
-// block of UTF-16 names in movable memory, which the receiver frees.
 void Drop(const std::vector<std::string>& files) {
-    std::wstring names;
-    for (const std::string& f : files) names += wintest::Wide(f) + L'\0';
-    names += L'\0';
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-    ASSERT_NE(memory, nullptr);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    SendMessageA(MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    wintest::DropFiles(files);
 }
 
 std::string StatusText(int part) {

@@ -116,18 +116,7 @@ protected:
 
     // Files dropped at client point `at` of the main window.
     void Drop(const std::vector<std::string>& files, POINT at) {
-        std::wstring names;
-        for (const std::string& f : files) names += wintest::Wide(f) + L'\0';
-        names += L'\0';
-        HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-        ASSERT_NE(memory, nullptr);
-        auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-        drop->pFiles = sizeof(DROPFILES);
-        drop->pt = at;
-        drop->fWide = TRUE;
-        std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
-        GlobalUnlock(memory);
-        SendMessageA(MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+        wintest::DropFiles(files, at);
         wintest::Pump(50, true);
     }
 

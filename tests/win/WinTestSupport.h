@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,24 @@ inline std::wstring Wide(const std::string& text) {
                                       static_cast<int>(wide.size()));
     wide.resize(n > 0 ? n : 0);
     return wide;
+}
+
+// Files dropped on the main window at client point `at` as Explorer hands
+// them over: a DROPFILES block of UTF-16 names in movable memory, which the
+// receiver frees. Returns once the window has handled them.
+inline void DropFiles(const std::vector<std::string>& files, POINT at = {}) {
+    std::wstring names;
+    for (const std::string& f : files) names += Wide(f) + L'\0';
+    names += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = at;
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageA(MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
 inline std::string Utf8(const std::wstring& wide) {
