@@ -345,4 +345,29 @@ TEST_F(PanesTest, LinkedViewsTakeTheActiveScale) {
     wintest::RunCommand(cmd::LinkViews);
 }
 
+// A follower whose frame cannot be read says why in its label and the
+// active pane goes on; a movie of another size, depth and kind beside it is
+// normal.
+TEST_F(PanesTest, AFollowerThatCannotShowItsFrameSaysWhyAndTheOthersGoOn) {
+    std::vector<qmvwriter::Frame> records;
+    for (uint16_t i = 0; i < 5; ++i)
+        records.push_back({i * 0.01, i == 2 ? qmvwriter::Bytes(300, 0x5A)
+                                            : qmvwriter::EncodeJpeg2000(std::vector<uint16_t>(192, i), 16, 12, 8,
+                                                                        {.jp2File = false})});
+    const std::string damaged =
+        Write("damaged.qmv", qmvwriter::BuildMovie(qmvwriter::MakeHeader(16, 12, 8, "JPC"), records));
+    const std::string active = Movie("active.qmv", 5, 1, 0.0, 0.01, 0, 10);
+    Start(active, {damaged});
+    wintest::RunCommand(cmd::Rewind);
+    for (int frame = 1; frame <= 3; ++frame) {
+        wintest::RunCommand(cmd::NextFrame);
+        EXPECT_EQ(TheViewer->CurFrame, frame);
+        EXPECT_EQ(ViewerOfPane(1).CurFrame, frame);
+        const std::string label = TextOf(PaneLabel(1));
+        const bool says = label.find("| frame 2 cannot be shown: the JPEG-2000 data is damaged") != std::string::npos;
+        EXPECT_EQ(says, frame == 2) << label;
+    }
+    EXPECT_EQ(StatusText(2), " 0003");
+}
+
 }  // namespace
