@@ -254,7 +254,7 @@ class Movie:
         `background` (A, B) subtracts the mean of frames A to B from each
         frame first. Colour movies are projected sample by sample, as the
         mosaic is stored. A frame that cannot be read is left out, with a
-        warning "N frames could not be read" naming each; QmvError when none
+        QmvWarning "N frames could not be read: ..." naming each; QmvError when none
         can be read. A bad request (unknown statistic, reversed range, a frame
         past the end, a median of more than 2 GB) raises ValueError in
         qmvtool's words. Runs on `jobs` threads (None: one per core) without
@@ -284,9 +284,8 @@ class Movie:
         values, failures = self._movie.project(stat, first, last, step, background is not None, bfirst, blast,
                                                workers)
         if failures:
-            import warnings
-
-            warnings.warn(f"{len(failures)} frames could not be read: " + "; ".join(failures), stacklevel=2)
+            warnings.warn(f"{len(failures)} frames could not be read: " + "; ".join(failures), QmvWarning,
+                          stacklevel=2)
         if background is None and stat in ("max", "min"):
             return values.astype(self.dtype)
         return values
