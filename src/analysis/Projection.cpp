@@ -188,7 +188,7 @@ ProjectionResult RunProjection(const QmvMovie& movie, const ProjectionRequest& r
             },
             [&](uint32_t frame, const Slot& slot) {
                 if (slot.fault) {
-                    out.backgroundUnreadable.push_back({frame, slot.fault.Reason()});
+                    out.backgroundUnreadable.push_back({frame, slot.fault.Kind, slot.fault.Reason()});
                     return;
                 }
                 ++out.backgroundUsed;
@@ -226,7 +226,7 @@ ProjectionResult RunProjection(const QmvMovie& movie, const ProjectionRequest& r
         },
         [&](uint32_t frame, const Slot& slot) {
             if (slot.fault) {
-                out.unreadable.push_back({frame, slot.fault.Reason()});
+                out.unreadable.push_back({frame, slot.fault.Kind, slot.fault.Reason()});
                 return;
             }
             const uint16_t* s = slot.samples.data();

@@ -46,6 +46,7 @@ struct ProjectionRequest {
 // A frame that could not be read, and why (the viewer's words).
 struct ProjectionFailure {
     uint32_t frame = 0;
+    FrameFaultKind kind = FrameFaultKind::None;
     std::string reason;
 };
 

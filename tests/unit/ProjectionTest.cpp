@@ -243,6 +243,14 @@ TEST_F(ProjectionTest, AnUnreadableFrameIsLeftOutAndListedNeverTakenAsZeros) {
         random.bytes.erase(random.bytes.begin() + static_cast<ptrdiff_t>(record + size));
         const SharedMovie movie = Open(random.bytes);
         ASSERT_EQ(movie->FrameCount(), 6u);
+        // What the viewer says of that frame.
+        std::vector<uint8_t> raw(movie->FrameBytes);
+        std::unique_ptr<uint8_t[]> payload;
+        uint32_t payloadSize = 0;
+        FrameFault fault;
+        ASSERT_FALSE(ReadQmvFrame(*movie, 3, raw.data(), payload, payloadSize, &fault));
+        const std::string reason = fault.Reason();
+        ASSERT_FALSE(reason.empty());
         for (ProjectionStat stat : kStats) {
             SCOPED_TRACE(ProjectionStatName(stat));
             ProjectionRequest request;
@@ -254,7 +262,8 @@ TEST_F(ProjectionTest, AnUnreadableFrameIsLeftOutAndListedNeverTakenAsZeros) {
             EXPECT_EQ(got.used, 5u);
             ASSERT_EQ(got.unreadable.size(), 1u);
             EXPECT_EQ(got.unreadable[0].frame, 3u);
-            EXPECT_FALSE(got.unreadable[0].reason.empty());
+            EXPECT_EQ(got.unreadable[0].kind, FrameFaultKind::ShortRecord);
+            EXPECT_EQ(got.unreadable[0].reason, reason);
             ExpectImage(got.values, ReferenceImage(stat, random.samples, {0, 1, 2, 4, 5}));
         }
         // A background of that frame alone cannot be computed.
