@@ -242,6 +242,54 @@ class Movie:
         table = pd.DataFrame(values)
         return table if ok.all() else table[ok].reset_index(drop=True)
 
+    def project(self, stat: str, frames: Optional[Tuple[int, ...]] = None,
+                background: Optional[Tuple[int, int]] = None, jobs: Optional[int] = None) -> np.ndarray:
+        """The projection of frames: for every pixel the "max", "min", "mean",
+        "std" (sample, n - 1) or "median" (of an even count the mean of the
+        two middle values, as NumPy's) of its raw samples over `frames`, as
+        qmvtool project computes it: a (height, width) array, float64 for
+        mean, std and median, the sample type for max and min, and float64
+        for every statistic when `background` is given. `frames` is (A, B) or
+        (A, B, S): frames A to B, both included, every S-th (None: all);
+        `background` (A, B) subtracts the mean of frames A to B from each
+        frame first. Colour movies are projected sample by sample, as the
+        mosaic is stored. A frame that cannot be read is left out, with a
+        QmvWarning "N frames could not be read: ..." naming each; QmvError when none
+        can be read. A bad request (unknown statistic, reversed range, a frame
+        past the end, a median of more than 2 GB) raises ValueError in
+        qmvtool's words. Runs on `jobs` threads (None: one per core) without
+        the GIL."""
+        if not isinstance(stat, str):
+            raise ValueError(f"unknown statistic {stat!r}: use max, min, mean, std or median")
+        workers = _jobs(jobs)
+        n = len(self)
+        first, last, step = 0, n - 1, 1
+        if frames is not None:
+            parts = tuple(operator.index(v) for v in frames)
+            if len(parts) not in (2, 3):
+                raise ValueError("frames takes (A, B) or (A, B, S)")
+            first, last = parts[0], parts[1]
+            step = parts[2] if len(parts) == 3 else 1
+        bfirst = blast = 0
+        if background is not None:
+            parts = tuple(operator.index(v) for v in background)
+            if len(parts) != 2:
+                raise ValueError("background takes (A, B)")
+            bfirst, blast = parts
+        for value in (first, last, step, bfirst, blast):
+            if not 0 <= value <= 0xFFFFFFFF:
+                raise ValueError("frame numbers and steps are whole numbers from 0 to 4294967295")
+        if self._closed:
+            raise ValueError("the movie is closed")
+        values, failures = self._movie.project(stat, first, last, step, background is not None, bfirst, blast,
+                                               workers)
+        if failures:
+            warnings.warn(f"{len(failures)} frames could not be read: " + "; ".join(failures), QmvWarning,
+                          stacklevel=2)
+        if background is None and stat in ("max", "min"):
+            return values.astype(self.dtype)
+        return values
+
     def profile(self, line: Tuple[int, int, int, int], frame: int):
         """The raw samples along `line` = (x0, y0, x1, y1) (image pixels, as
         for trace) in frame `frame`, one point per pixel step from the start

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "analysis/AnalysisText.h"
 #include "analysis/LineProfile.h"
 #include "analysis/MovieProfile.h"
+#include "analysis/Projection.h"
 #include "analysis/RegionStats.h"
 #include "analysis/Trace.h"
 #include "imaging/ColourImage.h"
@@ -243,6 +245,43 @@ public:
         return py::make_tuple(values, failures);
     }
 
+    // The projection `stat` of frames first to last, every step-th, less the
+    // mean of frames backgroundFirst to backgroundLast when `background`, by
+    // the core's projection on `jobs` workers (0: one per core): a float64
+    // (height, width) array and the failures of the frames left out, as
+    // texts. ValueError for a request the core refuses, in qmvtool's words;
+    // QmvError when no frame (or no frame of the background) could be read.
+    py::tuple Project(const std::string& stat, uint32_t first, uint32_t last, uint32_t step, bool background,
+                      uint32_t backgroundFirst, uint32_t backgroundLast, int64_t jobs) const {
+        const QmvMovie& m = *movie_;
+        ProjectionRequest request;
+        const std::optional<ProjectionStat> parsed = ParseProjectionStat(stat);
+        if (!parsed) throw py::value_error(UnknownStatText(stat));
+        if (jobs < 0 || jobs > int64_t{UINT32_MAX}) throw py::value_error("jobs must be a positive int or None");
+        request.stat = *parsed;
+        request.first = first;
+        request.last = last;
+        request.step = step;
+        request.background = background;
+        request.backgroundFirst = backgroundFirst;
+        request.backgroundLast = backgroundLast;
+        request.jobs = static_cast<unsigned>(jobs);
+        const std::string problem = ProjectionRequestProblem(m, request, m.Path);
+        if (!problem.empty()) throw py::value_error(problem);
+        ProjectionResult result;
+        {
+            py::gil_scoped_release unlocked;
+            result = RunProjection(m, request, CancelToken{});
+        }
+        py::list failures;
+        for (const std::vector<ProjectionFailure>* list : {&result.backgroundUnreadable, &result.unreadable})
+            for (const ProjectionFailure& f : *list) failures.append(PathText(FrameFailureText(f.frame, m.Path, f.reason)));
+        if (!result.ran) throw QmvFailure{result.problem};
+        py::array_t<double> values({static_cast<py::ssize_t>(result.height), static_cast<py::ssize_t>(result.width)});
+        std::memcpy(values.mutable_data(), result.values.data(), result.values.size() * sizeof(double));
+        return py::make_tuple(values, failures);
+    }
+
     // The raw samples along the line (x0, y0) - (x1, y1) of frame k: a dict of
     // arrays (position, x, y, value) for the points inside the frame, read
     // by the core's profile. ValueError for a line wholly outside the frame.
@@ -429,6 +468,8 @@ PYBIND11_MODULE(_qmv, m) {
         .def("read", &Movie::Read, py::arg("numbers"))
         .def("trace", &Movie::Trace, py::arg("numbers"), py::arg("x"), py::arg("y"), py::arg("width"),
              py::arg("height"), py::arg("jobs") = 0)
+        .def("project", &Movie::Project, py::arg("stat"), py::arg("first"), py::arg("last"), py::arg("step"),
+             py::arg("background"), py::arg("background_first"), py::arg("background_last"), py::arg("jobs") = 0)
         .def("profile", &Movie::Profile, py::arg("frame"), py::arg("x0"), py::arg("y0"), py::arg("x1"),
              py::arg("y1"));
 

@@ -200,3 +200,5 @@ int TraceCommand(int argc, char** argv);
 int ProfileCommand(int argc, char** argv);
 // `qmvtool align ARGS`.
 int AlignCommand(int argc, char** argv);
+// `qmvtool project ARGS`.
+int ProjectCommand(int argc, char** argv);

@@ -1,6 +1,7 @@
 // qmvwrite: writes a test movie of a chosen geometry, depth, codec and
 // colour mosaic, with every header field set, for tests written in other
 // languages than C++ (the Python module's).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +16,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: qmvwrite OUT.qmv [--size WxH] [--depth D] [--codec raw|jp2|jpc]\n"
     "                [--colour C] [--frames N] [--shot S] [--seed N]\n"
-    "                [--times T,T,...]\n"
+    "                [--times T,T,...] [--spot R]\n"
     "\n"
     "Writes a movie of N frames (default 5) of W x H pixels (default 32x24)\n"
     "and D bits (default 12), raw or lossless JPEG-2000, with noise samples\n"
     "from the seed (every frame starts with the values 0 and 2^D - 1), frame\n"
     "times -2 ms + k * 0.5 ms, and every header field set. --times gives the\n"
     "frames' times in seconds instead, one per frame (nan for none), and so\n"
-    "their number.\n";
+    "their number. --spot R (1 to 100) makes the noise dim (below 2^(D-3))\n"
+    "and adds a bright spot of radius R that moves one pixel to the right\n"
+    "each frame.\n";
 
 int Fail(const char* problem) {
     std::fprintf(stderr, "qmvwrite: %s\n\n%s", problem, kUsage);
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     long width = 32, height = 24, depth = 12, colour = 0, frames = 5, shot = 40123, seed = 1;
     std::string codec = "raw";
     std::vector<double> times;
+    long spot = 0;  // the spot's radius; 0: none
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -83,6 +87,8 @@ int main(int argc, char** argv) {
             ok = Number(value, -2147483647L - 1, 2147483647L, shot);
         } else if (arg == "--times") {
             ok = Times(value, times);
+        } else if (arg == "--spot") {
+            ok = Number(value, 1, 100, spot);
         } else if (arg == "--seed") {
             ok = Number(value, 0, 2147483647L, seed);
         } else if (arg[0] == '-' || out) {
@@ -133,7 +139,17 @@ int main(int argc, char** argv) {
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
-            s = static_cast<uint16_t>(state & mask);
+            s = static_cast<uint16_t>(state & (spot ? mask >> 3 : mask));
+        }
+        if (spot) {
+            const long cx = k % width, cy = height / 2;
+            for (long y = std::max(0L, cy - spot); y <= std::min(height - 1, cy + spot); ++y)
+                for (long x = std::max(0L, cx - spot); x <= std::min(width - 1, cx + spot); ++x) {
+                    const long r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    if (r2 <= spot * spot)
+                        samples[static_cast<size_t>(y * width + x)] =
+                            static_cast<uint16_t>(mask - (mask >> 2) * r2 / (spot * spot));
+                }
         }
         samples[0] = 0;
         if (samples.size() > 1) samples[1] = static_cast<uint16_t>(mask);
