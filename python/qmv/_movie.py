@@ -284,7 +284,8 @@ class Movie:
         values, failures = self._movie.project(stat, first, last, step, background is not None, bfirst, blast,
                                                workers)
         if failures:
-            warnings.warn(f"{len(failures)} frames could not be read: " + "; ".join(failures), QmvWarning,
+            counted = "1 frame" if len(failures) == 1 else f"{len(failures)} frames"
+            warnings.warn(f"{counted} could not be read: " + "; ".join(failures), QmvWarning,
                           stacklevel=2)
         if background is None and stat in ("max", "min"):
             return values.astype(self.dtype)

@@ -110,7 +110,7 @@ def test_an_unreadable_frame_is_left_out_with_a_warning(make_movie, tmp_path):
     damaged = tmp_path / "damaged.qmv"
     damaged.write_bytes(bytes(data))
     movie = qmv.open(damaged)
-    with pytest.warns(qmv.QmvWarning, match=r"^1 frames could not be read: Can't read frame 2 of"):
+    with pytest.warns(qmv.QmvWarning, match=r"^1 frame could not be read: Can't read frame 2 of"):
         got = movie.project("mean")
     kept = np.stack([movie[k] for k in (0, 1, 3, 4, 5)])
     np.testing.assert_allclose(got, kept.mean(axis=0), rtol=1e-12)

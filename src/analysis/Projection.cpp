@@ -152,7 +152,7 @@ std::string ProjectionRequestProblem(const QmvMovie& movie, const ProjectionRequ
 }
 
 std::string UnreadableFramesText(size_t count) {
-    return std::to_string(count) + " frames could not be read";
+    return std::to_string(count) + (count == 1 ? " frame could not be read" : " frames could not be read");
 }
 
 std::string ProjectionDescription(const ProjectionRequest& r) {

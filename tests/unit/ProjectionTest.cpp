@@ -276,6 +276,7 @@ TEST_F(ProjectionTest, AnUnreadableFrameIsLeftOutAndListedNeverTakenAsZeros) {
         EXPECT_EQ(got.problem, "the background can't be computed: none of its 1 frames could be read");
         EXPECT_TRUE(got.values.empty());
         EXPECT_EQ(UnreadableFramesText(3), "3 frames could not be read");
+        EXPECT_EQ(UnreadableFramesText(1), "1 frame could not be read");
     });
 }
 

@@ -124,7 +124,7 @@ TEST_F(QmvtoolProject, AnUnreadableFrameIsLeftOutCountedAndReported) {
     const testsupport::ToolRun run = Tool("project " + path + " --stat max --jobs 2 --out " + out);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("qmvtool: can't read frame 1 of '" + path + "': ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nqmvtool: 1 frames could not be read\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nqmvtool: 1 frame could not be read\n"), std::string::npos) << run.err;
     const Tiff tiff = ReadTiff(out);
     ASSERT_TRUE(tiff.opened);
     for (size_t p = 0; p < tiff.values.size(); ++p) {
