@@ -1,6 +1,7 @@
-// qmvtool trace and qmvtool profile: a region's statistics through the
-// frames of a movie and the raw values along a line of one frame, as CSV,
-// with the numbers the viewer's windows show.
+// qmvtool trace, qmvtool profile and qmvtool kymograph: a region's
+// statistics through the frames of a movie, the raw values along a line of
+// one frame, and that line through a range of frames, with the numbers the
+// viewer's windows show.
 #include <unistd.h>
 
 #include <functional>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "analysis/AnalysisText.h"
+#include "analysis/Kymograph.h"
 #include "analysis/MovieProfile.h"
 #include "analysis/Trace.h"
 #include "movie/MovieLoader.h"
+#include "output/FloatTiff.h"
 #include "output/OutputFile.h"
 #include "qmvtool/Cli.h"
 #include "base/Settings.h"
@@ -162,6 +165,36 @@ std::string TakeFileName(const char* value, std::string& out) {
     return "";
 }
 
+constexpr const char* kKymographUsage =
+    "usage: qmvtool kymograph MOVIE --line X0,Y0,X1,Y1 [--width W] [--frames A:B[:S]]\n"
+    "                        [--jobs N] --out FILE.tif|FILE.csv\n"
+    "\n"
+    "Writes the kymograph of a line of MOVIE: the line's profile (as 'qmvtool\n"
+    "profile' samples it) in each frame chosen, one row per frame, the first\n"
+    "frame's row on top. With a width W each value is the mean of W samples\n"
+    "across the line, (W - 1) / 2 pixels on either side; points outside the\n"
+    "frame are left out of the mean. Only the rows the line crosses are read.\n"
+    "\n"
+    "Options:\n"
+    "  --line X0,Y0,X1,Y1  the line's ends in image pixels (from 0); the part\n"
+    "                      inside the frame is sampled\n"
+    "  --width W           an odd number of pixels from 1 to 51 (default: 1)\n"
+    "  --frames A:B[:S]    frames A to B, both included, every S-th (default:\n"
+    "                      all, every one)\n"
+    "  --jobs N            frames read side by side, 1 to 256 (default: the\n"
+    "                      number of cores)\n"
+    "  --out FILE          FILE.tif: a single-page TIFF of 32-bit floats whose\n"
+    "                      description names the line, the width and the\n"
+    "                      frames; FILE.csv: the lines\n"
+    "                        frame,time_s,position,value\n"
+    "                      one per value, row by row\n"
+    "\n"
+    "A line wholly outside the frame or a width that is even or out of range\n"
+    "is refused with exit status 2 and nothing written. A frame that cannot be\n"
+    "read is left out and reported on stderr, then \"N frames could not be\n"
+    "read\"; the file is written and the exit status is 1. The frames done are\n"
+    "counted on stderr when it is a terminal.\n";
+
 struct TraceOptions {
     const char* movie = nullptr;
     long long region[4] = {};
@@ -224,6 +257,53 @@ int ParseProfile(int argc, char** argv, ProfileOptions& o) {
         });
     if (rc >= 0) return rc;
     if (!o.lineGiven) return qmvtool::Usage(kProfileUsage, "--line is required");
+    return -1;
+}
+
+struct KymographOptions {
+    const char* movie = nullptr;
+    long long line[4] = {};
+    bool lineGiven = false;
+    long long width = 1;
+    qmvtool::FrameRange frames;  // all of them unless given
+    unsigned jobs = DefaultWorkerCount();
+    std::string out;
+};
+
+bool EndsWith(const std::string& text, const char* end) {
+    const size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+int ParseKymograph(int argc, char** argv, KymographOptions& o) {
+    const int rc = qmvtool::WalkArguments(
+        argc, argv, kKymographUsage, o.movie,
+        [&](const std::string& name, const std::function<const char*()>& value) -> std::optional<std::string> {
+            if (name == "--line") {
+                if (!ParseFour(value(), INT32_MIN, INT32_MAX, o.line))
+                    return "--line takes X0,Y0,X1,Y1: four whole numbers";
+                o.lineGiven = true;
+            } else if (name == "--width") {
+                if (!qmvtool::ParseNumber(value(), INT32_MIN, INT32_MAX, o.width))
+                    return "--width takes an odd number of pixels from 1 to 51";
+            } else if (name == "--frames") {
+                const std::optional<qmvtool::FrameRange> range = qmvtool::ParseFrameRange(value(), qmvtool::kStepped);
+                if (!range) return "--frames takes A:B or A:B:S, frame numbers A <= B and a step S of 1 or more";
+                o.frames = *range;
+            } else if (name == "--jobs") {
+                if (!qmvtool::ParseJobs(value(), o.jobs)) return qmvtool::kJobsProblem;
+            } else if (name == "--out") {
+                return TakeFileName(value(), o.out);
+            } else {
+                return std::nullopt;
+            }
+            return "";
+        });
+    if (rc >= 0) return rc;
+    if (!o.lineGiven) return qmvtool::Usage(kKymographUsage, "--line is required");
+    if (o.out.empty()) return qmvtool::Usage(kKymographUsage, "--out is required");
+    if (!EndsWith(o.out, ".tif") && !EndsWith(o.out, ".csv"))
+        return qmvtool::Usage(kKymographUsage, "--out takes a file name ending in .tif or .csv");
     return -1;
 }
 
@@ -308,4 +388,69 @@ int ProfileCommand(int argc, char** argv) {
     if (!out.Open(o.out)) return 1;
     out.Text() = ProfileCsv(samples);
     return out.Finish() ? 0 : 1;
+}
+
+int KymographCommand(int argc, char** argv) {
+    KymographOptions o;
+    if (int rc = ParseKymograph(argc, argv, o); rc >= 0) return rc;
+    const SharedMovie movie = LoadForAnalysis(o.movie);
+    if (!movie) return 1;
+    const QmvHeader& header = movie->MovieHeader;
+    KymographRequest request;
+    request.line = {static_cast<int32_t>(o.line[0]), static_cast<int32_t>(o.line[1]), static_cast<int32_t>(o.line[2]),
+                    static_cast<int32_t>(o.line[3])};
+    if (o.width < 1 || o.width > kKymographMostWidth || o.width % 2 == 0) {
+        std::fprintf(stderr, "qmvtool: %s\n", KymographWidthText(o.width).c_str());
+        return 2;
+    }
+    request.width = static_cast<uint32_t>(o.width);
+    std::vector<ProfileSample> points;
+    LinePoints(request.line, header.Width, header.Height, points);
+    if (points.empty()) {
+        std::fprintf(stderr, "qmvtool: %s\n", LineOutsideText(request.line, header.Width, header.Height).c_str());
+        return 2;
+    }
+    request.first = o.frames.first;
+    request.last = o.frames.last ? *o.frames.last : movie->FrameCount() - 1;
+    request.step = o.frames.step;
+    request.jobs = o.jobs;
+    // Frames past the end are refused before anything is written.
+    const std::string problem = KymographRequestProblem(*movie, request, o.movie);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "qmvtool: %s\n", problem.c_str());
+        return 1;
+    }
+
+    qmvtool::ProgressLine line(isatty(STDERR_FILENO) != 0);
+    const CancelToken never;
+    const KymographResult result = RunKymograph(*movie, request, never, [&](uint64_t done, uint64_t total) {
+        line.Count(static_cast<unsigned>(done), static_cast<unsigned>(total));
+    });
+    line.End();
+    for (const ProjectionFailure& f : result.unreadable)
+        line.Message("can't read frame %u of '%s': %s", f.frame, o.movie, f.reason.c_str());
+    if (!result.ran) {
+        std::fprintf(stderr, "qmvtool: %s\n", result.problem.c_str());
+        return 1;
+    }
+    if (EndsWith(o.out, ".csv")) {
+        CsvOut out;
+        if (!out.Open(o.out)) return 1;
+        out.Text() = KymographCsv(result);
+        if (!out.Finish()) return 1;
+    } else {
+        const std::vector<float> values(result.values.begin(), result.values.end());
+        std::string error;
+        if (!WriteFloatTiff(o.out, static_cast<uint32_t>(result.positions.size()),
+                            static_cast<uint32_t>(result.frames.size()), values, KymographDescription(request),
+                            error)) {
+            std::fprintf(stderr, "qmvtool: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!result.unreadable.empty()) {
+        line.Message("%s", UnreadableFramesText(result.unreadable.size()).c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -202,3 +202,6 @@ int ProfileCommand(int argc, char** argv);
 int AlignCommand(int argc, char** argv);
 // `qmvtool project ARGS`.
 int ProjectCommand(int argc, char** argv);
+
+// `qmvtool kymograph ARGS`.
+int KymographCommand(int argc, char** argv);

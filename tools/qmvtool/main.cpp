@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "  profile MOVIE   the raw values along a line of a frame, as CSV\n"
     "  align MOVIES    the frames of several movies in step by time, as CSV\n"
     "  project MOVIE   each pixel's max, min, mean, std or median over frames, as TIFF\n"
+    "  kymograph MOVIE a line's profile through the frames, as TIFF or CSV\n"
     "  demo OUT.qmv    write a demonstration movie (12-bit JPEG-2000 frames)\n"
     "\n"
     "  --version       print the version of qmvtool and the viewer\n"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "profile") == 0) return ProfileCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "align") == 0) return AlignCommand(argc - 2, argv + 2);
     if (std::strcmp(command, "project") == 0) return ProjectCommand(argc - 2, argv + 2);
+    if (std::strcmp(command, "kymograph") == 0) return KymographCommand(argc - 2, argv + 2);
     const std::string problem = std::string("unknown command '") + command + "'";
     return Usage(kUsage, problem.c_str());
 }
