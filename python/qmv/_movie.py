@@ -291,6 +291,48 @@ class Movie:
             return values.astype(self.dtype)
         return values
 
+    def kymograph(self, line: Tuple[int, int, int, int], width: int = 1,
+                  frames: Optional[Tuple[int, ...]] = None, jobs: Optional[int] = None) -> np.ndarray:
+        """The kymograph of `line` = (x0, y0, x1, y1) (image pixels, as for
+        profile), as qmvtool kymograph computes it: a float64 array of
+        (frames, positions), one row per frame of `frames`, the first on top,
+        the columns the points of the line's profile. With width 1 row k is
+        profile(line, k)'s values; with an odd `width` up to 51 each value is
+        the mean of `width` samples across the line, points outside the frame
+        left out. `frames` is (A, B) or (A, B, S): frames A to B, both
+        included, every S-th (None: all). A frame that cannot be read is left
+        out, with a QmvWarning "N frames could not be read: ..." naming each;
+        QmvError when none can be read. A line wholly outside the frame, a
+        width that is even or out of range, a reversed range or a frame past
+        the end raise ValueError in qmvtool's words. Runs on `jobs` threads
+        (None: one per core) without the GIL."""
+        x0, y0, x1, y1 = (operator.index(v) for v in line)
+        width = operator.index(width)
+        workers = _jobs(jobs)
+        first, last, step = 0, len(self) - 1, 1
+        if frames is not None:
+            parts = tuple(operator.index(v) for v in frames)
+            if len(parts) not in (2, 3):
+                raise ValueError("frames takes (A, B) or (A, B, S)")
+            first, last = parts[0], parts[1]
+            step = parts[2] if len(parts) == 3 else 1
+        for value in (first, last, step):
+            if not 0 <= value <= 0xFFFFFFFF:
+                raise ValueError("frame numbers and steps are whole numbers from 0 to 4294967295")
+        for value in (x0, y0, x1, y1):
+            if not -0x80000000 <= value <= 0x7FFFFFFF:
+                raise ValueError("the line's ends are whole numbers from -2147483648 to 2147483647")
+        if not 1 <= width <= 51 or width % 2 == 0:
+            raise ValueError(f"the width must be an odd number of pixels from 1 to 51, not {width}")
+        if self._closed:
+            raise ValueError("the movie is closed")
+        values, failures = self._movie.kymograph(x0, y0, x1, y1, width, first, last, step, workers)
+        if failures:
+            counted = "1 frame" if len(failures) == 1 else f"{len(failures)} frames"
+            warnings.warn(f"{counted} could not be read: " + "; ".join(failures), QmvWarning,
+                          stacklevel=2)
+        return values
+
     def profile(self, line: Tuple[int, int, int, int], frame: int):
         """The raw samples along `line` = (x0, y0, x1, y1) (image pixels, as
         for trace) in frame `frame`, one point per pixel step from the start

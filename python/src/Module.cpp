@@ -17,6 +17,7 @@
 #include "analysis/AnalysisText.h"
 #include "analysis/LineProfile.h"
 #include "analysis/MovieProfile.h"
+#include "analysis/Kymograph.h"
 #include "analysis/Projection.h"
 #include "analysis/RegionStats.h"
 #include "analysis/Trace.h"
@@ -282,6 +283,42 @@ public:
         return py::make_tuple(values, failures);
     }
 
+    // The kymograph of the line (x0, y0) - (x1, y1), `width` pixels wide, of
+    // frames first to last, every step-th, by the core's kymograph on `jobs`
+    // workers (0: one per core): a float64 (rows, positions) array and the
+    // failures of the frames left out, as texts. ValueError for a request
+    // the core refuses, in qmvtool's words; QmvError when no frame could be
+    // read.
+    py::tuple Kymograph(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t width, uint32_t first, uint32_t last,
+                        uint32_t step, int64_t jobs) const {
+        const QmvMovie& m = *movie_;
+        if (width < 1 || width > kKymographMostWidth || width % 2 == 0)
+            throw py::value_error(KymographWidthText(width));
+        if (jobs < 0 || jobs > int64_t{UINT32_MAX}) throw py::value_error("jobs must be a positive int or None");
+        KymographRequest request;
+        request.line = {x0, y0, x1, y1};
+        request.width = static_cast<uint32_t>(width);
+        request.first = first;
+        request.last = last;
+        request.step = step;
+        request.jobs = static_cast<unsigned>(jobs);
+        const std::string problem = KymographRequestProblem(m, request, m.Path);
+        if (!problem.empty()) throw py::value_error(problem);
+        KymographResult result;
+        {
+            py::gil_scoped_release unlocked;
+            result = RunKymograph(m, request, CancelToken{});
+        }
+        py::list failures;
+        for (const ProjectionFailure& f : result.unreadable)
+            failures.append(PathText(FrameFailureText(f.frame, m.Path, f.reason)));
+        if (!result.ran) throw QmvFailure{result.problem};
+        py::array_t<double> values(
+            {static_cast<py::ssize_t>(result.frames.size()), static_cast<py::ssize_t>(result.positions.size())});
+        std::memcpy(values.mutable_data(), result.values.data(), result.values.size() * sizeof(double));
+        return py::make_tuple(values, failures);
+    }
+
     // The raw samples along the line (x0, y0) - (x1, y1) of frame k: a dict of
     // arrays (position, x, y, value) for the points inside the frame, read
     // by the core's profile. ValueError for a line wholly outside the frame.
@@ -470,6 +507,8 @@ PYBIND11_MODULE(_qmv, m) {
              py::arg("height"), py::arg("jobs") = 0)
         .def("project", &Movie::Project, py::arg("stat"), py::arg("first"), py::arg("last"), py::arg("step"),
              py::arg("background"), py::arg("background_first"), py::arg("background_last"), py::arg("jobs") = 0)
+        .def("kymograph", &Movie::Kymograph, py::arg("x0"), py::arg("y0"), py::arg("x1"), py::arg("y1"),
+             py::arg("width"), py::arg("first"), py::arg("last"), py::arg("step"), py::arg("jobs") = 0)
         .def("profile", &Movie::Profile, py::arg("frame"), py::arg("x0"), py::arg("y0"), py::arg("x1"),
              py::arg("y1"));
 
