@@ -43,7 +43,7 @@ protected:
         startup.cb = sizeof startup;
         ASSERT_TRUE(
             CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
-            << command;
+            << command << " (error " << GetLastError() << ")";
     }
 
     HWND WaitForWindow(const char* className) { return wintest::WaitForProcessWindow(process_.hProcess, className); }
