@@ -84,17 +84,6 @@ ProjectionRequest FramesOf(const KymographRequest& r) {
     return frames;
 }
 
-std::string Ordinal(uint32_t n) {
-    const uint32_t tens = n % 100;
-    const char* suffix = "th";
-    if (tens < 11 || tens > 13) {
-        if (n % 10 == 1) suffix = "st";
-        if (n % 10 == 2) suffix = "nd";
-        if (n % 10 == 3) suffix = "rd";
-    }
-    return std::to_string(n) + suffix;
-}
-
 }  // namespace
 
 std::string KymographWidthText(int64_t width) {
@@ -195,5 +184,5 @@ std::string KymographCsv(const KymographResult& result) {
 std::string KymographDescription(const KymographRequest& r) {
     return "qmvtool kymograph: line " + std::to_string(r.line.x0) + "," + std::to_string(r.line.y0) + "," +
            std::to_string(r.line.x1) + "," + std::to_string(r.line.y1) + " width " + std::to_string(r.width) +
-           " of frames " + std::to_string(r.first) + "-" + std::to_string(r.last) + " every " + Ordinal(r.step);
+           " of frames " + std::to_string(r.first) + "-" + std::to_string(r.last) + " every " + OrdinalText(r.step);
 }

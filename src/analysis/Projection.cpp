@@ -66,17 +66,6 @@ bool ReadFrames(const QmvMovie& movie, uint32_t first, uint32_t step, uint32_t c
     return true;
 }
 
-std::string Ordinal(uint32_t n) {
-    const uint32_t tens = n % 100;
-    const char* suffix = "th";
-    if (tens < 11 || tens > 13) {
-        if (n % 10 == 1) suffix = "st";
-        if (n % 10 == 2) suffix = "nd";
-        if (n % 10 == 3) suffix = "rd";
-    }
-    return std::to_string(n) + suffix;
-}
-
 // The median of `v` (not empty); of an even count the mean of the two
 // middle values. Reorders `v`.
 double Median(std::vector<uint16_t>& v) {
@@ -157,7 +146,7 @@ std::string UnreadableFramesText(size_t count) {
 
 std::string ProjectionDescription(const ProjectionRequest& r) {
     std::string text = std::string("qmvtool project: ") + ProjectionStatName(r.stat) + " of frames " +
-                       std::to_string(r.first) + "-" + std::to_string(r.last) + " every " + Ordinal(r.step);
+                       std::to_string(r.first) + "-" + std::to_string(r.last) + " every " + OrdinalText(r.step);
     if (r.background)
         text += ", minus the mean of frames " + std::to_string(r.backgroundFirst) + "-" +
                 std::to_string(r.backgroundLast);
@@ -298,4 +287,15 @@ ProjectionResult RunProjection(const QmvMovie& movie, const ProjectionRequest& r
         for (size_t p = 0; p < pixels; ++p) out.values[p] -= background[p];
     out.ran = true;
     return out;
+}
+
+std::string OrdinalText(uint32_t n) {
+    const uint32_t tens = n % 100;
+    const char* suffix = "th";
+    if (tens < 11 || tens > 13) {
+        if (n % 10 == 1) suffix = "st";
+        if (n % 10 == 2) suffix = "nd";
+        if (n % 10 == 3) suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
 }

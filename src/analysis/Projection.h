@@ -89,3 +89,7 @@ std::string UnreadableFramesText(size_t count);
 // frames 0-999 every 1st", with ", minus the mean of frames A-B" after a
 // background.
 std::string ProjectionDescription(const ProjectionRequest& request);
+
+// "1st", "2nd", "3rd", "4th", "11th", "21st": a step in the descriptions of
+// projections and kymographs.
+std::string OrdinalText(uint32_t n);
